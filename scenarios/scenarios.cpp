@@ -1,12 +1,15 @@
-// The scenarios of the check executable. Each builds its own fixture, drives the refresh dispatcher
-// or the dashboard view state through their public operations, and checks the results in order;
-// the first check that fails ends the scenario. Scenarios share no state, so the harness may run
-// them in any order, repeatedly, or at the same time on different threads.
+// The scenarios of the check executable. Each builds its own fixture (a scripted backend or a
+// dashboard view state), drives the refresh dispatcher or the view state through their public
+// operations, and checks the results in order; the first check that fails ends the scenario.
+// Scenarios share no state, so the harness may run them in any order, repeatedly, or at the same
+// time on different threads.
 #include <array>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "dashboard/card_view_state.h"
+#include "dashboard/dashboard_view_state.h"
 #include "refresh/dispatch.h"
 #include "refresh/refresh.h"
 #include "scenarios/registration.h"
@@ -16,6 +19,11 @@
 namespace scenarios {
 namespace {
 
+using dashboard::CardViewState;
+using dashboard::DashboardViewState;
+using dashboard::find_card;
+using dashboard::RefreshControl;
+using dashboard::RefreshState;
 using refresh::All;
 using refresh::dispatch_refresh_command;
 using refresh::Recipient;
@@ -59,12 +67,34 @@ SCENARIO(dashboard_refresh_tests_refresh_all_and_f5_use_same_dispatch_command) {
   ASSERT_EQ(*backend.calls.read(), expected_calls);
 }
 
+// Marking one card as refreshing disables only that card's control; the other card keeps a shown,
+// enabled control.
+SCENARIO(dashboard_refresh_ui_scoped_refresh_keeps_other_cards_interactive) {
+  DashboardViewState view;
+  view.set_card_refresh_control("r-1", RefreshControl::Icon);    // 1
+  view.set_card_refresh_control("r-2", RefreshControl::Button);  // 0, shown just as 1 is
+  view.set_card_refreshing("r-1", true);
+
+  const CardViewState* const first_card = find_card(view.cards, "r-1");
+  SCENARIO_REQUIRE(first_card != nullptr, "state for r-1");
+  const CardViewState* const second_card = find_card(view.cards, "r-2");
+  SCENARIO_REQUIRE(second_card != nullptr, "state for r-2");
+  const CardViewState& first = *first_card;
+  const CardViewState& second = *second_card;
+
+  ASSERT_EQ(first.refresh_state, RefreshState::Refreshing);
+  SCENARIO_CHECK(first.is_refresh_disabled());
+  SCENARIO_CHECK(second.should_show_refresh_control());
+  SCENARIO_CHECK(!second.is_refresh_disabled());
+}
+
 #undef SCENARIO
 
 // Sorted by registered name.
 constexpr std::array kScenarios{
     dashboard_refresh_tests_handles_per_card_failure_and_retry_record,
     dashboard_refresh_tests_refresh_all_and_f5_use_same_dispatch_command_record,
+    dashboard_refresh_ui_scoped_refresh_keeps_other_cards_interactive_record,
 };
 
 }  // namespace

@@ -1,0 +1,111 @@
+// DashboardViewState: the dashboard's whole in-memory view model, and the operations on its cards.
+//
+// A view state is a plain value with a single owner, held by value and moved, never copied. Every
+// part sits inline; every map and set is keyed by text through TextHash. A fresh view state holds no
+// heap storage at all: storage is taken only when the first card arrives.
+//
+// A view state belongs to one thread at a time. Setters need exclusive access; lookups and the
+// card queries need only shared access, and any number of card references may be held while no
+// setter runs. A setter may move every card, so a card reference is valid only until the next
+// setter call on the same view state.
+#ifndef DASHBOARD_DASHBOARD_VIEW_STATE_H_
+#define DASHBOARD_DASHBOARD_VIEW_STATE_H_
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "dashboard/card_view_state.h"
+#include "dashboard/text_hash.h"
+
+namespace dashboard {
+
+// A section's choice among at least three alternatives; Default is the fresh value.
+enum class SectionChoice : std::uint8_t {
+  First = 0,
+  Second = 1,
+  Default = 2,
+};
+
+// One section of the dashboard. This program only builds and releases sections.
+struct SectionViewState {
+  friend bool operator==(const SectionViewState&, const SectionViewState&) = default;
+
+  std::string text;
+  TextSet first_set;
+  TextSet second_set;
+  SectionChoice choice = SectionChoice::Default;
+  std::optional<std::string> optional_text;
+  bool flag = false;
+};
+
+// Whole seconds and the nanoseconds below them; a point on a clock or a span of time.
+struct TimeValue {
+  friend bool operator==(const TimeValue&, const TimeValue&) = default;
+
+  std::uint64_t seconds = 0;
+  std::uint32_t nanoseconds = 0;  // always below 1'000'000'000
+};
+
+// The dashboard's four sections, with a flag and an optional time.
+struct SectionGroup {
+  static constexpr std::size_t kSectionCount = 4;
+
+  bool flag = false;
+  std::array<SectionViewState, kSectionCount> sections;
+  std::optional<TimeValue> time;
+};
+
+// A 16-byte plain value that owns no storage.
+struct AuxiliaryValue {
+  std::uint64_t first = 0;
+  std::uint64_t second = 0;
+};
+static_assert(sizeof(AuxiliaryValue) == 16);
+
+struct AuxiliaryState {
+  TextMap<AuxiliaryValue> values;
+  std::optional<std::filesystem::path> path;
+};
+
+// Cards by recipient id. Ids compare byte for byte; the empty text is an id like any other.
+using CardMap = TextMap<CardViewState>;
+
+class DashboardViewState {
+ public:
+  // A fresh view state: no cards, four fresh sections, everything else at its default.
+  DashboardViewState() = default;
+
+  DashboardViewState(const DashboardViewState&) = delete;
+  DashboardViewState& operator=(const DashboardViewState&) = delete;
+  DashboardViewState(DashboardViewState&&) noexcept = default;
+  DashboardViewState& operator=(DashboardViewState&&) noexcept = default;
+  ~DashboardViewState() = default;
+
+  // Sets the refresh control of `recipient_id`'s card, creating the card with its defaults when the
+  // recipient has none. Changes no other field. Running out of memory ends the process.
+  void set_card_refresh_control(std::string_view recipient_id, RefreshControl value) noexcept;
+
+  // Marks `recipient_id`'s card Refreshing (true) or Idle (false), creating the card with its
+  // defaults when the recipient has none. Starting a refresh also clears the card's error message;
+  // ending one keeps it. Changes no other card. Running out of memory ends the process.
+  void set_card_refreshing(std::string_view recipient_id, bool refreshing) noexcept;
+
+  CardMap cards;
+  SectionGroup section_group;
+  AuxiliaryState auxiliary;
+
+ private:
+  CardViewState& card_for(std::string_view recipient_id);
+};
+
+// The card of `recipient_id` in `cards`, or null. Never creates a card, copies nothing and
+// allocates nothing.
+const CardViewState* find_card(const CardMap& cards, std::string_view recipient_id);
+
+}  // namespace dashboard
+
+#endif  // DASHBOARD_DASHBOARD_VIEW_STATE_H_

@@ -1,0 +1,260 @@
+#include "dashboard/dashboard_view_state.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "testing/allocation_counter.h"
+
+namespace dashboard {
+
+void PrintTo(const CardViewState& card, std::ostream* os) {
+  *os << "{control " << static_cast<int>(card.refresh_control) << ", " << card.refresh_state
+      << ", error " << testing::PrintToString(card.error_message) << "}";
+}
+
+namespace {
+
+using testing_support::allocation_count;
+using testing_support::allocations_during;
+using testing_support::deallocation_count;
+
+// Ids that name distinct recipients byte for byte.
+std::vector<std::string> distinct_ids() {
+  return {"r-1",
+          "R-1",
+          "r-1 ",
+          " r-1",
+          "r-",
+          "",
+          std::string("r-1\0", 4),
+          std::string("r\0-1", 4),
+          "\xff\xfe\x80",
+          std::string(std::size_t{1} << 20, 'x')};
+}
+
+CardViewState card_with(RefreshControl control, RefreshState state,
+                        std::optional<std::string> error_message) {
+  CardViewState card;
+  card.refresh_control = control;
+  card.refresh_state = state;
+  card.error_message = std::move(error_message);
+  return card;
+}
+
+TEST(DashboardViewStateTest, FreshViewStateHoldsOnlyDefaults) {
+  const DashboardViewState view;
+  EXPECT_TRUE(view.cards.empty());
+  EXPECT_EQ(find_card(view.cards, "r-1"), nullptr);
+  EXPECT_EQ(find_card(view.cards, ""), nullptr);
+
+  EXPECT_FALSE(view.section_group.flag);
+  EXPECT_EQ(view.section_group.time, std::nullopt);
+  ASSERT_EQ(view.section_group.sections.size(), 4u);
+  for (const SectionViewState& section : view.section_group.sections) {
+    EXPECT_TRUE(section.text.empty());
+    EXPECT_TRUE(section.first_set.empty());
+    EXPECT_TRUE(section.second_set.empty());
+    EXPECT_EQ(static_cast<int>(section.choice), 2);
+    EXPECT_EQ(section.optional_text, std::nullopt);
+    EXPECT_FALSE(section.flag);
+    EXPECT_EQ(section, SectionViewState{});
+  }
+
+  EXPECT_TRUE(view.auxiliary.values.empty());
+  EXPECT_EQ(view.auxiliary.path, std::nullopt);
+}
+
+TEST(DashboardViewStateTest, FreshViewStateAndLookupsTakeNoStorage) {
+  EXPECT_EQ(allocations_during([] { const DashboardViewState view; }), 0u);
+
+  DashboardViewState view;
+  const std::string long_id(64, 'r');
+  view.set_card_refreshing(long_id, true);
+  view.set_card_refreshing("r-2", false);
+  const std::string_view missing_id = "an id long enough that a copy of it would allocate";
+  const CardViewState* found = nullptr;
+  const CardViewState* missing = &view.cards.begin()->second;
+  EXPECT_EQ(allocations_during([&] {
+              found = find_card(view.cards, long_id);
+              missing = find_card(view.cards, missing_id);
+            }),
+            0u)
+      << "a lookup allocated";
+  ASSERT_NE(found, nullptr);
+  EXPECT_TRUE(found->is_refresh_disabled());
+  EXPECT_EQ(missing, nullptr);
+  EXPECT_EQ(view.cards.size(), 2u);
+}
+
+TEST(DashboardViewStateTest, SetterOnAnExistingCardCopiesTheIdOnceAndKeepsTheKey) {
+  DashboardViewState view;
+  const std::string long_id(64, 'r');
+  view.set_card_refresh_control(long_id, RefreshControl::Icon);
+  const char* key_data = view.cards.begin()->first.data();
+
+  const std::size_t deallocations_before = deallocation_count();
+  EXPECT_EQ(allocations_during([&] { view.set_card_refreshing(long_id, true); }), 1u);
+  EXPECT_EQ(deallocation_count() - deallocations_before, 1u) << "the copy is released at once";
+  EXPECT_EQ(view.cards.begin()->first.data(), key_data) << "the entry keeps its original key";
+  EXPECT_EQ(view.cards.size(), 1u);
+}
+
+TEST(DashboardViewStateTest, SettersGetOrCreateAndChangeOnlyTheirField) {
+  using Apply = void (*)(DashboardViewState&);
+  const CardViewState carrying = [] {
+    CardViewState card = card_with(RefreshControl::Icon, RefreshState::Error, "boom");
+    card.extra_value = 7;
+    card.extra_flag = true;
+    card.extra_text = "";
+    return card;
+  }();
+  const auto with = [&](RefreshControl control, RefreshState state,
+                        std::optional<std::string> error_message) {
+    CardViewState card = carrying;
+    card.refresh_control = control;
+    card.refresh_state = state;
+    card.error_message = std::move(error_message);
+    return card;
+  };
+  const struct {
+    const char* name;
+    std::optional<CardViewState> before;  // absent: the recipient has no card yet
+    Apply apply;
+    CardViewState after;
+  } cases[] = {
+      {"control Button on a new card", std::nullopt,
+       [](DashboardViewState& v) { v.set_card_refresh_control("r-1", RefreshControl::Button); },
+       card_with(RefreshControl::Button, RefreshState::Idle, std::nullopt)},
+      {"control Icon on a new card", std::nullopt,
+       [](DashboardViewState& v) { v.set_card_refresh_control("r-1", RefreshControl::Icon); },
+       card_with(RefreshControl::Icon, RefreshState::Idle, std::nullopt)},
+      {"control None on a new card", std::nullopt,
+       [](DashboardViewState& v) { v.set_card_refresh_control("r-1", RefreshControl::None); },
+       CardViewState{}},
+      {"refreshing on a new card", std::nullopt,
+       [](DashboardViewState& v) { v.set_card_refreshing("r-1", true); },
+       card_with(RefreshControl::None, RefreshState::Refreshing, std::nullopt)},
+      {"idle on a new card", std::nullopt,
+       [](DashboardViewState& v) { v.set_card_refreshing("r-1", false); }, CardViewState{}},
+      {"control Button on a card", carrying,
+       [](DashboardViewState& v) { v.set_card_refresh_control("r-1", RefreshControl::Button); },
+       with(RefreshControl::Button, RefreshState::Error, "boom")},
+      {"control None on a card", carrying,
+       [](DashboardViewState& v) { v.set_card_refresh_control("r-1", RefreshControl::None); },
+       with(RefreshControl::None, RefreshState::Error, "boom")},
+      {"refreshing clears the error", carrying,
+       [](DashboardViewState& v) { v.set_card_refreshing("r-1", true); },
+       with(RefreshControl::Icon, RefreshState::Refreshing, std::nullopt)},
+      {"idle keeps the error", carrying,
+       [](DashboardViewState& v) { v.set_card_refreshing("r-1", false); },
+       with(RefreshControl::Icon, RefreshState::Idle, "boom")},
+      {"refreshing while refreshing", with(RefreshControl::Button, RefreshState::Refreshing, ""),
+       [](DashboardViewState& v) { v.set_card_refreshing("r-1", true); },
+       with(RefreshControl::Button, RefreshState::Refreshing, std::nullopt)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DashboardViewState view;
+    if (c.before) view.cards.emplace("r-1", *c.before);
+
+    c.apply(view);
+
+    ASSERT_EQ(view.cards.size(), 1u) << "exactly one card for the recipient";
+    const CardViewState* card = find_card(view.cards, "r-1");
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(*card, c.after);
+  }
+}
+
+TEST(DashboardViewStateTest, FieldsSetEarlierSurviveTheOtherSetter) {
+  DashboardViewState view;
+  view.set_card_refresh_control("r-1", RefreshControl::Button);
+  view.set_card_refreshing("r-1", true);
+  view.set_card_refresh_control("r-1", RefreshControl::Icon);
+  EXPECT_EQ(*find_card(view.cards, "r-1"),
+            card_with(RefreshControl::Icon, RefreshState::Refreshing, std::nullopt));
+
+  // The last control set wins; None hides the control whatever the refresh state.
+  view.set_card_refresh_control("r-1", RefreshControl::None);
+  EXPECT_FALSE(find_card(view.cards, "r-1")->should_show_refresh_control());
+  EXPECT_TRUE(find_card(view.cards, "r-1")->is_refresh_disabled());
+}
+
+TEST(DashboardViewStateTest, RefreshingOneCardLeavesEveryOtherCardAsItWas) {
+  DashboardViewState view;
+  for (int i = 0; i < 100; ++i) {
+    const std::string id = "r-" + std::to_string(i);
+    view.set_card_refresh_control(id, i % 2 == 0 ? RefreshControl::Button : RefreshControl::Icon);
+  }
+  const CardMap before = view.cards;
+
+  view.set_card_refreshing("r-7", true);
+
+  for (const auto& [id, card] : before) {
+    SCOPED_TRACE(id);
+    const CardViewState* now = find_card(view.cards, id);
+    ASSERT_NE(now, nullptr);
+    if (id == "r-7") {
+      EXPECT_TRUE(now->is_refresh_disabled());
+      EXPECT_TRUE(now->should_show_refresh_control());
+    } else {
+      EXPECT_EQ(*now, card);
+      EXPECT_FALSE(now->is_refresh_disabled());
+    }
+  }
+  EXPECT_EQ(view.cards.size(), before.size());
+}
+
+TEST(DashboardViewStateTest, IdsAreComparedByteForByte) {
+  const std::vector<std::string> ids = distinct_ids();
+  DashboardViewState view;
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    view.set_card_refresh_control(ids[i], i % 2 == 0 ? RefreshControl::Button : RefreshControl::None);
+  }
+  view.set_card_refreshing(ids.back(), true);
+
+  ASSERT_EQ(view.cards.size(), ids.size()) << "every id got a card of its own";
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    SCOPED_TRACE("id #" + std::to_string(i));
+    const CardViewState* card = find_card(view.cards, ids[i]);
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->should_show_refresh_control(), i % 2 == 0);
+    EXPECT_EQ(card->is_refresh_disabled(), i + 1 == ids.size());
+  }
+  // A NUL byte is part of the id, not its end.
+  EXPECT_EQ(find_card(view.cards, std::string_view("r\0-1", 4)),
+            find_card(view.cards, ids[7]));
+  EXPECT_EQ(find_card(view.cards, "r"), nullptr);
+}
+
+TEST(DashboardViewStateTest, LookupsCreateNothing) {
+  DashboardViewState view;
+  EXPECT_EQ(find_card(view.cards, "r-1"), nullptr);
+  EXPECT_TRUE(view.cards.empty());
+
+  view.set_card_refreshing("r-1", false);
+  EXPECT_EQ(find_card(view.cards, "r-2"), nullptr);
+  EXPECT_EQ(find_card(view.cards, "R-1"), nullptr);
+  EXPECT_EQ(view.cards.size(), 1u);
+}
+
+TEST(DashboardViewStateTest, ViewStatesAreIndependent) {
+  DashboardViewState first;
+  const DashboardViewState second;
+  first.set_card_refreshing("r-1", true);
+  EXPECT_EQ(first.cards.size(), 1u);
+  EXPECT_TRUE(second.cards.empty());
+
+  // Moving hands over the cards whole.
+  const DashboardViewState moved = std::move(first);
+  ASSERT_NE(find_card(moved.cards, "r-1"), nullptr);
+  EXPECT_TRUE(find_card(moved.cards, "r-1")->is_refresh_disabled());
+}
+
+}  // namespace
+}  // namespace dashboard
