@@ -1,6 +1,6 @@
 // The dashboard refresh check: runs the registered scenarios under the GoogleTest harness, which
-// reads its own command-line options, prints a line per scenario and a summary, and exits with 0 only
-// when every scenario passed.
+// reads its own command-line options, prints a line per scenario and a summary, and exits with 0
+// only when every scenario passed.
 #include <gtest/gtest.h>
 
 #include "scenarios/registration.h"

@@ -1,9 +1,9 @@
-// The view state of one recipient's card on the dashboard: whether it carries a refresh control, and
-// whether it is refreshing, which disables that control. Disabling is per card: while one card
+// The view state of one recipient's card on the dashboard: whether it carries a refresh control,
+// and whether it is refreshing, which disables that control. Disabling is per card: while one card
 // refreshes, every other card's control stays usable.
 //
-// A CardViewState is a small plain value that lives inline in its entry of the dashboard's card map.
-// Its queries are const, cannot fail and may run on any thread that may read the card.
+// A CardViewState is a small plain value that lives inline in its entry of the dashboard's card
+// map. Its queries are const, cannot fail and may run on any thread that may read the card.
 #ifndef DASHBOARD_CARD_VIEW_STATE_H_
 #define DASHBOARD_CARD_VIEW_STATE_H_
 

@@ -35,8 +35,8 @@ TEST(CardViewStateTest, QueriesEachDependOnTheirOwnFieldOnly) {
       {RefreshControl::Icon, RefreshState::Error, true, false},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << "control " << static_cast<int>(c.control) << ", state "
-                                    << c.state);
+    SCOPED_TRACE(testing::Message()
+                 << "control " << static_cast<int>(c.control) << ", state " << c.state);
     CardViewState card;
     card.refresh_control = c.control;
     card.refresh_state = c.state;

@@ -2,10 +2,10 @@
 
 namespace dashboard {
 
-// Get-or-create. The id is copied once per call, before the search; try_emplace then hashes that copy
-// once and searches once. On a hit the copy is released and the entry keeps its original key; on a
-// miss the copy becomes the new entry's key, the card is default-built, and the insertion reuses the
-// hash (which may grow the table and move every card).
+// Get-or-create. The id is copied once per call, before the search; try_emplace then hashes that
+// copy once and searches once. On a hit the copy is released and the entry keeps its original key;
+// on a miss the copy becomes the new entry's key, the card is default-built, and the insertion
+// reuses the hash (which may grow the table and move every card).
 CardViewState& DashboardViewState::card_for(std::string_view recipient_id) {
   return cards.try_emplace(std::string(recipient_id)).first->second;
 }

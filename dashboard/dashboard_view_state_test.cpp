@@ -19,7 +19,6 @@ void PrintTo(const CardViewState& card, std::ostream* os) {
 
 namespace {
 
-using testing_support::allocation_count;
 using testing_support::allocations_during;
 using testing_support::deallocation_count;
 
@@ -214,7 +213,8 @@ TEST(DashboardViewStateTest, IdsAreComparedByteForByte) {
   const std::vector<std::string> ids = distinct_ids();
   DashboardViewState view;
   for (std::size_t i = 0; i < ids.size(); ++i) {
-    view.set_card_refresh_control(ids[i], i % 2 == 0 ? RefreshControl::Button : RefreshControl::None);
+    view.set_card_refresh_control(ids[i],
+                                  i % 2 == 0 ? RefreshControl::Button : RefreshControl::None);
   }
   view.set_card_refreshing(ids.back(), true);
 
@@ -227,8 +227,7 @@ TEST(DashboardViewStateTest, IdsAreComparedByteForByte) {
     EXPECT_EQ(card->is_refresh_disabled(), i + 1 == ids.size());
   }
   // A NUL byte is part of the id, not its end.
-  EXPECT_EQ(find_card(view.cards, std::string_view("r\0-1", 4)),
-            find_card(view.cards, ids[7]));
+  EXPECT_EQ(find_card(view.cards, std::string_view("r\0-1", 4)), find_card(view.cards, ids[7]));
   EXPECT_EQ(find_card(view.cards, "r"), nullptr);
 }
 

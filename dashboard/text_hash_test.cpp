@@ -52,12 +52,20 @@ TEST(SipHash24Test, DependsOnTheKey) {
 }
 
 TEST(TextHashTest, IsStableWithinTheProcessAcrossThreads) {
-  const std::vector<std::string> texts = {"", "r-1", "R-1", "r-1 ", std::string("r\0" "1", 3),
+  const std::vector<std::string> texts = {"",
+                                          "r-1",
+                                          "R-1",
+                                          "r-1 ",
+                                          std::string("r\0"
+                                                      "1",
+                                                      3),
                                           std::string(1000, 'x')};
   std::vector<std::size_t> here;
+  here.reserve(texts.size());
   for (const std::string& text : texts) here.push_back(TextHash{}(text));
 
   std::vector<std::size_t> there;
+  there.reserve(texts.size());
   std::thread([&] {
     for (const std::string& text : texts) there.push_back(TextHash{}(text));
   }).join();
@@ -77,8 +85,7 @@ TEST(TextHashTest, LooksUpByViewWithoutCopying) {
 
   EXPECT_EQ(testing_support::allocations_during([&] {
               EXPECT_EQ(map.find(key)->second, 2);
-              EXPECT_EQ(map.find(std::string_view("missing, and far too long for SSO")),
-                        map.end());
+              EXPECT_EQ(map.find(std::string_view("missing, and far too long for SSO")), map.end());
             }),
             0u);
 }

@@ -26,9 +26,9 @@ inline RefreshOutcome make_outcome(std::optional<std::string> recipient_id, Refr
 
 // Makes exactly one call on `backend` for `command` and reports its answer: `refresh_all` for All,
 // `refresh_recipient` with a view of the id for Recipient. A backend failure is reported in the
-// outcome, never thrown. The command's id and the backend's message move into the outcome unchanged;
-// the dispatcher itself allocates nothing and keeps nothing once it returns. An exception thrown by
-// the backend passes through untouched and no outcome is produced.
+// outcome, never thrown. The command's id and the backend's message move into the outcome
+// unchanged; the dispatcher itself allocates nothing and keeps nothing once it returns. An
+// exception thrown by the backend passes through untouched and no outcome is produced.
 //
 // `backend` is borrowed for the call only. Safe to call from several threads at once as far as the
 // dispatcher goes; whether `backend` tolerates that is up to the backend.

@@ -75,14 +75,10 @@ RefreshFailure failure(std::string message) { return RefreshFailure{std::move(me
 // Ids that must reach the backend and the outcome byte for byte: the empty text, case and blank
 // differences, an embedded NUL byte, bytes that are not UTF-8, and a very long id.
 std::vector<std::string> unusual_ids() {
-  return {"r-1",
-          "",
-          "R-1",
-          "r-1 ",
-          " r-1",
-          std::string("r-\0-1", 5),
-          "\xff\xfe\x80",
-          std::string(std::size_t{1} << 20, 'x')};
+  return {"r-1",          "",
+          "R-1",          "r-1 ",
+          " r-1",         std::string("r-\0-1", 5),
+          "\xff\xfe\x80", std::string(std::size_t{1} << 20, 'x')};
 }
 
 TEST(DispatchRefreshCommandTest, AllMakesOneRefreshAllCallAndReportsItsAnswer) {
@@ -105,10 +101,10 @@ TEST(DispatchRefreshCommandTest, AllMakesOneRefreshAllCallAndReportsItsAnswer) {
 
 TEST(DispatchRefreshCommandTest, RecipientPassesTheIdThroughUnchangedOnSuccessAndFailure) {
   for (const std::string& id : unusual_ids()) {
-    SCOPED_TRACE("id of " + std::to_string(id.size()) + " bytes: " +
-                 testing::PrintToString(id.substr(0, 16)));
-    const RecordingBackend backend({RefreshSuccess{}, failure("recipient refresh failed"),
-                                    failure("")});
+    SCOPED_TRACE("id of " + std::to_string(id.size()) +
+                 " bytes: " + testing::PrintToString(id.substr(0, 16)));
+    const RecordingBackend backend(
+        {RefreshSuccess{}, failure("recipient refresh failed"), failure("")});
 
     EXPECT_EQ(dispatch_refresh_command(backend, Recipient{id}),
               (RefreshOutcome{id, true, std::nullopt}));
@@ -184,7 +180,8 @@ TEST(DispatchRefreshCommandTest, AllocatesNothingAndMovesTextsInsteadOfCopying) 
     {
       const PreparedBackend backend(answer());
       std::optional<RefreshOutcome> outcome;
-      EXPECT_EQ(allocations_during([&] { outcome = dispatch_refresh_command(backend, All{}); }), 0u);
+      EXPECT_EQ(allocations_during([&] { outcome = dispatch_refresh_command(backend, All{}); }),
+                0u);
       EXPECT_EQ(outcome->succeeded, !fails);
     }
     {
@@ -205,8 +202,8 @@ TEST(DispatchRefreshCommandTest, AllocatesNothingAndMovesTextsInsteadOfCopying) 
 struct BackendBroke {};
 
 struct ThrowingBackend {
-  RefreshResult refresh_all() const { throw BackendBroke{}; }
-  RefreshResult refresh_recipient(std::string_view) const { throw BackendBroke{}; }
+  static RefreshResult refresh_all() { throw BackendBroke{}; }
+  static RefreshResult refresh_recipient(std::string_view) { throw BackendBroke{}; }
 };
 
 TEST(DispatchRefreshCommandTest, BackendExceptionPassesThroughAndReleasesTheIdOnce) {

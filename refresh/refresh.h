@@ -2,9 +2,9 @@
 // (RefreshResult), what a dispatch reports (RefreshOutcome), and the contract a backend meets
 // (RefreshBackend).
 //
-// All of these are plain values with a single owner. Texts are owned std::strings that move from the
-// command and the backend's answer into the outcome; nothing here copies them. The types hold no
-// shared state, so values on different threads are independent.
+// All of these are plain values with a single owner. Texts are owned std::strings that move from
+// the command and the backend's answer into the outcome; nothing here copies them. The types hold
+// no shared state, so values on different threads are independent.
 #ifndef REFRESH_REFRESH_H_
 #define REFRESH_REFRESH_H_
 
@@ -16,8 +16,8 @@
 
 namespace refresh {
 
-// Refresh the card of one recipient. Any text is an id, the empty text included; it is passed on byte
-// for byte and never validated.
+// Refresh the card of one recipient. Any text is an id, the empty text included; it is passed on
+// byte for byte and never validated.
 struct Recipient {
   std::string recipient_id;
 };
@@ -31,8 +31,8 @@ using RefreshCommand = std::variant<Recipient, All>;
 // A backend operation that worked.
 struct RefreshSuccess {};
 
-// A backend operation that failed, with the backend's message. Any text is a message, the empty text
-// included.
+// A backend operation that failed, with the backend's message. Any text is a message, the empty
+// text included.
 struct RefreshFailure {
   std::string message;
 };
@@ -56,9 +56,9 @@ struct RefreshOutcome {
 };
 
 // A backend that refreshes cards. Both operations are called through const access: a backend that
-// changes its own state when called must allow that through const (for example with mutable members).
-// `refresh_recipient` gets a view of the id that is valid only for the call; a backend that keeps the
-// id must copy it.
+// changes its own state when called must allow that through const (for example with mutable
+// members). `refresh_recipient` gets a view of the id that is valid only for the call; a backend
+// that keeps the id must copy it.
 template <typename Backend>
 concept RefreshBackend = requires(const Backend& backend, std::string_view recipient_id) {
   { backend.refresh_all() } -> std::same_as<RefreshResult>;

@@ -48,10 +48,12 @@ class CheckedCell {
    public:
     explicit Writer(const CheckedCell& cell) : cell_(cell) {
       if (cell_.open_ == kWriting) {
-        throw ConflictingAccess("conflicting access: cannot write a value that is open for writing");
+        throw ConflictingAccess(
+            "conflicting access: cannot write a value that is open for writing");
       }
       if (cell_.open_ > 0) {
-        throw ConflictingAccess("conflicting access: cannot write a value that is open for reading");
+        throw ConflictingAccess(
+            "conflicting access: cannot write a value that is open for reading");
       }
       cell_.open_ = kWriting;
     }

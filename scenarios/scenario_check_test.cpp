@@ -3,6 +3,7 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@ std::vector<testing::TestPartResult> failures_of(Body body) {
     body();
   }
   std::vector<testing::TestPartResult> failures;
+  failures.reserve(static_cast<std::size_t>(reported.size()));
   for (int i = 0; i < reported.size(); ++i) failures.push_back(reported.GetTestPartResult(i));
   return failures;
 }

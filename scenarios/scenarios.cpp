@@ -30,11 +30,13 @@ using refresh::Recipient;
 using refresh::RefreshOutcome;
 
 // Defines the scenario function `name` and its registration record, which carries the name as text
-// and the position of the definition.
-#define SCENARIO(name)                                                       \
-  void name();                                                               \
+// and the position of the definition. `name` is an identifier, so it cannot take parentheses.
+// NOLINTBEGIN(bugprone-macro-parentheses)
+#define SCENARIO(name)                                                      \
+  void name();                                                              \
   constexpr ScenarioRecord name##_record{#name, __FILE__, __LINE__, &name}; \
   void name()
+// NOLINTEND(bugprone-macro-parentheses)
 
 // A single card's refresh fails while the backend fails that recipient, and the same request
 // succeeds once the failure is lifted; both attempts reach the backend.

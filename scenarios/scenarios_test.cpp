@@ -18,10 +18,10 @@ std::vector<std::string_view> registered_names() {
 TEST(RegisteredScenariosTest, AreTheFixedListSortedByName) {
   const std::vector<std::string_view> names = registered_names();
   EXPECT_EQ(names, (std::vector<std::string_view>{
-                                    "dashboard_refresh_tests_handles_per_card_failure_and_retry",
-                                    "dashboard_refresh_tests_refresh_all_and_f5_use_same_dispatch_command",
-                                    "dashboard_refresh_ui_scoped_refresh_keeps_other_cards_interactive",
-                                }));
+                       "dashboard_refresh_tests_handles_per_card_failure_and_retry",
+                       "dashboard_refresh_tests_refresh_all_and_f5_use_same_dispatch_command",
+                       "dashboard_refresh_ui_scoped_refresh_keeps_other_cards_interactive",
+                   }));
   EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
   for (const ScenarioRecord& record : registered_scenarios()) {
     SCOPED_TRACE(record.name);

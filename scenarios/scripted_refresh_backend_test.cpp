@@ -62,8 +62,8 @@ TEST(ScriptedRefreshBackendTest, RefreshRecipientFailsForExactlyTheFailingId) {
       {"empty id, switch off", std::nullopt, "", false},
       {"empty id, other id failing", "r-1", "", false},
       {"empty id, empty id failing", "", "", true},
-      {"long id, same", std::string(std::size_t{1} << 20, 'x'), std::string(std::size_t{1} << 20, 'x'),
-       true},
+      {"long id, same", std::string(std::size_t{1} << 20, 'x'),
+       std::string(std::size_t{1} << 20, 'x'), true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,7 +1,7 @@
-// Counts heap allocations, so that tests can show an operation allocates nothing (or exactly what it
-// must). Linking this library replaces the global operator new and delete of the whole test program;
-// the replacements forward to malloc and free and count per thread, so tests that run code on other
-// threads do not disturb each other's counts.
+// Counts heap allocations, so that tests can show an operation allocates nothing (or exactly what
+// it must). Linking this library replaces the global operator new and delete of the whole test
+// program; the replacements forward to malloc and free and count per thread, so tests that run code
+// on other threads do not disturb each other's counts.
 #ifndef TESTING_ALLOCATION_COUNTER_H_
 #define TESTING_ALLOCATION_COUNTER_H_
 
