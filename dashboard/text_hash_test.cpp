@@ -78,6 +78,7 @@ TEST(TextHashTest, IsStableWithinTheProcessAcrossThreads) {
 }
 
 TEST(TextHashTest, LooksUpByViewWithoutCopying) {
+  SKIP_UNLESS_COUNTING_ALLOCATIONS();
   TextMap<int> map;
   map.emplace(std::string(64, 'k'), 1);
   const std::string_view key = "a key long enough that a std::string copy would allocate";

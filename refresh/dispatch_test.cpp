@@ -166,6 +166,7 @@ class PreparedBackend {
 };
 
 TEST(DispatchRefreshCommandTest, AllocatesNothingAndMovesTextsInsteadOfCopying) {
+  SKIP_UNLESS_COUNTING_ALLOCATIONS();
   // Long enough that every copy would have to allocate.
   const std::string long_id(64, 'r');
   const std::string long_message(64, 'm');
@@ -207,6 +208,7 @@ struct ThrowingBackend {
 };
 
 TEST(DispatchRefreshCommandTest, BackendExceptionPassesThroughAndReleasesTheIdOnce) {
+  SKIP_UNLESS_COUNTING_ALLOCATIONS();
   EXPECT_THROW(dispatch_refresh_command(ThrowingBackend{}, All{}), BackendBroke);
 
   RefreshCommand command = Recipient{std::string(64, 'r')};

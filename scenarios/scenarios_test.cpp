@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <latch>
+#include <span>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "scenarios/registration.h"
@@ -36,6 +40,28 @@ TEST(RegisteredScenariosTest, EachPassesWhenRunAlone) {
   for (const ScenarioRecord& record : registered_scenarios()) {
     SCOPED_TRACE(record.name);
     record.run();
+  }
+}
+
+// The harness may run the scenarios at the same time, one per worker. They must share nothing: not
+// a backend, not a log, not the hash seed's first use. Two workers per scenario start together, so
+// that even state shared between runs of the same scenario is touched from two threads at once.
+// Under ThreadSanitizer any hidden sharing shows up as a race; without it, as a failed check.
+TEST(RegisteredScenariosTest, PassSideBySideOnTheirOwnThreads) {
+  constexpr int kWorkersPerScenario = 2;
+  constexpr int kRounds = 200;
+  const std::span<const ScenarioRecord> records = registered_scenarios();
+  std::latch start(static_cast<std::ptrdiff_t>(records.size()) * kWorkersPerScenario);
+  {
+    std::vector<std::jthread> workers;
+    for (const ScenarioRecord& record : records) {
+      for (int i = 0; i < kWorkersPerScenario; ++i) {
+        workers.emplace_back([&start, run = record.run] {
+          start.arrive_and_wait();
+          for (int round = 0; round < kRounds; ++round) run();
+        });
+      }
+    }
   }
 }
 

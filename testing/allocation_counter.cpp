@@ -3,10 +3,35 @@
 #include <cstdlib>
 #include <new>
 
+#if defined(__SANITIZE_THREAD__)
+#define TESTING_COUNTS_ALLOCATIONS 0
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define TESTING_COUNTS_ALLOCATIONS 0
+#endif
+#endif
+#ifndef TESTING_COUNTS_ALLOCATIONS
+#define TESTING_COUNTS_ALLOCATIONS 1
+#endif
+
 namespace {
 
 constinit thread_local std::size_t allocations = 0;
 constinit thread_local std::size_t deallocations = 0;
+
+}  // namespace
+
+namespace testing_support {
+
+bool counts_allocations() noexcept { return TESTING_COUNTS_ALLOCATIONS != 0; }
+std::size_t allocation_count() noexcept { return allocations; }
+std::size_t deallocation_count() noexcept { return deallocations; }
+
+}  // namespace testing_support
+
+#if TESTING_COUNTS_ALLOCATIONS
+
+namespace {
 
 void* allocate(std::size_t size) {
   ++allocations;
@@ -31,13 +56,6 @@ void release(void* memory) noexcept {
 
 }  // namespace
 
-namespace testing_support {
-
-std::size_t allocation_count() noexcept { return allocations; }
-std::size_t deallocation_count() noexcept { return deallocations; }
-
-}  // namespace testing_support
-
 // The nothrow and array forms of the standard library forward to these.
 void* operator new(std::size_t size) { return allocate(size); }
 void* operator new[](std::size_t size) { return allocate(size); }
@@ -56,3 +74,5 @@ void operator delete(void* memory, std::align_val_t) noexcept { release(memory);
 void operator delete[](void* memory, std::align_val_t) noexcept { release(memory); }
 void operator delete(void* memory, std::size_t, std::align_val_t) noexcept { release(memory); }
 void operator delete[](void* memory, std::size_t, std::align_val_t) noexcept { release(memory); }
+
+#endif  // TESTING_COUNTS_ALLOCATIONS

@@ -5,10 +5,15 @@
 #ifndef TESTING_ALLOCATION_COUNTER_H_
 #define TESTING_ALLOCATION_COUNTER_H_
 
+#include <gtest/gtest.h>
+
 #include <cstddef>
 #include <utility>
 
 namespace testing_support {
+
+// True when this build counts allocations.
+bool counts_allocations() noexcept;
 
 // Returns how many times the calling thread has called operator new so far.
 std::size_t allocation_count() noexcept;
@@ -25,5 +30,10 @@ std::size_t allocations_during(Operation&& operation) {
 }
 
 }  // namespace testing_support
+
+// Skips the running test when this build does not count allocations.
+#define SKIP_UNLESS_COUNTING_ALLOCATIONS()      \
+  if (!::testing_support::counts_allocations()) \
+  GTEST_SKIP() << "allocations are not counted under ThreadSanitizer"
 
 #endif  // TESTING_ALLOCATION_COUNTER_H_
