@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <random>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -28,9 +29,9 @@ std::vector<std::string> ids_with_prefix(const char* prefix, std::size_t count) 
   return ids;
 }
 
-// What set_card_refreshing(id, true) does, on the plain map.
-void plain_set_refreshing(PlainCardMap& cards, const std::string& recipient_id) {
-  CardViewState& card = cards.try_emplace(recipient_id).first->second;
+// What set_card_refreshing(id, true) does, step for step, on the plain map.
+void plain_set_refreshing(PlainCardMap& cards, std::string_view recipient_id) {
+  CardViewState& card = cards.try_emplace(std::string(recipient_id)).first->second;
   card.refresh_state = RefreshState::Refreshing;
   card.error_message.reset();
 }
@@ -107,7 +108,7 @@ void BM_PlainLookup(benchmark::State& state) {
   }
 }
 
-#define CARD_COUNTS RangeMultiplier(100)->Range(10, 1'000'000)
+#define CARD_COUNTS Arg(10)->Arg(1'000)->Arg(1'000'000)
 BENCHMARK(BM_SetRefreshingExisting)->CARD_COUNTS;
 BENCHMARK(BM_PlainSetRefreshingExisting)->CARD_COUNTS;
 BENCHMARK(BM_SetRefreshingNew)->CARD_COUNTS;

@@ -37,7 +37,11 @@ void BM_Run(benchmark::State& state, const char* program) {
   }
 }
 
-BENCHMARK_CAPTURE(BM_Run, check_executable, CHECK_EXECUTABLE)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Run, empty_harness, EMPTY_HARNESS)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Run, check_executable, CHECK_EXECUTABLE)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_Run, empty_harness, EMPTY_HARNESS)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

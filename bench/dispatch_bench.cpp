@@ -1,5 +1,5 @@
-// The cost of dispatch_refresh_command over calling a backend directly. The backend does nothing, so
-// what remains is the dispatcher's own work: choosing the operation and building the outcome.
+// The cost of dispatch_refresh_command over calling a backend directly. The backend does nothing,
+// so what remains is the dispatcher's own work: choosing the operation and building the outcome.
 #include <benchmark/benchmark.h>
 
 #include <string>

@@ -36,6 +36,12 @@ constexpr std::array<std::uint64_t, 64> kReferenceVectors = {
     0x6ca4ecb15c5f91e1, 0x9f626da15c9625f3, 0xe51b38608ef25f57, 0x958a324ceb064572,
 };
 
+// The hash is constexpr; the first vectors hold at compile time too.
+static_assert(siphash24({0x0706050403020100, 0x0f0e0d0c0b0a0908}, "") == 0x726fdb47dd0e0e31);
+static_assert(siphash24({0x0706050403020100, 0x0f0e0d0c0b0a0908},
+                        std::string_view("\x00\x01\x02\x03\x04\x05\x06\x07\x08", 9)) ==
+              0x9e0082df0ba9e4b0);
+
 TEST(SipHash24Test, MatchesTheReferenceVectors) {
   const SipHashKey key{0x0706050403020100, 0x0f0e0d0c0b0a0908};
   std::string message;

@@ -13,13 +13,13 @@ namespace refresh {
 
 namespace dispatch_internal {
 
-inline RefreshOutcome make_outcome(std::optional<std::string> recipient_id, RefreshResult result) {
-  RefreshOutcome outcome{std::move(recipient_id), true, std::nullopt};
-  if (auto* failure = std::get_if<RefreshFailure>(&result)) {
-    outcome.succeeded = false;
-    outcome.error = std::move(failure->message);
+// Writes the backend's answer into `outcome`, moving a failure's message.
+inline void record_answer(RefreshOutcome& outcome, RefreshResult& answer) {
+  if (auto* failure = std::get_if<RefreshFailure>(&answer)) {
+    outcome.error.emplace(std::move(failure->message));
+  } else {
+    outcome.succeeded = true;
   }
-  return outcome;
 }
 
 }  // namespace dispatch_internal
@@ -34,12 +34,17 @@ inline RefreshOutcome make_outcome(std::optional<std::string> recipient_id, Refr
 // dispatcher goes; whether `backend` tolerates that is up to the backend.
 template <RefreshBackend Backend>
 RefreshOutcome dispatch_refresh_command(const Backend& backend, RefreshCommand command) {
-  if (auto* recipient = std::get_if<Recipient>(&command)) {
-    RefreshResult result = backend.refresh_recipient(recipient->recipient_id);
-    return dispatch_internal::make_outcome(std::move(recipient->recipient_id), std::move(result));
-  }
   static_assert(std::variant_size_v<RefreshCommand> == 2, "dispatch every alternative");
-  return dispatch_internal::make_outcome(std::nullopt, backend.refresh_all());
+  RefreshOutcome outcome;
+  if (auto* recipient = std::get_if<Recipient>(&command)) {
+    RefreshResult answer = backend.refresh_recipient(recipient->recipient_id);
+    outcome.recipient_id.emplace(std::move(recipient->recipient_id));
+    dispatch_internal::record_answer(outcome, answer);
+  } else {
+    RefreshResult answer = backend.refresh_all();
+    dispatch_internal::record_answer(outcome, answer);
+  }
+  return outcome;
 }
 
 }  // namespace refresh
