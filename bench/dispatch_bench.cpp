@@ -21,9 +21,8 @@ struct NullBackend {
 };
 
 void BM_DirectRefreshAll(benchmark::State& state) {
-  const NullBackend backend;
   for (auto _ : state) {
-    RefreshResult result = backend.refresh_all();
+    RefreshResult result = NullBackend::refresh_all();
     benchmark::DoNotOptimize(result);
   }
 }
@@ -40,10 +39,9 @@ BENCHMARK(BM_DispatchAll);
 
 // Both sides build the id text, as a caller must to issue the request.
 void BM_DirectRefreshRecipient(benchmark::State& state) {
-  const NullBackend backend;
   for (auto _ : state) {
     std::string recipient_id = "r-1";
-    RefreshResult result = backend.refresh_recipient(recipient_id);
+    RefreshResult result = NullBackend::refresh_recipient(recipient_id);
     benchmark::DoNotOptimize(result);
     benchmark::DoNotOptimize(recipient_id);
   }
