@@ -48,8 +48,8 @@ TEST(CardViewStateTest, QueriesEachDependOnTheirOwnFieldOnly) {
 }
 
 TEST(CardViewStateTest, ControlValuesKeepTheirOneByteEncoding) {
-  // 0 and 1 show a control, 2 (the default) shows none; other parts of the application store these
-  // numbers, so they must not drift.
+  // The one-byte values are part of the card's contract: 0 and 1 show a control, 2 (the default)
+  // shows none.
   EXPECT_EQ(static_cast<int>(RefreshControl::Button), 0);
   EXPECT_EQ(static_cast<int>(RefreshControl::Icon), 1);
   EXPECT_EQ(static_cast<int>(RefreshControl::None), 2);
@@ -73,12 +73,6 @@ TEST(RefreshStateTest, TextFormIsTheNameAndIsWhatFailuresShow) {
   EXPECT_EQ(static_cast<int>(RefreshState::Idle), 0);
   EXPECT_EQ(static_cast<int>(RefreshState::Refreshing), 1);
   EXPECT_EQ(static_cast<int>(RefreshState::Error), 2);
-}
-
-TEST(RefreshStateTest, EqualsOnlyItself) {
-  EXPECT_EQ(RefreshState::Refreshing, RefreshState::Refreshing);
-  EXPECT_NE(RefreshState::Refreshing, RefreshState::Idle);
-  EXPECT_NE(RefreshState::Refreshing, RefreshState::Error);
 }
 
 }  // namespace

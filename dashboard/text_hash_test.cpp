@@ -57,6 +57,12 @@ TEST(SipHash24Test, DependsOnTheKey) {
   EXPECT_NE(siphash24({0, 0}, "r-1"), siphash24({1, 0}, "r-1"));
 }
 
+TEST(TextHashTest, KeyIsDrawnAtRandomNotBuiltIn) {
+  const SipHashKey first = text_hash_internal::draw_process_key();
+  const SipHashKey second = text_hash_internal::draw_process_key();
+  EXPECT_FALSE(first.k0 == second.k0 && first.k1 == second.k1);
+}
+
 TEST(TextHashTest, IsStableWithinTheProcessAcrossThreads) {
   const std::vector<std::string> texts = {"",
                                           "r-1",

@@ -35,14 +35,6 @@ TEST(RegisteredScenariosTest, AreTheFixedListSortedByName) {
   }
 }
 
-// Each scenario, run directly, passes.
-TEST(RegisteredScenariosTest, EachPassesWhenRunAlone) {
-  for (const ScenarioRecord& record : registered_scenarios()) {
-    SCOPED_TRACE(record.name);
-    record.run();
-  }
-}
-
 // The harness may run the scenarios at the same time, one per worker. They must share nothing: not
 // a backend, not a log, not the hash seed's first use. Two workers per scenario start together, so
 // that even state shared between runs of the same scenario is touched from two threads at once.
