@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "testing/allocation_counter.h"
@@ -36,9 +37,10 @@ std::vector<std::string> distinct_ids() {
           std::string(std::size_t{1} << 20, 'x')};
 }
 
+// `base` with the three fields the setters write replaced.
 CardViewState card_with(RefreshControl control, RefreshState state,
-                        std::optional<std::string> error_message) {
-  CardViewState card;
+                        std::optional<std::string> error_message, CardViewState base = {}) {
+  CardViewState card = std::move(base);
   card.refresh_control = control;
   card.refresh_state = state;
   card.error_message = std::move(error_message);
@@ -116,11 +118,7 @@ TEST(DashboardViewStateTest, SettersGetOrCreateAndChangeOnlyTheirField) {
   }();
   const auto with = [&](RefreshControl control, RefreshState state,
                         std::optional<std::string> error_message) {
-    CardViewState card = carrying;
-    card.refresh_control = control;
-    card.refresh_state = state;
-    card.error_message = std::move(error_message);
-    return card;
+    return card_with(control, state, std::move(error_message), carrying);
   };
   const struct {
     const char* name;

@@ -31,7 +31,7 @@ constexpr std::uint64_t siphash24(SipHashKey key, std::string_view message) noex
 
 namespace text_hash_internal {
 
-// Draws a fresh random key; called once per process.
+// Draws a fresh key from the system's entropy source; process_key() calls it once.
 SipHashKey draw_process_key();
 
 }  // namespace text_hash_internal
