@@ -1,0 +1,59 @@
+// The example application: two cards, one refreshed alone while the other stays usable, a refresh
+// that fails, a refresh-all, and a lookup of a card that does not exist. Prints what happened and
+// exits with 1 if anything differs from what the dashboard promises.
+#include <iostream>
+#include <string_view>
+
+#include "card_refresher.h"
+#include "dashboard/card_view_state.h"
+#include "dashboard/dashboard_view_state.h"
+#include "in_memory_backend.h"
+#include "refresh/dispatch.h"
+#include "refresh/refresh.h"
+
+namespace {
+
+using dashboard::DashboardViewState;
+using dashboard::find_card;
+using dashboard::RefreshControl;
+
+bool all_good = true;
+
+void expect(bool holds, std::string_view what) {
+  std::cout << (holds ? "ok    " : "WRONG ") << what << '\n';
+  all_good = all_good && holds;
+}
+
+}  // namespace
+
+int main() {
+  const dashboard_app::InMemoryRefreshBackend backend({"r-2"});
+  DashboardViewState view;
+  view.set_card_refresh_control("r-1", RefreshControl::Button);
+  view.set_card_refresh_control("r-2", RefreshControl::Icon);
+
+  const refresh::RefreshOutcome first =
+      dashboard_app::refresh_card(view, backend, "r-1", [](const DashboardViewState& during) {
+        expect(find_card(during.cards, "r-1")->is_refresh_disabled(),
+               "r-1's control is disabled while r-1 refreshes");
+        expect(!find_card(during.cards, "r-2")->is_refresh_disabled(),
+               "r-2's control stays usable meanwhile");
+      });
+  expect(first.succeeded && first.recipient_id == "r-1", "refreshing r-1 worked");
+  expect(!find_card(view.cards, "r-1")->is_refresh_disabled(), "r-1's control is usable again");
+
+  const refresh::RefreshOutcome second =
+      refresh::dispatch_refresh_command(backend, refresh::Recipient{"r-2"});
+  expect(!second.succeeded && second.error == "cannot reach r-2",
+         "refreshing r-2 failed with the backend's message");
+
+  const refresh::RefreshOutcome all = refresh::dispatch_refresh_command(backend, refresh::All{});
+  expect(all.succeeded && !all.recipient_id, "refresh-all worked");
+
+  expect(backend.refresh_count() == 3, "each request was one backend call");
+  expect(find_card(view.cards, "r-3") == nullptr, "r-3 has no card");
+  expect(find_card(view.cards, "r-1")->should_show_refresh_control(), "r-1 shows its control");
+
+  std::cout << (all_good ? "dashboard_app: all good\n" : "dashboard_app: something is wrong\n");
+  return all_good ? 0 : 1;
+}
