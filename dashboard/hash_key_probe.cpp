@@ -1,0 +1,10 @@
+// Prints the hash of one fixed text under this process's key. Two runs print the same line only if
+// the key is not drawn afresh in each process, which a test checks by running this twice.
+#include <iostream>
+
+#include "dashboard/text_hash.h"
+
+int main() {
+  std::cout << dashboard::TextHash{}("r-1") << '\n';
+  return std::cout ? 0 : 1;
+}
