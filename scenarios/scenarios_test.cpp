@@ -93,10 +93,11 @@ TEST(RegisteredScenariosTest, PassSideBySideOnTheirOwnThreads) {
       failed_rounds += result.failed_rounds;
       if (first_failure.empty()) first_failure = result.first_failure;
     }
-    EXPECT_EQ(failed_rounds, 0) << records[i].name << " failed in " << failed_rounds << " of "
-                                << kRounds * kWorkersPerScenario
-                                << " rounds side by side; the first failure:\n"
-                                << first_failure;
+    if (failed_rounds > 0) {
+      ADD_FAILURE() << records[i].name << " failed in " << failed_rounds << " of "
+                    << kRounds * kWorkersPerScenario << " rounds side by side; the first failure:\n"
+                    << first_failure;
+    }
   }
 }
 
