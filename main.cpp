@@ -1,12 +1,11 @@
 // The dashboard refresh check: runs the registered scenarios under the GoogleTest harness, which
 // reads its own command-line options, prints a line per scenario and a summary, and exits with 0
-// only when every scenario passed.
-#include <gtest/gtest.h>
-
+// only when every scenario passed. See run_check for the cases that fail the run before or after
+// the harness has had its say.
+#include "scenarios/check_main.h"
 #include "scenarios/registration.h"
 
 int main(int argc, char** argv) {
-  testing::InitGoogleTest(&argc, argv);
-  scenarios::register_with_harness(scenarios::registered_scenarios());
-  return RUN_ALL_TESTS();
+  return scenarios::run_check(argc, argv, scenarios::registered_scenarios(),
+                              DASHBOARD_REFRESH_VERSION);
 }

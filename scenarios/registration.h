@@ -15,11 +15,17 @@ struct ScenarioRecord {
   void (*run)();
 };
 
+// Runs one scenario as the harness's test body: calls its function, which passes by returning and
+// fails through GoogleTest's assertions. A ConflictingAccess escaping the scenario is reported as a
+// fatal failure at the refused access, with the message that names the field and both places.
+void run_scenario(const ScenarioRecord& record);
+
 // The fixed list of every scenario, sorted by registered name.
 std::span<const ScenarioRecord> registered_scenarios();
 
 // Registers each record with GoogleTest, in the given order, as test `name` of the suite
-// "scenarios". Call it after testing::InitGoogleTest and before RUN_ALL_TESTS.
+// "scenarios", with run_scenario as its body. Call it after testing::InitGoogleTest and before
+// RUN_ALL_TESTS.
 void register_with_harness(std::span<const ScenarioRecord> records);
 
 }  // namespace scenarios

@@ -1,9 +1,12 @@
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <latch>
 #include <span>
+#include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -35,24 +38,65 @@ TEST(RegisteredScenariosTest, AreTheFixedListSortedByName) {
   }
 }
 
+// How one scenario fared over its rounds on all its workers.
+struct SideBySideResult {
+  int failed_rounds = 0;
+  std::string first_failure;  // file, line and message of the first failure seen
+};
+
+// Runs `record` through the harness's runner `rounds` times on this thread, and collects what it
+// reported instead of reporting it: a scenario that fails every round should read as one failure.
+void run_rounds(const ScenarioRecord& record, int rounds, SideBySideResult& result) {
+  for (int round = 0; round < rounds; ++round) {
+    testing::TestPartResultArray reported;
+    {
+      const testing::ScopedFakeTestPartResultReporter capture(
+          testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &reported);
+      run_scenario(record);
+    }
+    if (reported.size() == 0) continue;
+    ++result.failed_rounds;
+    if (result.failed_rounds > 1) continue;
+    const testing::TestPartResult& failure = reported.GetTestPartResult(0);
+    const char* const file = failure.file_name();
+    result.first_failure = std::string(file != nullptr ? file : "unknown file") + ":" +
+                           std::to_string(failure.line_number()) + ": " + failure.message();
+  }
+}
+
 // The harness may run the scenarios at the same time, one per worker. They must share nothing: not
 // a backend, not a log, not the hash seed's first use. Two workers per scenario start together, so
 // that even state shared between runs of the same scenario is touched from two threads at once.
-// Under ThreadSanitizer any hidden sharing shows up as a race; without it, as a failed check.
+// Each runs through the harness's own runner. Under ThreadSanitizer any hidden sharing shows up as
+// a race; without it, as a failed check, reported once per scenario.
 TEST(RegisteredScenariosTest, PassSideBySideOnTheirOwnThreads) {
   constexpr int kWorkersPerScenario = 2;
   constexpr int kRounds = 200;
   const std::span<const ScenarioRecord> records = registered_scenarios();
+  std::vector<std::array<SideBySideResult, kWorkersPerScenario>> results(records.size());
   std::latch start(static_cast<std::ptrdiff_t>(records.size()) * kWorkersPerScenario);
   {
     std::vector<std::jthread> workers;
-    for (const ScenarioRecord& record : records) {
-      for (int i = 0; i < kWorkersPerScenario; ++i) {
-        workers.emplace_back([&start, run = record.run] {
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      for (SideBySideResult& result : results[i]) {
+        workers.emplace_back([&start, &record = records[i], &result] {
           start.arrive_and_wait();
-          for (int round = 0; round < kRounds; ++round) run();
+          run_rounds(record, kRounds, result);
         });
       }
+    }
+  }
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    int failed_rounds = 0;
+    std::string first_failure;
+    for (const SideBySideResult& result : results[i]) {
+      failed_rounds += result.failed_rounds;
+      if (first_failure.empty()) first_failure = result.first_failure;
+    }
+    if (failed_rounds > 0) {
+      ADD_FAILURE() << records[i].name << " failed in " << failed_rounds << " of "
+                    << kRounds * kWorkersPerScenario << " rounds side by side; the first failure:\n"
+                    << first_failure;
     }
   }
 }

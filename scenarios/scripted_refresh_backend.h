@@ -2,8 +2,9 @@
 // it logs every call it receives, in order, and fails on demand.
 //
 // Its three fields are public and can be read and changed through const access, as the dispatcher
-// only ever holds the backend by const reference. Each field is a CheckedCell: an access that
-// conflicts with an open one throws ConflictingAccess. A backend belongs to one thread.
+// only ever holds the backend by const reference. Each field is a CheckedCell named after the
+// field: an access that conflicts with an open one throws ConflictingAccess, whose message names
+// the field and the places of both accesses. A backend belongs to one thread.
 #ifndef SCENARIOS_SCRIPTED_REFRESH_BACKEND_H_
 #define SCENARIOS_SCRIPTED_REFRESH_BACKEND_H_
 
@@ -27,11 +28,11 @@ class ScriptedRefreshBackend {
   refresh::RefreshResult refresh_recipient(std::string_view recipient_id) const;
 
   // One entry per operation call, in call order. It only grows.
-  CheckedCell<std::vector<std::string>> calls;
+  CheckedCell<std::vector<std::string>> calls{"calls"};
   // When set, refresh_recipient fails for exactly this id. It does not affect refresh_all.
-  CheckedCell<std::optional<std::string>> failing_recipient;
+  CheckedCell<std::optional<std::string>> failing_recipient{"failing_recipient"};
   // When true, refresh_all fails. It does not affect refresh_recipient.
-  CheckedCell<bool> fail_global{false};
+  CheckedCell<bool> fail_global{"fail_global", false};
 };
 
 static_assert(refresh::RefreshBackend<ScriptedRefreshBackend>);
