@@ -25,12 +25,6 @@ T* escape(T* memory) {
   return memory;
 }
 
-// Hides a size from the optimiser, so that it neither warns about it nor folds the call away.
-std::size_t opaque(std::size_t size) {
-  const volatile std::size_t hidden = size;
-  return hidden;
-}
-
 struct alignas(64) OverAligned {
   unsigned char bytes[64];
 };
@@ -41,18 +35,22 @@ TEST(AllocationCounterTest, CountsEachFormOfNewAndDeleteOnce) {
     const char* form;
     std::function<void()> allocate_and_release;
   } cases[] = {
-      {"new", [] { delete escape(new int(1)); }},
-      {"new[]", [] { delete[] escape(new int[3]); }},
-      {"aligned new", [] { delete escape(new OverAligned); }},
-      {"aligned new[]", [] { delete[] escape(new OverAligned[3]); }},
-      {"nothrow new", [] { delete escape(new (std::nothrow) int(1)); }},
-      {"nothrow aligned new", [] { delete escape(new (std::nothrow) OverAligned); }},
-      {"sized delete", [] { ::operator delete(escape(::operator new(8)), 8); }},
-      {"sized aligned delete",
-       [] {
-         constexpr auto align = std::align_val_t{128};
-         ::operator delete(escape(::operator new(8, align)), 8, align);
-       }},
+    {"new", [] { delete escape(new int(1)); }},
+    {"new[]", [] { delete[] escape(new int[3]); }},
+    {"aligned new", [] { delete escape(new OverAligned); }},
+    {"aligned new[]", [] { delete[] escape(new OverAligned[3]); }},
+    {"nothrow new", [] { delete escape(new (std::nothrow) int(1)); }},
+    {"nothrow aligned new", [] { delete escape(new (std::nothrow) OverAligned); }},
+    {"nothrow new[]", [] { delete[] escape(new (std::nothrow) int[3]); }},
+    {"nothrow aligned new[]", [] { delete[] escape(new (std::nothrow) OverAligned[3]); }},
+#if defined(__cpp_sized_deallocation)
+    {"sized delete", [] { ::operator delete(escape(::operator new(8)), 8); }},
+    {"sized aligned delete",
+     [] {
+       constexpr auto align = std::align_val_t{128};
+       ::operator delete(escape(::operator new(8, align)), 8, align);
+     }},
+#endif
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.form);
@@ -102,6 +100,12 @@ TEST(AllocationCounterTest, CountsBelongToTheAllocatingThread) {
 #if !TESTING_COUNTS_THROUGH_SANITIZER_HOOKS
 // The replacement operator new is this library's own only when it does not count through a
 // sanitizer's hooks; under a sanitizer, operator new is the sanitizer's.
+
+// Hides a size from the optimiser, so that it neither warns about it nor folds the call away.
+std::size_t opaque(std::size_t size) {
+  const volatile std::size_t hidden = size;
+  return hidden;
+}
 
 TEST(ReplacementOperatorNewTest, AlignedSizeTooLargeToRoundUpThrowsInsteadOfWrapping) {
   ASSERT_COUNTING_ALLOCATIONS();
