@@ -62,10 +62,13 @@ TEST(AllocationCounterTest, CountsEachFormOfNewAndDeleteOnce) {
 
 TEST(AllocationCounterTest, ReleasingNullIsNotCounted) {
   ASSERT_COUNTING_ALLOCATIONS();
+  // Read from a volatile, so that each call is made with a null the optimiser cannot see.
+  void* volatile none = nullptr;
   const std::size_t deallocations_before = deallocation_count();
-  int* const none = escape<int>(nullptr);
-  delete none;
-  ::operator delete (escaped, std::align_val_t{64});
+  ::operator delete(none);
+  ::operator delete[](none);
+  ::operator delete (none, std::align_val_t{64});
+  ::operator delete[](none, std::align_val_t{64});
   EXPECT_EQ(deallocation_count(), deallocations_before);
 }
 
