@@ -17,7 +17,9 @@ constinit thread_local std::size_t deallocations = 0;
 #if TESTING_COUNTS_THROUGH_SANITIZER_HOOKS
 
 // The sanitizer's allocator calls these on the allocating or releasing thread, for every block,
-// whichever of operator new, malloc, calloc or realloc asked for it.
+// whichever of operator new, malloc, calloc or realloc asked for it. They must not allocate, and
+// they do not: the counters are trivial, constant-initialised thread-locals defined in the
+// executable, so reaching them is a plain thread-pointer access with no lazy set-up and no call.
 void count_allocation(const volatile void* /*memory*/, std::size_t /*size*/) { ++allocations; }
 void count_deallocation(const volatile void* memory) {
   if (memory != nullptr) ++deallocations;
