@@ -209,14 +209,21 @@ struct ThrowingBackend {
 
 TEST(DispatchRefreshCommandTest, BackendExceptionPassesThroughAndReleasesTheIdOnce) {
   SKIP_UNLESS_COUNTING_ALLOCATIONS();
+  // Throwing allocates the exception object, which some builds count (those that count malloc), so
+  // a throw with no id to release sets the baseline.
+  std::size_t allocations_before = allocation_count();
+  std::size_t deallocations_before = deallocation_count();
   EXPECT_THROW(dispatch_refresh_command(ThrowingBackend{}, All{}), BackendBroke);
+  const std::size_t throw_allocations = allocation_count() - allocations_before;
+  const std::size_t throw_deallocations = deallocation_count() - deallocations_before;
 
   RefreshCommand command = Recipient{std::string(64, 'r')};
-  const std::size_t allocations_before = allocation_count();
-  const std::size_t deallocations_before = deallocation_count();
+  allocations_before = allocation_count();
+  deallocations_before = deallocation_count();
   EXPECT_THROW(dispatch_refresh_command(ThrowingBackend{}, std::move(command)), BackendBroke);
-  EXPECT_EQ(allocation_count() - allocations_before, 0u);
-  EXPECT_EQ(deallocation_count() - deallocations_before, 1u) << "the id's storage, exactly once";
+  EXPECT_EQ(allocation_count() - allocations_before, throw_allocations);
+  EXPECT_EQ(deallocation_count() - deallocations_before, throw_deallocations + 1)
+      << "the id's storage, exactly once";
 }
 
 }  // namespace
