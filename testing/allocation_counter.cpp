@@ -106,13 +106,14 @@ void* allocate(std::size_t size) {
 
 void* allocate_aligned(std::size_t size, std::align_val_t alignment) {
   const auto align = static_cast<std::size_t>(alignment);
+  // A size too large to round up to the alignment cannot be served at all. Checked here for both
+  // C runtimes: Wine's _aligned_malloc wraps such a size round and hands out a small block.
+  if (size > static_cast<std::size_t>(-1) - (align - 1)) throw std::bad_alloc();
 #if defined(_WIN32)
   // The Windows C runtime has no aligned_alloc; _aligned_malloc's blocks go back to _aligned_free.
   return allocate_with([=] { return _aligned_malloc(size == 0 ? 1 : size, align); });
 #else
-  // aligned_alloc wants the size to be a multiple of the alignment; a size too large to round up
-  // cannot be served at all.
-  if (size > static_cast<std::size_t>(-1) - (align - 1)) throw std::bad_alloc();
+  // aligned_alloc wants the size to be a multiple of the alignment.
   const std::size_t rounded = size == 0 ? align : (size + align - 1) / align * align;
   return allocate_with([=] { return std::aligned_alloc(align, rounded); });
 #endif
