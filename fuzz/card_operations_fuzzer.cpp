@@ -15,7 +15,7 @@
 //        Nothing in this program writes those fields, yet the setters must keep them (or, for
 //        error_message, clear it on starting a refresh), so they are written through the card
 //        find_card found.
-//     4  create (byte + 1) * 4 cards under fresh ids "bulk:N", alternating the two setters, so
+//     4  create byte + 1 cards under fresh ids "bulk:N", alternating the two setters, so
 //        that a short input grows the table many times
 //     5  walk the whole table
 //   followed by the operation's id (fuzz_input.h), for operations 0 to 3.
@@ -155,7 +155,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
       }
       case 4: {
-        const std::size_t count = (std::size_t{input.byte()} + 1) * 4;
+        const std::size_t count = std::size_t{input.byte()} + 1;
         for (std::size_t i = 0; i < count; ++i) {
           const std::string id = "bulk:" + std::to_string(bulk_ids++);
           if (i % 2 == 0) {

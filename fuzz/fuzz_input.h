@@ -30,15 +30,15 @@
 #include <vector>
 
 // Stops the run with a crash that libFuzzer records, whatever NDEBUG says.
-#define FUZZ_CHECK(condition)                                                            \
-  do {                                                                                   \
-    if (!(condition)) {                                                                  \
-      std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition); \
-      std::abort();                                                                      \
-    }                                                                                    \
-  } while (false)
+#define FUZZ_CHECK(condition) \
+  ((condition) ? static_cast<void>(0) : ::fuzz::check_failed(__FILE__, __LINE__, #condition))
 
 namespace fuzz {
+
+[[noreturn]] inline void check_failed(const char* file, int line, const char* condition) {
+  static_cast<void>(std::fprintf(stderr, "%s:%d: check failed: %s\n", file, line, condition));
+  std::abort();
+}
 
 // Reads bytes from the front of the fuzzer's input; past the end every read yields zero.
 class ByteReader {
@@ -53,7 +53,6 @@ class ByteReader {
   std::string text(std::size_t count) {
     const std::size_t available = empty() ? 0 : size_ - position_;
     const std::size_t taken = count < available ? count : available;
-    // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-pointer-arithmetic): bounds checked above
     std::string result(reinterpret_cast<const char*>(data_ + position_), taken);
     position_ += taken;
     return result;

@@ -57,8 +57,8 @@ CARD_SEEDS = {
     "long_id": control(1) + long_id(b"card-", 200) + LOOKUP + near_miss(0, 2) + REFRESHING_ON
     + near_miss(0, 2) + LOOKUP + pool(0) + WALK,
     # Enough cards to grow the table several times, then the pool ids among them.
-    "growth": control(0) + fresh(b"r-1") + BULK + bytes([200]) + REFRESHING_ON + pool(0) + BULK
-    + bytes([40]) + LOOKUP + pool(0) + WALK,
+    "growth": control(0) + fresh(b"r-1") + BULK + bytes([255]) + REFRESHING_ON + pool(0) + BULK
+    + bytes([255]) + BULK + bytes([200]) + LOOKUP + pool(0) + WALK,
 }
 
 # Dispatch: op o % 4 is 0 All, 1 Recipient, 2 fail_global = (o >> 2) & 1, 3 failing_recipient
