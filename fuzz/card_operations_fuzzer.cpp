@@ -16,18 +16,20 @@
 //        error_message, clear it on starting a refresh), so they are written through the card
 //        find_card found.
 //     4  create byte + 1 cards under fresh ids "bulk:N", alternating the two setters, so
-//        that a short input grows the table many times
+//        that a short input grows the table many times; bulk creation stops at kBulkCardLimit
+//        cards, which keeps the walks of a long input well inside the time limit
 //     5  walk the whole table
 //   followed by the operation's id (fuzz_input.h), for operations 0 to 3.
 //
 // Of the card table's interface this uses only range-for over (key, card) pairs, size() and
 // find_card, so it keeps working when the container behind `cards` changes.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <map>
-#include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "dashboard/card_view_state.h"
 #include "dashboard/dashboard_view_state.h"
@@ -41,6 +43,7 @@ using dashboard::RefreshControl;
 using dashboard::RefreshState;
 
 constexpr std::size_t kWalkInterval = 16;
+constexpr std::size_t kBulkCardLimit = 2048;
 
 using Model = std::map<std::string, CardViewState, std::less<>>;
 
@@ -66,14 +69,17 @@ void check_card(const DashboardViewState& view, const Model& model, std::string_
 // once, and no model card is missing.
 void check_whole_table(const DashboardViewState& view, const Model& model) {
   FUZZ_CHECK(view.cards.size() == model.size());
-  std::set<std::string_view> seen;
+  std::vector<std::string_view> seen;
+  seen.reserve(model.size());
   for (const auto& [key, card] : view.cards) {
     const auto expected = model.find(key);
     FUZZ_CHECK(expected != model.end());
     FUZZ_CHECK(card == expected->second);
-    FUZZ_CHECK(seen.insert(key).second);
+    seen.emplace_back(key);
   }
   FUZZ_CHECK(seen.size() == model.size());
+  std::sort(seen.begin(), seen.end());
+  FUZZ_CHECK(std::adjacent_find(seen.begin(), seen.end()) == seen.end());
 }
 
 void set_refresh_control(DashboardViewState& view, Model& model, const std::string& id,
@@ -156,7 +162,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
       case 4: {
         const std::size_t count = std::size_t{input.byte()} + 1;
-        for (std::size_t i = 0; i < count; ++i) {
+        for (std::size_t i = 0; i < count && model.size() < kBulkCardLimit; ++i) {
           const std::string id = "bulk:" + std::to_string(bulk_ids++);
           if (i % 2 == 0) {
             set_refresh_control(view, model, id, static_cast<RefreshControl>(i % 3));

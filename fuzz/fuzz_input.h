@@ -17,7 +17,7 @@
 //                       the new id joins the pool
 //     s >= 0xc0         a fresh id of s & 0x3f literal bytes; length 0x3f instead means a long id:
 //                       a chunk length byte, the chunk, a repeat byte r, and the id is the chunk
-//                       repeated r + 1 times (up to 64 KiB). A fresh id joins the pool.
+//                       repeated r % 16 + 1 times (up to 4080 bytes). A fresh id joins the pool.
 #ifndef FUZZ_FUZZ_INPUT_H_
 #define FUZZ_FUZZ_INPUT_H_
 
@@ -68,6 +68,9 @@ class ByteReader {
 class IdSource {
  public:
   static constexpr std::size_t kPoolCapacity = 64;
+  // A long id is at most 255 * 16 bytes: far past any inline buffer, yet short enough that a
+  // long input of them stays well inside libFuzzer's memory limit.
+  static constexpr std::size_t kMaxRepeats = 16;
 
   std::string next(ByteReader& input) {
     const std::uint8_t selector = input.byte();
@@ -84,7 +87,7 @@ class IdSource {
     std::string id;
     if (length == 0x3f) {
       const std::string chunk = input.text(input.byte());
-      const std::size_t repeats = std::size_t{input.byte()} + 1;
+      const std::size_t repeats = std::size_t{input.byte()} % kMaxRepeats + 1;
       id.reserve(chunk.size() * repeats);
       for (std::size_t i = 0; i < repeats; ++i) id += chunk;
     } else {

@@ -17,7 +17,8 @@ def fresh(text: bytes) -> bytes:
 
 
 def long_id(chunk: bytes, repeats: int) -> bytes:
-    """A fresh id: `chunk` repeated `repeats` times (1 to 256)."""
+    """A fresh id: `chunk` (at most 255 bytes) repeated `repeats` times (1 to 16)."""
+    assert len(chunk) <= 255 and 1 <= repeats <= 16
     return bytes([0xFF, len(chunk)]) + chunk + bytes([repeats - 1])
 
 
@@ -54,7 +55,7 @@ CARD_SEEDS = {
     + bytes([2]) + b"xx" + REFRESHING_OFF + pool(0) + control(0) + pool(0) + REFRESHING_ON + pool(0)
     + PLANT + pool(0) + bytes([0x08, 0, 0]) + REFRESHING_ON + pool(0) + WALK,
     # A long id and a near miss of it one byte shorter.
-    "long_id": control(1) + long_id(b"card-", 200) + LOOKUP + near_miss(0, 2) + REFRESHING_ON
+    "long_id": control(1) + long_id(b"card-" * 40, 16) + LOOKUP + near_miss(0, 2) + REFRESHING_ON
     + near_miss(0, 2) + LOOKUP + pool(0) + WALK,
     # Enough cards to grow the table several times, then the pool ids among them.
     "growth": control(0) + fresh(b"r-1") + BULK + bytes([255]) + REFRESHING_ON + pool(0) + BULK
@@ -79,7 +80,7 @@ DISPATCH_SEEDS = {
     "empty_id": RECIPIENT + fresh(b"") + SET_FAILING + pool(0) + RECIPIENT + pool(0) + GLOBAL_ON
     + ALL + RECIPIENT + fresh(b"\x00"),
     # A long id with invalid UTF-8, failing and then not.
-    "long_binary_id": SET_FAILING + long_id(b"\xff\x00r", 150) + RECIPIENT + pool(0)
+    "long_binary_id": SET_FAILING + long_id(b"\xff\x00r" * 50, 10) + RECIPIENT + pool(0)
     + RECIPIENT + near_miss(0, 4) + CLEAR_FAILING + RECIPIENT + pool(0),
 }
 
