@@ -6,7 +6,7 @@
 // every operation, and the whole table is walked every kWalkInterval operations and at the end.
 //
 // The input is a stream of records, one operation each:
-//   op byte o, then by o % 6:
+//   op byte o, then by o & 7:
 //     0  set_card_refresh_control(id, RefreshControl((o >> 3) % 3))
 //     1  set_card_refreshing(id, (o >> 3) & 1)
 //     2  find_card(id)
@@ -18,7 +18,7 @@
 //     4  create byte + 1 cards under fresh ids "bulk:N", alternating the two setters, so
 //        that a short input grows the table many times; bulk creation stops at kBulkCardLimit
 //        cards, which keeps the walks of a long input well inside the time limit
-//     5  walk the whole table
+//     5, 6, 7  walk the whole table
 //   followed by the operation's id (fuzz_input.h), for operations 0 to 3.
 //
 // Of the card table's interface this uses only range-for over (key, card) pairs, size() and
@@ -136,7 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   for (std::size_t operation = 1; !input.empty(); ++operation) {
     const std::uint8_t op = input.byte();
-    switch (op % 6) {
+    switch (op & 7) {
       case 0: {
         const std::string id = ids.next(input);
         set_refresh_control(view, model, id, static_cast<RefreshControl>((op >> 3) % 3));

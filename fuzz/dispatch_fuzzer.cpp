@@ -9,7 +9,7 @@
 // end.
 //
 // The input is a stream of records, one operation each:
-//   op byte o, then by o % 4:
+//   op byte o, then by o & 3:
 //     0  dispatch All
 //     1  dispatch Recipient with the next id (fuzz_input.h)
 //     2  set fail_global to (o >> 2) & 1
@@ -88,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t operation = 1; !input.empty(); ++operation) {
     const std::uint8_t op = input.byte();
     const bool flag = ((op >> 2) & 1) != 0;
-    switch (op % 4) {
+    switch (op & 3) {
       case 0:
         dispatch_all(backend, expected);
         break;

@@ -30,8 +30,8 @@ def near_miss(index: int, variant: int) -> bytes:
     return bytes([0x80 | index, variant])
 
 
-# Card operations: op o % 6 is 0 control ((o >> 3) % 3), 1 refreshing ((o >> 3) & 1), 2 lookup,
-# 3 plant fields, 4 bulk create, 5 walk.
+# Card operations: op o & 7 is 0 control ((o >> 3) % 3), 1 refreshing ((o >> 3) & 1), 2 lookup,
+# 3 plant fields, 4 bulk create, 5 (6, 7) walk.
 def control(value: int) -> bytes:
     return bytes([value << 3])
 
@@ -62,7 +62,7 @@ CARD_SEEDS = {
     + bytes([255]) + BULK + bytes([200]) + LOOKUP + pool(0) + WALK,
 }
 
-# Dispatch: op o % 4 is 0 All, 1 Recipient, 2 fail_global = (o >> 2) & 1, 3 failing_recipient
+# Dispatch: op o & 3 is 0 All, 1 Recipient, 2 fail_global = (o >> 2) & 1, 3 failing_recipient
 # set to an id when (o >> 2) & 1, else cleared.
 ALL, RECIPIENT, GLOBAL_OFF, GLOBAL_ON, CLEAR_FAILING, SET_FAILING = b"\x00", b"\x01", b"\x02", b"\x06", b"\x03", b"\x07"
 
