@@ -1,12 +1,13 @@
 // Drives random sequences of card operations on a DashboardViewState and checks every answer
-// against a plain reference model: a std::unordered_map from id to CardViewState (with std::hash,
-// not the dashboard's hash; a hash map because the fuzzer's comparison tracing makes every key
-// comparison of a tree map costly) that applies the rules of
-// the card operations directly (get-or-create, refresh control stored unchanged, refreshing true
-// makes the card Refreshing and clears its error message, false makes it Idle, lookups never
-// create). The lookup of the id just used is compared after every operation, the card count after
-// every operation, and the whole table is walked every kWalkInterval operations (when a setter ran
-// since the last walk), on request and at the end.
+// against a plain reference model that applies the rules of the card operations directly:
+// get-or-create, refresh control stored unchanged, refreshing true makes the card Refreshing and
+// clears its error message, false makes it Idle, lookups never create. The model is a
+// std::unordered_map with std::hash, not the dashboard's hash; a hash map rather than a tree,
+// because the fuzzer traces every key comparison and a tree makes many.
+//
+// The lookup of the id just used and the card count are compared after every operation; the whole
+// table is walked on request, at the end, and every kWalkInterval operations if a setter ran since
+// the last walk.
 //
 // The input is a stream of records, one operation each:
 //   op byte o, then by o & 7:
