@@ -19,8 +19,40 @@
 #include "refresh/dispatch.h"
 #include "refresh/refresh.h"
 
+namespace dispatch_bench {
+
+// An absent text made by a call rather than written as a constant; see hand_written_dispatch.
+inline std::optional<std::string> absent_text() { return std::nullopt; }
+
+// The floor: what a programmer would write by hand for this one job, with the dispatcher's
+// interface and types, one return statement for each kind of command and answer. Every field of
+// each outcome is a run-time value, as a careful hand-writer would have it for g++ 12: written
+// with constants, `{std::nullopt, true, std::nullopt}`, the outcome is first cleared whole, which
+// costs more than the rest of the dispatch. Declared inline, as the dispatcher is, so the
+// compiler weighs inlining the two alike.
+template <typename Backend>
+inline refresh::RefreshOutcome hand_written_dispatch(const Backend& backend,
+                                                     refresh::RefreshCommand command) {
+  using refresh::RefreshFailure;
+  if (auto* recipient = std::get_if<refresh::Recipient>(&command)) {
+    refresh::RefreshResult answer = backend.refresh_recipient(recipient->recipient_id);
+    auto* failure = std::get_if<RefreshFailure>(&answer);
+    if (failure == nullptr) {
+      return {std::move(recipient->recipient_id), failure == nullptr, absent_text()};
+    }
+    return {std::move(recipient->recipient_id), failure == nullptr, std::move(failure->message)};
+  }
+  refresh::RefreshResult answer = backend.refresh_all();
+  auto* failure = std::get_if<RefreshFailure>(&answer);
+  if (failure == nullptr) return {absent_text(), failure == nullptr, absent_text()};
+  return {absent_text(), failure == nullptr, std::move(failure->message)};
+}
+
+}  // namespace dispatch_bench
+
 namespace {
 
+using dispatch_bench::hand_written_dispatch;
 using dispatch_bench::OpaqueBackend;
 using refresh::All;
 using refresh::Recipient;
@@ -42,29 +74,6 @@ struct FailingBackend {
     return RefreshFailure{std::string("card failed")};
   }
 };
-
-// An absent text built by a call rather than written as a constant; see hand_written_dispatch.
-std::optional<std::string> absent_text() { return std::nullopt; }
-
-// The floor: what a programmer would write by hand for this one job, with the dispatcher's
-// interface and types. Each branch builds its outcome in its return statement, and every field of
-// it is a run-time value, as a careful hand-writer would do for g++ 12 (see moved_or_absent in
-// refresh/dispatch.h): written as constants, `{std::nullopt, true, std::nullopt}`, the outcome is
-// first cleared whole, which costs more than the rest of the dispatch.
-template <typename Backend>
-RefreshOutcome hand_written_dispatch(const Backend& backend, RefreshCommand command) {
-  if (auto* recipient = std::get_if<Recipient>(&command)) {
-    RefreshResult answer = backend.refresh_recipient(recipient->recipient_id);
-    auto* failure = std::get_if<RefreshFailure>(&answer);
-    if (failure == nullptr)
-      return {std::move(recipient->recipient_id), failure == nullptr, absent_text()};
-    return {std::move(recipient->recipient_id), failure == nullptr, std::move(failure->message)};
-  }
-  RefreshResult answer = backend.refresh_all();
-  auto* failure = std::get_if<RefreshFailure>(&answer);
-  if (failure == nullptr) return {absent_text(), failure == nullptr, absent_text()};
-  return {absent_text(), failure == nullptr, std::move(failure->message)};
-}
 
 // Which side of a pair a benchmark runs.
 enum class Side { kDispatcher, kHandWritten };

@@ -28,8 +28,11 @@ inline std::optional<std::string> absent_text() { return std::nullopt; }
 //
 // `backend` is borrowed for the call only. Safe to call from several threads at once as far as the
 // dispatcher goes; whether `backend` tolerates that is up to the backend.
+//
+// Declared inline, which a template need not be, because g++ then weighs it as meant for inlining
+// into its caller; left to its own measure, it kept the dispatch out of line in callers' loops.
 template <RefreshBackend Backend>
-RefreshOutcome dispatch_refresh_command(const Backend& backend, RefreshCommand command) {
+inline RefreshOutcome dispatch_refresh_command(const Backend& backend, RefreshCommand command) {
   static_assert(std::variant_size_v<RefreshCommand> == 2, "dispatch every alternative");
   // Each outcome is built in a return statement of its own, straight into the caller's object, and
   // every field of it is a run-time value. Both choices are about cost, not behaviour: with g++ 12,
