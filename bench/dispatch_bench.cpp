@@ -7,6 +7,10 @@
 //
 // Every case is named BM_<Case> and its floor BM_<Case>_Baseline, registered side by side so that
 // both run in the same process; bench/run_benchmarks pairs them by name.
+//
+// With g++ 12 every pair compiles to the same machine code, and g++'s identical-code folding
+// (-fipa-icf, on at -O2) leaves one copy that both names run: a ratio away from 1.00 there is the
+// machine's noise.
 #include <benchmark/benchmark.h>
 
 #include <optional>
