@@ -1,61 +1,155 @@
-// The cost of dispatch_refresh_command over calling a backend directly. The backend does nothing,
-// so what remains is the dispatcher's own work: choosing the operation and building the outcome.
+// The cost of dispatch_refresh_command beside its floor: hand-written code with the dispatcher's
+// interface that does the same work with the same types (one backend call, the outcome built from
+// the answer, the id and the message moved in). Each case runs against three backends: one that
+// answers success and does nothing else, one that answers a failure with a fresh short message
+// (kept inline by std::string, so no allocation hides the dispatch), and one compiled in another
+// translation unit, whose answer the compiler cannot see.
+//
+// Every case is named BM_<Case> and its floor BM_<Case>_Baseline, registered side by side so that
+// both run in the same process; bench/run_benchmarks pairs them by name.
+//
+// With g++ 12 every pair compiles to the same machine code, and g++'s identical-code folding
+// (-fipa-icf, on at -O2) leaves one copy that both names run: a ratio away from 1.00 there is the
+// machine's noise.
 #include <benchmark/benchmark.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <variant>
 
+#include "bench/dispatch_backends.h"
 #include "refresh/dispatch.h"
 #include "refresh/refresh.h"
 
+namespace dispatch_bench {
+
+// An absent text made by a call rather than written as a constant; see hand_written_dispatch.
+inline std::optional<std::string> absent_text() { return std::nullopt; }
+
+// The floor: what a programmer would write by hand for this one job, with the dispatcher's
+// interface and types, one return statement for each kind of command and answer. Every field of
+// each outcome is a run-time value, as a careful hand-writer would have it for g++ 12: written
+// with constants, `{std::nullopt, true, std::nullopt}`, the outcome is first cleared whole, which
+// costs more than the rest of the dispatch. Declared inline, as the dispatcher is, so the
+// compiler weighs inlining the two alike.
+template <typename Backend>
+inline refresh::RefreshOutcome hand_written_dispatch(const Backend& backend,
+                                                     refresh::RefreshCommand command) {
+  using refresh::RefreshFailure;
+  if (auto* recipient = std::get_if<refresh::Recipient>(&command)) {
+    refresh::RefreshResult answer = backend.refresh_recipient(recipient->recipient_id);
+    auto* failure = std::get_if<RefreshFailure>(&answer);
+    if (failure == nullptr) {
+      return {std::move(recipient->recipient_id), failure == nullptr, absent_text()};
+    }
+    return {std::move(recipient->recipient_id), failure == nullptr, std::move(failure->message)};
+  }
+  refresh::RefreshResult answer = backend.refresh_all();
+  auto* failure = std::get_if<RefreshFailure>(&answer);
+  if (failure == nullptr) return {absent_text(), failure == nullptr, absent_text()};
+  return {absent_text(), failure == nullptr, std::move(failure->message)};
+}
+
+}  // namespace dispatch_bench
+
 namespace {
 
+using dispatch_bench::hand_written_dispatch;
+using dispatch_bench::OpaqueBackend;
+using refresh::All;
+using refresh::Recipient;
+using refresh::RefreshCommand;
+using refresh::RefreshFailure;
+using refresh::RefreshOutcome;
 using refresh::RefreshResult;
+using refresh::RefreshSuccess;
 
-struct NullBackend {
-  static RefreshResult refresh_all() { return refresh::RefreshSuccess{}; }
-  static RefreshResult refresh_recipient(std::string_view recipient_id) {
-    benchmark::DoNotOptimize(recipient_id.data());
-    return refresh::RefreshSuccess{};
+struct SucceedingBackend {
+  static RefreshResult refresh_all() { return RefreshSuccess{}; }
+  static RefreshResult refresh_recipient(std::string_view) { return RefreshSuccess{}; }
+};
+
+// The message is built on each call, as a backend reporting a fresh failure would.
+struct FailingBackend {
+  static RefreshResult refresh_all() { return RefreshFailure{std::string("all failed")}; }
+  static RefreshResult refresh_recipient(std::string_view) {
+    return RefreshFailure{std::string("card failed")};
   }
 };
 
-void BM_DirectRefreshAll(benchmark::State& state) {
-  for (auto _ : state) {
-    RefreshResult result = NullBackend::refresh_all();
-    benchmark::DoNotOptimize(result);
-  }
-}
-BENCHMARK(BM_DirectRefreshAll);
+// Which side of a pair a benchmark runs.
+enum class Side { kDispatcher, kHandWritten };
 
-void BM_DispatchAll(benchmark::State& state) {
-  const NullBackend backend;
+// Dispatches All once per iteration and releases the outcome.
+template <Side side>
+void dispatch_all(benchmark::State& state, const auto& backend) {
   for (auto _ : state) {
-    refresh::RefreshOutcome outcome = refresh::dispatch_refresh_command(backend, refresh::All{});
+    RefreshOutcome outcome = side == Side::kDispatcher
+                                 ? refresh::dispatch_refresh_command(backend, All{})
+                                 : hand_written_dispatch(backend, All{});
     benchmark::DoNotOptimize(outcome);
   }
 }
-BENCHMARK(BM_DispatchAll);
 
-// Both sides build the id text, as a caller must to issue the request.
-void BM_DirectRefreshRecipient(benchmark::State& state) {
+// Builds a Recipient command for "r-1" and dispatches it once per iteration, as a caller issuing
+// the request must; the id is short enough to stay inline in std::string.
+template <Side side>
+void dispatch_recipient(benchmark::State& state, const auto& backend) {
   for (auto _ : state) {
-    std::string recipient_id = "r-1";
-    RefreshResult result = NullBackend::refresh_recipient(recipient_id);
-    benchmark::DoNotOptimize(result);
-    benchmark::DoNotOptimize(recipient_id);
-  }
-}
-BENCHMARK(BM_DirectRefreshRecipient);
-
-void BM_DispatchRecipient(benchmark::State& state) {
-  const NullBackend backend;
-  for (auto _ : state) {
-    refresh::RefreshOutcome outcome =
-        refresh::dispatch_refresh_command(backend, refresh::Recipient{"r-1"});
+    RefreshOutcome outcome = side == Side::kDispatcher
+                                 ? refresh::dispatch_refresh_command(backend, Recipient{"r-1"})
+                                 : hand_written_dispatch(backend, Recipient{"r-1"});
     benchmark::DoNotOptimize(outcome);
   }
 }
-BENCHMARK(BM_DispatchRecipient);
+
+template <Side side>
+void BM_DispatchAll_Success(benchmark::State& state) {
+  dispatch_all<side>(state, SucceedingBackend{});
+}
+template <Side side>
+void BM_DispatchAll_Failure(benchmark::State& state) {
+  dispatch_all<side>(state, FailingBackend{});
+}
+template <Side side>
+void BM_DispatchAll_OpaqueSuccess(benchmark::State& state) {
+  dispatch_all<side>(state, OpaqueBackend(false));
+}
+template <Side side>
+void BM_DispatchAll_OpaqueFailure(benchmark::State& state) {
+  dispatch_all<side>(state, OpaqueBackend(true));
+}
+template <Side side>
+void BM_DispatchRecipient_Success(benchmark::State& state) {
+  dispatch_recipient<side>(state, SucceedingBackend{});
+}
+template <Side side>
+void BM_DispatchRecipient_Failure(benchmark::State& state) {
+  dispatch_recipient<side>(state, FailingBackend{});
+}
+template <Side side>
+void BM_DispatchRecipient_OpaqueSuccess(benchmark::State& state) {
+  dispatch_recipient<side>(state, OpaqueBackend(false));
+}
+template <Side side>
+void BM_DispatchRecipient_OpaqueFailure(benchmark::State& state) {
+  dispatch_recipient<side>(state, OpaqueBackend(true));
+}
+
+// Registers a case and its floor next to each other under the names the results script pairs.
+#define DISPATCH_BENCHMARK(name)                            \
+  BENCHMARK_TEMPLATE(name, Side::kDispatcher)->Name(#name); \
+  BENCHMARK_TEMPLATE(name, Side::kHandWritten)->Name(#name "_Baseline")
+
+DISPATCH_BENCHMARK(BM_DispatchAll_Success);
+DISPATCH_BENCHMARK(BM_DispatchAll_Failure);
+DISPATCH_BENCHMARK(BM_DispatchAll_OpaqueSuccess);
+DISPATCH_BENCHMARK(BM_DispatchAll_OpaqueFailure);
+DISPATCH_BENCHMARK(BM_DispatchRecipient_Success);
+DISPATCH_BENCHMARK(BM_DispatchRecipient_Failure);
+DISPATCH_BENCHMARK(BM_DispatchRecipient_OpaqueSuccess);
+DISPATCH_BENCHMARK(BM_DispatchRecipient_OpaqueFailure);
 
 }  // namespace

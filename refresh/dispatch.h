@@ -13,14 +13,9 @@ namespace refresh {
 
 namespace dispatch_internal {
 
-// Writes the backend's answer into `outcome`, moving a failure's message.
-inline void record_answer(RefreshOutcome& outcome, RefreshResult& answer) {
-  if (auto* failure = std::get_if<RefreshFailure>(&answer)) {
-    outcome.error.emplace(std::move(failure->message));
-  } else {
-    outcome.succeeded = true;
-  }
-}
+// An absent text, made by a call rather than written as the constant std::nullopt; see
+// dispatch_refresh_command for why.
+inline std::optional<std::string> absent_text() { return std::nullopt; }
 
 }  // namespace dispatch_internal
 
@@ -28,23 +23,38 @@ inline void record_answer(RefreshOutcome& outcome, RefreshResult& answer) {
 // `refresh_recipient` with a view of the id for Recipient. A backend failure is reported in the
 // outcome, never thrown. The command's id and the backend's message move into the outcome
 // unchanged; the dispatcher itself allocates nothing and keeps nothing once it returns. An
-// exception thrown by the backend passes through untouched and no outcome is produced.
+// exception thrown by the backend passes through untouched, the command releases its id as it
+// unwinds, and no outcome is produced.
 //
 // `backend` is borrowed for the call only. Safe to call from several threads at once as far as the
 // dispatcher goes; whether `backend` tolerates that is up to the backend.
+//
+// Declared inline, which a template need not be, because g++ then weighs it as meant for inlining
+// into its caller; left to its own measure, it kept the dispatch out of line in callers' loops.
 template <RefreshBackend Backend>
-RefreshOutcome dispatch_refresh_command(const Backend& backend, RefreshCommand command) {
+inline RefreshOutcome dispatch_refresh_command(const Backend& backend, RefreshCommand command) {
   static_assert(std::variant_size_v<RefreshCommand> == 2, "dispatch every alternative");
-  RefreshOutcome outcome;
-  if (auto* recipient = std::get_if<Recipient>(&command)) {
+  // Each outcome is built in a return statement of its own, straight into the caller's object, and
+  // every field of it is a run-time value. Both choices are about cost, not behaviour: with g++ 12,
+  // a constant anywhere in the initializer (true, std::nullopt) makes it clear all 88 bytes of the
+  // outcome first (`rep stosq`), which costs more than the rest of a dispatch; and one return
+  // statement shared by several answers hides from the compiler what each answer holds (a
+  // message's length, say), so it copies the message with a loop instead of two stores.
+  if (Recipient* const recipient = std::get_if<Recipient>(&command)) {
     RefreshResult answer = backend.refresh_recipient(recipient->recipient_id);
-    outcome.recipient_id.emplace(std::move(recipient->recipient_id));
-    dispatch_internal::record_answer(outcome, answer);
-  } else {
-    RefreshResult answer = backend.refresh_all();
-    dispatch_internal::record_answer(outcome, answer);
+    RefreshFailure* const failure = std::get_if<RefreshFailure>(&answer);
+    const bool succeeded = failure == nullptr;
+    if (succeeded) {
+      return {std::move(recipient->recipient_id), succeeded, dispatch_internal::absent_text()};
+    }
+    return {std::move(recipient->recipient_id), succeeded, std::move(failure->message)};
   }
-  return outcome;
+  RefreshResult answer = backend.refresh_all();
+  RefreshFailure* const failure = std::get_if<RefreshFailure>(&answer);
+  const bool succeeded = failure == nullptr;
+  if (succeeded)
+    return {dispatch_internal::absent_text(), succeeded, dispatch_internal::absent_text()};
+  return {dispatch_internal::absent_text(), succeeded, std::move(failure->message)};
 }
 
 }  // namespace refresh
