@@ -3,11 +3,11 @@
 namespace dashboard {
 
 // Get-or-create. The id is copied once per call, before the search; try_emplace then hashes that
-// copy once and searches once. On a hit the copy is released and the entry keeps its original key;
-// on a miss the copy becomes the new entry's key, the card is default-built, and the insertion
-// reuses the hash (which may grow the table and move every card).
+// copy once and searches once. On a hit the copy is released when the call returns and the entry
+// keeps its original key; on a miss the copy becomes the new entry's key, the card is
+// default-built, and the insertion reuses the hash (which may grow the table and move every card).
 CardViewState& DashboardViewState::card_for(std::string_view recipient_id) {
-  return cards.try_emplace(std::string(recipient_id)).first->second;
+  return cards.try_emplace(std::string(recipient_id)).first.value;
 }
 
 void DashboardViewState::set_card_refresh_control(std::string_view recipient_id,
@@ -27,8 +27,8 @@ void DashboardViewState::set_card_refreshing(std::string_view recipient_id,
 }
 
 const CardViewState* find_card(const CardMap& cards, std::string_view recipient_id) {
-  const auto entry = cards.find(recipient_id);
-  return entry == cards.end() ? nullptr : &entry->second;
+  const CardMap::Entry* entry = cards.find(recipient_id);
+  return entry == nullptr ? nullptr : &entry->value;
 }
 
 }  // namespace dashboard
