@@ -84,6 +84,33 @@ inline constexpr std::uint64_t kHighBits = 0x8080808080808080;
 // The control byte of a full slot whose key hashes to `hash`: 0 to 127, never kEmpty.
 constexpr std::uint8_t control_byte(std::size_t hash) { return hash & 0x7f; }
 
+// Whether two texts hold the same bytes. Keys are short, so up to 16 bytes are compared as at most
+// two pairs of overlapping loads rather than through a call to memcmp; nothing is read outside
+// either text.
+inline bool same_bytes(std::string_view left, std::string_view right) noexcept {
+  const std::size_t size = left.size();
+  if (size != right.size()) return false;
+  const char* const a = left.data();
+  const char* const b = right.data();
+  // Byte order does not matter for equality, so these are plain native loads.
+  const auto differ = []<typename Word>(Word, const char* x, const char* y) {
+    Word x_word;
+    Word y_word;
+    std::memcpy(&x_word, x, sizeof(Word));
+    std::memcpy(&y_word, y, sizeof(Word));
+    return x_word != y_word;
+  };
+  if (size >= 8) {
+    if (size > 16) return std::memcmp(a, b, size) == 0;
+    return !differ(std::uint64_t{}, a, b) && !differ(std::uint64_t{}, a + size - 8, b + size - 8);
+  }
+  if (size >= 4) {
+    return !differ(std::uint32_t{}, a, b) && !differ(std::uint32_t{}, a + size - 4, b + size - 4);
+  }
+  if (size == 0) return true;
+  return a[0] == b[0] && a[size / 2] == b[size / 2] && a[size - 1] == b[size - 1];
+}
+
 // Some slots of one group, as the top bit of each slot's byte in a 64-bit word.
 class SlotMask {
  public:
@@ -176,13 +203,32 @@ class TextMap {
   Entry* find(std::string_view key) noexcept;
   const Entry* find(std::string_view key) const noexcept;
 
-  // Get-or-create, taking an owned key so that the caller decides when it is copied. Hashes `key`
-  // once and searches once. On a hit the existing entry is returned unchanged, with its original
-  // key; `key` and `args` are left untouched. On a miss the entry is built from `key` and
-  // Value(args...) and inserted with the same hash, after growing the table if it is full (which
-  // moves every entry). `args` may refer into this table. Returns the entry and whether it is new.
+  // An owned key together with its hash, ready for try_emplace. Built from a borrowed text it
+  // hashes those bytes and then copies them, so that the hash need not wait for the copy.
+  class Key {
+   public:
+    explicit Key(std::string_view text) : hash_(Hash{}(text)), text_(text) {}
+    explicit Key(std::string&& text) noexcept : hash_(Hash{}(text)), text_(std::move(text)) {}
+
+   private:
+    friend class TextMap;
+
+    std::size_t hash_;  // hashed before the text is copied: declared, so built, first
+    std::string text_;
+  };
+
+  // Get-or-create with an owned key: searches once, with the key's one hash. On a hit the existing
+  // entry is returned unchanged, with its original key, and `key` is released when the call
+  // returns; no value is built. On a miss the entry is built from `key` and Value(args...) and
+  // inserted with the same hash, after growing the table if it is full (which moves every entry).
+  // `args` may refer into this table. Returns the entry and whether it is new.
   template <typename... Args>
-  std::pair<Entry&, bool> try_emplace(std::string key, Args&&... args);
+  std::pair<Entry&, bool> try_emplace(Key key, Args&&... args);
+  // The same with a text moved in and hashed here.
+  template <typename... Args>
+  std::pair<Entry&, bool> try_emplace(std::string key, Args&&... args) {
+    return try_emplace(Key(std::move(key)), std::forward<Args>(args)...);
+  }
 
   iterator begin() noexcept { return {control_, control_ + capacity_, entries_}; }
   iterator end() noexcept { return {control_ + capacity_, control_ + capacity_, nullptr}; }
@@ -422,22 +468,22 @@ auto TextMap<Value, Hash>::find(std::string_view key) const noexcept -> const En
 
 template <typename Value, TextHasher Hash>
 template <typename... Args>
-auto TextMap<Value, Hash>::try_emplace(std::string key, Args&&... args) -> std::pair<Entry&, bool> {
-  const std::size_t hash = Hash{}(key);
+auto TextMap<Value, Hash>::try_emplace(Key key, Args&&... args) -> std::pair<Entry&, bool> {
+  const std::size_t hash = key.hash_;
   if (capacity_ != 0) {
-    const Search result = search(key, hash);
+    const Search result = search(key.text_, hash);
     if (result.found) return {entries_[result.slot], false};
     if (size_ < growth_limit()) {
       // The search ended in a group with an empty slot, and with no removals that slot is the
       // first free one on the key's probe sequence.
       auto* entry = ::new (static_cast<void*>(entries_ + result.slot))
-          Entry(std::move(key), std::forward<Args>(args)...);
+          Entry(std::move(key.text_), std::forward<Args>(args)...);
       control_[result.slot] = text_table_internal::control_byte(hash);
       ++size_;
       return {*entry, true};
     }
   }
-  return {grow_and_insert(hash, std::move(key), std::forward<Args>(args)...), true};
+  return {grow_and_insert(hash, std::move(key.text_), std::forward<Args>(args)...), true};
 }
 
 template <typename Value, TextHasher Hash>
@@ -449,7 +495,10 @@ std::size_t TextMap<Value, Hash>::groups_probed(std::string_view key) const noex
   for (std::size_t groups = 1;; ++groups, probe.next()) {
     const text_table_internal::Group group(control_ + probe.first_slot());
     for (auto match = group.match(byte); match; match.drop_first()) {
-      if (entries_[probe.first_slot() + match.first()].key() == key) return groups;
+      if (text_table_internal::same_bytes(entries_[probe.first_slot() + match.first()].key(),
+                                          key)) {
+        return groups;
+      }
     }
     if (group.match_empty()) return groups;
   }
@@ -471,7 +520,7 @@ auto TextMap<Value, Hash>::search(std::string_view key, std::size_t hash) const 
     const text_table_internal::Group group(control_ + first);
     for (auto match = group.match(byte); match; match.drop_first()) {
       const std::size_t slot = first + match.first();
-      if (entries_[slot].key() == key) return {slot, true};
+      if (text_table_internal::same_bytes(entries_[slot].key(), key)) return {slot, true};
     }
     if (const auto empty = group.match_empty()) return {first + empty.first(), false};
     probe.next();
