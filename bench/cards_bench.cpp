@@ -69,7 +69,9 @@ std::vector<std::string> make_ids(std::string_view prefix, std::size_t count, st
     ids.push_back(std::move(id));
   }
   std::shuffle(ids.begin(), ids.end(), std::mt19937(seed));
-  return ids;
+  // Copied once more so that ids beyond the small-string buffer also lie in memory in the order
+  // they are visited: a caller's id is at hand, and only the table's own misses should count.
+  return {ids.begin(), ids.end()};
 }
 
 // A table of `count` cards, with the ids to visit: those present in a second shuffled order, and

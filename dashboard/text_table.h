@@ -255,7 +255,10 @@ class TextMap {
  private:
   static_assert(std::is_nothrow_move_constructible_v<Value>,
                 "growth moves every entry and must not fail half-way");
-  static_assert(alignof(Entry) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+  // The block starts on a cache line, so that an entry of 64 or 128 bytes spans no more lines than
+  // it must (and a 128-byte entry is one pair of lines, which processors fetch together).
+  static constexpr std::size_t kBlockAlignment = 64;
+  static_assert(alignof(Entry) <= kBlockAlignment);
 
   // Where a search ended: the slot of the key, or the first empty slot of the last group read.
   struct Search {
@@ -575,7 +578,7 @@ auto TextMap<Value, Hash>::grow_and_insert(std::size_t hash, std::string&& key, 
 
 template <typename Value, TextHasher Hash>
 void TextMap<Value, Hash>::allocate_block(std::size_t capacity) {
-  void* block = ::operator new(block_bytes(capacity));
+  void* block = ::operator new (block_bytes(capacity), std::align_val_t{kBlockAlignment});
   entries_ = static_cast<Entry*>(block);
   control_ = static_cast<std::uint8_t*>(block) + capacity * sizeof(Entry);
   std::memset(control_, text_table_internal::kEmpty, capacity);
@@ -590,7 +593,7 @@ void TextMap<Value, Hash>::destroy() noexcept {
       if (control_[slot] != text_table_internal::kEmpty) std::destroy_at(entries_ + slot);
     }
   }
-  ::operator delete(static_cast<void*>(entries_));
+  ::operator delete (static_cast<void*>(entries_), std::align_val_t{kBlockAlignment});
   entries_ = nullptr;
   control_ = nullptr;
   capacity_ = 0;
