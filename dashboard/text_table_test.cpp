@@ -30,6 +30,23 @@ std::optional<Value> value_of(const TextMap<Value>& map, std::string_view key) {
   return entry->value;
 }
 
+TEST(TextTableKeyTest, KeysOfEveryLengthDifferInEveryByte) {
+  // Short keys are compared by overlapping word loads; each length takes its own path, so every
+  // byte of every length up to past the word-compare limit must count.
+  for (std::size_t length = 0; length <= 40; ++length) {
+    const std::string key(length, 'k');
+    const std::string same(key);  // equal bytes at another address
+    EXPECT_TRUE(text_table_internal::same_bytes(key, same)) << "length " << length;
+    EXPECT_FALSE(text_table_internal::same_bytes(key, key + 'k')) << "length " << length;
+    for (std::size_t position = 0; position < length; ++position) {
+      std::string other = key;
+      other[position] = 'K';
+      EXPECT_FALSE(text_table_internal::same_bytes(key, other))
+          << "length " << length << ", differing at " << position;
+    }
+  }
+}
+
 TEST(TextMapTest, FollowsATableOfOperations) {
   enum class Op { TryEmplace, Find };
   const struct {
