@@ -98,13 +98,18 @@ TEST(DashboardViewStateTest, SetterOnAnExistingCardCopiesTheIdOnceAndKeepsTheKey
   DashboardViewState view;
   const std::string long_id(64, 'r');
   view.set_card_refresh_control(long_id, RefreshControl::Icon);
-  const char* key_data = view.cards.begin()->key().data();
+  view.set_card_refresh_control("r-1", RefreshControl::Icon);
+  const char* key_data = view.cards.find(long_id)->key().data();
 
   const std::size_t deallocations_before = deallocation_count();
   EXPECT_EQ(allocations_during([&] { view.set_card_refreshing(long_id, true); }), 1u);
   EXPECT_EQ(deallocation_count() - deallocations_before, 1u) << "the copy is released at once";
-  EXPECT_EQ(view.cards.begin()->key().data(), key_data) << "the entry keeps its original key";
-  EXPECT_EQ(view.cards.size(), 1u);
+  EXPECT_EQ(view.cards.find(long_id)->key().data(), key_data) << "the entry keeps its original key";
+
+  // A short id's copy fits in std::string's own buffer: nothing to allocate at all.
+  EXPECT_EQ(allocations_during([&] { view.set_card_refreshing("r-1", true); }), 0u);
+  EXPECT_EQ(deallocation_count() - deallocations_before, 1u);
+  EXPECT_EQ(view.cards.size(), 2u);
 }
 
 TEST(DashboardViewStateTest, SettersGetOrCreateAndChangeOnlyTheirField) {
