@@ -1,10 +1,17 @@
-// Card operations on the dashboard's seeded map beside the same operations on a plain
-// std::unordered_map<std::string, CardViewState> with std::hash, at 10, 1,000 and 1,000,000 cards.
-// Ids are visited in a shuffled order so that the large maps pay their real cache misses.
+// Card operations on the dashboard's own table (TextMap with the seeded SipHash-1-3) beside the
+// same steps on a plain std::unordered_map<std::string, CardViewState> with std::hash, at 10, 1,000
+// and 1,000,000 cards, with short ids ("r-123", inside std::string's small-string buffer) and with
+// 32-byte ids (beyond it).
+//
+// Naming: BM_<Op> measures the dashboard's table and BM_<Op>_Baseline the plain map, with the same
+// arguments, so that a script can pair them. Cards are inserted in one shuffled order and visited
+// in another, so that the large tables pay their real cache misses rather than walking memory in
+// insertion order.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <random>
 #include <string>
 #include <string_view>
@@ -17,103 +24,160 @@
 namespace {
 
 using dashboard::CardViewState;
-using dashboard::DashboardViewState;
 using dashboard::RefreshState;
-using PlainCardMap = std::unordered_map<std::string, CardViewState>;
 
-std::vector<std::string> ids_with_prefix(const char* prefix, std::size_t count) {
-  std::vector<std::string> ids;
-  ids.reserve(count);
-  for (std::size_t i = 0; i < count; ++i) ids.push_back(prefix + std::to_string(i));
-  std::shuffle(ids.begin(), ids.end(), std::mt19937(42));  // NOLINT(cert-msc32-c,cert-msc51-cpp)
-  return ids;
-}
-
-// What set_card_refreshing(id, true) does, step for step, on the plain map.
-void plain_set_refreshing(PlainCardMap& cards, std::string_view recipient_id) {
-  CardViewState& card = cards.try_emplace(std::string(recipient_id)).first->second;
-  card.refresh_state = RefreshState::Refreshing;
-  card.error_message.reset();
-}
-
-struct Cards {
-  explicit Cards(std::size_t count) : ids(ids_with_prefix("r-", count)) {
-    for (const std::string& id : ids) {
-      view.set_card_refreshing(id, false);
-      plain.try_emplace(id);
-    }
+// The dashboard's view state and its card operations.
+struct Dashboard {
+  void set_refreshing(std::string_view id) { view.set_card_refreshing(id, true); }
+  const CardViewState* find(const std::string& id) const {
+    return dashboard::find_card(view.cards, id);
   }
 
-  std::vector<std::string> ids;
-  DashboardViewState view;
-  PlainCardMap plain;
+  dashboard::DashboardViewState view;
 };
 
-void BM_SetRefreshingExisting(benchmark::State& state) {
-  Cards cards(static_cast<std::size_t>(state.range(0)));
+// The same steps on a plain map: copy the id, try_emplace the copy (one hash, one search), set
+// the fields; look up by the id itself.
+struct Baseline {
+  void set_refreshing(std::string_view id) {
+    CardViewState& card = cards.try_emplace(std::string(id)).first->second;
+    card.refresh_state = RefreshState::Refreshing;
+    card.error_message.reset();
+  }
+  const CardViewState* find(const std::string& id) const {
+    const auto entry = cards.find(id);
+    return entry == cards.end() ? nullptr : &entry->second;
+  }
+
+  std::unordered_map<std::string, CardViewState> cards;
+};
+
+constexpr std::size_t kShortIds = 0;  // "r-0", "r-1", ...
+constexpr std::size_t kLongIds = 32;  // 32 bytes each
+
+// `count` distinct ids that start with `prefix`, in an order shuffled by `seed`. With a length,
+// each id is padded with zeros after the prefix to exactly that many bytes.
+std::vector<std::string> make_ids(std::string_view prefix, std::size_t count, std::size_t length,
+                                  std::uint32_t seed) {
+  std::vector<std::string> ids;
+  ids.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string number = std::to_string(i);
+    std::string id(prefix);
+    if (length > id.size() + number.size()) id.append(length - id.size() - number.size(), '0');
+    id += number;
+    ids.push_back(std::move(id));
+  }
+  std::shuffle(ids.begin(), ids.end(), std::mt19937(seed));
+  // Copied once more so that ids beyond the small-string buffer also lie in memory in the order
+  // they are visited: a caller's id is at hand, and only the table's own misses should count.
+  return {ids.begin(), ids.end()};
+}
+
+// A table of `count` cards, with the ids to visit: those present in a second shuffled order, and
+// as many absent ones.
+template <typename Table>
+struct Fixture {
+  Fixture(std::size_t count, std::size_t id_length)
+      : present(make_ids("r-", count, id_length, 1)), absent(make_ids("x-", count, id_length, 3)) {
+    for (const std::string& id : make_ids("r-", count, id_length, 2)) table.set_refreshing(id);
+  }
+
+  std::vector<std::string> present;
+  std::vector<std::string> absent;
+  Table table;
+};
+
+std::size_t next(std::size_t i, std::size_t count) { return i + 1 == count ? 0 : i + 1; }
+
+template <typename Table, std::size_t kIdLength>
+void set_refreshing_existing(benchmark::State& state) {
+  Fixture<Table> fixture(static_cast<std::size_t>(state.range(0)), kIdLength);
   std::size_t i = 0;
   for (auto _ : state) {
-    cards.view.set_card_refreshing(cards.ids[i], true);
-    i = (i + 1 == cards.ids.size()) ? 0 : i + 1;
+    fixture.table.set_refreshing(fixture.present[i]);
+    i = next(i, fixture.present.size());
   }
 }
 
-void BM_PlainSetRefreshingExisting(benchmark::State& state) {
-  Cards cards(static_cast<std::size_t>(state.range(0)));
+template <typename Table, std::size_t kIdLength>
+void lookup_hit(benchmark::State& state) {
+  Fixture<Table> fixture(static_cast<std::size_t>(state.range(0)), kIdLength);
   std::size_t i = 0;
   for (auto _ : state) {
-    plain_set_refreshing(cards.plain, cards.ids[i]);
-    i = (i + 1 == cards.ids.size()) ? 0 : i + 1;
+    benchmark::DoNotOptimize(fixture.table.find(fixture.present[i]));
+    i = next(i, fixture.present.size());
   }
 }
 
-// Creates a card and erases it again, so the map stays at its size.
-void BM_SetRefreshingNew(benchmark::State& state) {
-  Cards cards(static_cast<std::size_t>(state.range(0)));
-  const std::vector<std::string> fresh = ids_with_prefix("new-", 1024);
+template <typename Table, std::size_t kIdLength>
+void lookup_miss(benchmark::State& state) {
+  Fixture<Table> fixture(static_cast<std::size_t>(state.range(0)), kIdLength);
   std::size_t i = 0;
   for (auto _ : state) {
-    cards.view.set_card_refreshing(fresh[i], true);
-    cards.view.cards.erase(fresh[i]);
-    i = (i + 1) % fresh.size();
+    benchmark::DoNotOptimize(fixture.table.find(fixture.absent[i]));
+    i = next(i, fixture.absent.size());
   }
 }
 
-void BM_PlainSetRefreshingNew(benchmark::State& state) {
-  Cards cards(static_cast<std::size_t>(state.range(0)));
-  const std::vector<std::string> fresh = ids_with_prefix("new-", 1024);
-  std::size_t i = 0;
+// The new-card path: each iteration fills a fresh table with `count` new cards, growth included,
+// and releases it. `per_card` is the time per card created.
+template <typename Table, std::size_t kIdLength>
+void insert_new(benchmark::State& state) {
+  const auto count = static_cast<std::size_t>(state.range(0));
+  const std::vector<std::string> ids = make_ids("r-", count, kIdLength, 1);
   for (auto _ : state) {
-    plain_set_refreshing(cards.plain, fresh[i]);
-    cards.plain.erase(fresh[i]);
-    i = (i + 1) % fresh.size();
+    Table table;
+    for (const std::string& id : ids) table.set_refreshing(id);
+    benchmark::DoNotOptimize(table);
   }
+  state.counters["per_card"] =
+      benchmark::Counter(static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate |
+                                                         benchmark::Counter::kInvert);
 }
 
-void BM_Lookup(benchmark::State& state) {
-  Cards cards(static_cast<std::size_t>(state.range(0)));
-  std::size_t i = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(dashboard::find_card(cards.view.cards, cards.ids[i]));
-    i = (i + 1 == cards.ids.size()) ? 0 : i + 1;
-  }
+void BM_SetRefreshingExisting(benchmark::State& s) {
+  set_refreshing_existing<Dashboard, kShortIds>(s);
 }
+void BM_SetRefreshingExisting_Baseline(benchmark::State& s) {
+  set_refreshing_existing<Baseline, kShortIds>(s);
+}
+void BM_LookupHit(benchmark::State& s) { lookup_hit<Dashboard, kShortIds>(s); }
+void BM_LookupHit_Baseline(benchmark::State& s) { lookup_hit<Baseline, kShortIds>(s); }
+void BM_LookupMiss(benchmark::State& s) { lookup_miss<Dashboard, kShortIds>(s); }
+void BM_LookupMiss_Baseline(benchmark::State& s) { lookup_miss<Baseline, kShortIds>(s); }
+void BM_InsertNew(benchmark::State& s) { insert_new<Dashboard, kShortIds>(s); }
+void BM_InsertNew_Baseline(benchmark::State& s) { insert_new<Baseline, kShortIds>(s); }
 
-void BM_PlainLookup(benchmark::State& state) {
-  Cards cards(static_cast<std::size_t>(state.range(0)));
-  std::size_t i = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(cards.plain.find(cards.ids[i]));
-    i = (i + 1 == cards.ids.size()) ? 0 : i + 1;
-  }
+void BM_SetRefreshingExistingId32(benchmark::State& s) {
+  set_refreshing_existing<Dashboard, kLongIds>(s);
 }
+void BM_SetRefreshingExistingId32_Baseline(benchmark::State& s) {
+  set_refreshing_existing<Baseline, kLongIds>(s);
+}
+void BM_LookupHitId32(benchmark::State& s) { lookup_hit<Dashboard, kLongIds>(s); }
+void BM_LookupHitId32_Baseline(benchmark::State& s) { lookup_hit<Baseline, kLongIds>(s); }
+void BM_LookupMissId32(benchmark::State& s) { lookup_miss<Dashboard, kLongIds>(s); }
+void BM_LookupMissId32_Baseline(benchmark::State& s) { lookup_miss<Baseline, kLongIds>(s); }
+void BM_InsertNewId32(benchmark::State& s) { insert_new<Dashboard, kLongIds>(s); }
+void BM_InsertNewId32_Baseline(benchmark::State& s) { insert_new<Baseline, kLongIds>(s); }
 
 #define CARD_COUNTS Arg(10)->Arg(1'000)->Arg(1'000'000)
 BENCHMARK(BM_SetRefreshingExisting)->CARD_COUNTS;
-BENCHMARK(BM_PlainSetRefreshingExisting)->CARD_COUNTS;
-BENCHMARK(BM_SetRefreshingNew)->CARD_COUNTS;
-BENCHMARK(BM_PlainSetRefreshingNew)->CARD_COUNTS;
-BENCHMARK(BM_Lookup)->CARD_COUNTS;
-BENCHMARK(BM_PlainLookup)->CARD_COUNTS;
+BENCHMARK(BM_SetRefreshingExisting_Baseline)->CARD_COUNTS;
+BENCHMARK(BM_LookupHit)->CARD_COUNTS;
+BENCHMARK(BM_LookupHit_Baseline)->CARD_COUNTS;
+BENCHMARK(BM_LookupMiss)->CARD_COUNTS;
+BENCHMARK(BM_LookupMiss_Baseline)->CARD_COUNTS;
+BENCHMARK(BM_InsertNew)->CARD_COUNTS;
+BENCHMARK(BM_InsertNew_Baseline)->CARD_COUNTS;
+BENCHMARK(BM_SetRefreshingExistingId32)->CARD_COUNTS;
+BENCHMARK(BM_SetRefreshingExistingId32_Baseline)->CARD_COUNTS;
+BENCHMARK(BM_LookupHitId32)->CARD_COUNTS;
+BENCHMARK(BM_LookupHitId32_Baseline)->CARD_COUNTS;
+BENCHMARK(BM_LookupMissId32)->CARD_COUNTS;
+BENCHMARK(BM_LookupMissId32_Baseline)->CARD_COUNTS;
+BENCHMARK(BM_InsertNewId32)->CARD_COUNTS;
+BENCHMARK(BM_InsertNewId32_Baseline)->CARD_COUNTS;
 
 }  // namespace

@@ -1,8 +1,8 @@
 // DashboardViewState: the dashboard's whole in-memory view model, and the operations on its cards.
 //
 // A view state is a plain value with a single owner, held by value and moved, never copied. Every
-// part sits inline; every map and set is keyed by text through TextHash. A fresh view state holds
-// no heap storage at all: storage is taken only when the first card arrives.
+// part sits inline; every map and set is a TextMap or TextSet (text_table.h). A fresh view state
+// holds no heap storage at all: storage is taken only when the first card arrives.
 //
 // A view state belongs to one thread at a time. Setters need exclusive access; lookups and the
 // card queries need only shared access, and any number of card references may be held while no
@@ -19,7 +19,7 @@
 #include <string_view>
 
 #include "dashboard/card_view_state.h"
-#include "dashboard/text_hash.h"
+#include "dashboard/text_table.h"
 
 namespace dashboard {
 

@@ -80,7 +80,7 @@ TEST(DashboardViewStateTest, FreshViewStateAndLookupsTakeNoStorage) {
   view.set_card_refreshing("r-2", false);
   const std::string_view missing_id = "an id long enough that a copy of it would allocate";
   const CardViewState* found = nullptr;
-  const CardViewState* missing = &view.cards.begin()->second;
+  const CardViewState* missing = &view.cards.begin()->value;
   EXPECT_EQ(allocations_during([&] {
               found = find_card(view.cards, long_id);
               missing = find_card(view.cards, missing_id);
@@ -98,13 +98,18 @@ TEST(DashboardViewStateTest, SetterOnAnExistingCardCopiesTheIdOnceAndKeepsTheKey
   DashboardViewState view;
   const std::string long_id(64, 'r');
   view.set_card_refresh_control(long_id, RefreshControl::Icon);
-  const char* key_data = view.cards.begin()->first.data();
+  view.set_card_refresh_control("r-1", RefreshControl::Icon);
+  const char* key_data = view.cards.find(long_id)->key().data();
 
   const std::size_t deallocations_before = deallocation_count();
   EXPECT_EQ(allocations_during([&] { view.set_card_refreshing(long_id, true); }), 1u);
   EXPECT_EQ(deallocation_count() - deallocations_before, 1u) << "the copy is released at once";
-  EXPECT_EQ(view.cards.begin()->first.data(), key_data) << "the entry keeps its original key";
-  EXPECT_EQ(view.cards.size(), 1u);
+  EXPECT_EQ(view.cards.find(long_id)->key().data(), key_data) << "the entry keeps its original key";
+
+  // A short id's copy fits in std::string's own buffer: nothing to allocate at all.
+  EXPECT_EQ(allocations_during([&] { view.set_card_refreshing("r-1", true); }), 0u);
+  EXPECT_EQ(deallocation_count() - deallocations_before, 1u);
+  EXPECT_EQ(view.cards.size(), 2u);
 }
 
 TEST(DashboardViewStateTest, SettersGetOrCreateAndChangeOnlyTheirField) {
@@ -159,7 +164,7 @@ TEST(DashboardViewStateTest, SettersGetOrCreateAndChangeOnlyTheirField) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     DashboardViewState view;
-    if (c.before) view.cards.emplace("r-1", *c.before);
+    if (c.before) view.cards.try_emplace("r-1", *c.before);
 
     c.apply(view);
 
@@ -194,7 +199,9 @@ TEST(DashboardViewStateTest, RefreshingOneCardLeavesEveryOtherCardAsItWas) {
 
   view.set_card_refreshing("r-7", true);
 
-  for (const auto& [id, card] : before) {
+  for (const CardMap::Entry& entry : before) {
+    const std::string& id = entry.key();
+    const CardViewState& card = entry.value;
     SCOPED_TRACE(id);
     const CardViewState* now = find_card(view.cards, id);
     ASSERT_NE(now, nullptr);

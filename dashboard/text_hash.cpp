@@ -2,7 +2,9 @@
 
 #include <random>
 
-namespace dashboard::text_hash_internal {
+namespace dashboard {
+
+namespace text_hash_internal {
 
 SipHashKey draw_process_key() {
   std::random_device entropy;
@@ -13,4 +15,14 @@ SipHashKey draw_process_key() {
   return {k0, draw64()};
 }
 
-}  // namespace dashboard::text_hash_internal
+}  // namespace text_hash_internal
+
+// The initialisation of a function-local static is thread-safe; after it, each call costs one
+// well-predicted check of the guard. Drawing can only fail if the system has no entropy source at
+// all, and then the exception ends the process here.
+const SipHashKey& process_key() noexcept {
+  static const SipHashKey key = text_hash_internal::draw_process_key();
+  return key;
+}
+
+}  // namespace dashboard

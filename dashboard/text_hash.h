@@ -1,33 +1,46 @@
 // The hash behind every text-keyed map and set of the dashboard view state.
 //
-// TextHash is SipHash-2-4 under a key drawn at random once per process: one process hashes a text
-// the same way every time, while two processes order the same keys differently, so nothing can come
+// TextHash is SipHash-1-3 under a key drawn at random once per process: one process hashes a text
+// the same way every time, while two processes place the same keys differently, so nothing can come
 // to rely on iteration order and crafted keys cannot force collisions. The key is drawn on first
 // use, safely even when that first use happens on several threads at once.
 //
-// TextHash is transparent: together with std::equal_to<>, a lookup by std::string_view or by a
-// string literal copies nothing.
+// Why 1-3 rather than the 2-4 of the original paper: a hash table needs SipHash only as a keyed
+// function whose outputs stay inside the process, so an attacker who cannot see them cannot steer
+// keys into one probe chain. For that use one compression round per word and three final rounds
+// keep every input bit mixed into every output bit and have no known attack, at roughly half the
+// cost of 2-4 on the short ids this program hashes. Rust's standard HashMap and CPython's string
+// hash made the same choice for the same reason. Use siphash13 as a hash, never as a MAC.
+//
+// TextHash takes a std::string_view, so a lookup by a view or a literal copies nothing.
 #ifndef DASHBOARD_TEXT_HASH_H_
 #define DASHBOARD_TEXT_HASH_H_
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
-#include <string>
+#include <cstring>
 #include <string_view>
-#include <unordered_map>
-#include <unordered_set>
+#include <type_traits>
 
 namespace dashboard {
 
 // A 128-bit SipHash key, as two little-endian 64-bit halves.
 struct SipHashKey {
+  friend bool operator==(const SipHashKey&, const SipHashKey&) = default;
+
   std::uint64_t k0;
   std::uint64_t k1;
 };
 
-// SipHash-2-4 of `message` under `key`, the 64-bit variant of Aumasson and Bernstein.
-constexpr std::uint64_t siphash24(SipHashKey key, std::string_view message) noexcept;
+// SipHash-1-3 of `message` under `key`: the 64-bit SipHash of Aumasson and Bernstein with one
+// compression round per 8-byte word and three finalisation rounds.
+constexpr std::uint64_t siphash13(SipHashKey key, std::string_view message) noexcept;
+
+// The key every TextHash uses: drawn from the system's entropy source on first use, then the same
+// for the rest of the process. Defined once, in the dashboard library, so that every part of a
+// program (each shared library or DLL included) hashes with the same key.
+const SipHashKey& process_key() noexcept;
 
 namespace text_hash_internal {
 
@@ -36,27 +49,11 @@ SipHashKey draw_process_key();
 
 }  // namespace text_hash_internal
 
-// The key every TextHash uses, drawn on first use. The initialisation of a function-local static is
-// thread-safe, and an inline function has one such static in the whole program.
-inline const SipHashKey& process_key() {
-  static const SipHashKey key = text_hash_internal::draw_process_key();
-  return key;
-}
-
 struct TextHash {
-  using is_transparent = void;
-
-  // Deliberately not noexcept: libstdc++ then keeps each key's hash in its node, so searching and
-  // growing a table never hash a stored key again. SipHash costs too much to repeat.
-  std::size_t operator()(std::string_view text) const {
-    return static_cast<std::size_t>(siphash24(process_key(), text));
+  std::size_t operator()(std::string_view text) const noexcept {
+    return static_cast<std::size_t>(siphash13(process_key(), text));
   }
 };
-
-template <typename Value>
-using TextMap = std::unordered_map<std::string, Value, TextHash, std::equal_to<>>;
-
-using TextSet = std::unordered_set<std::string, TextHash, std::equal_to<>>;
 
 // Defined here so that it inlines into every table operation.
 
@@ -66,12 +63,44 @@ constexpr std::uint64_t rotate_left(std::uint64_t value, int bits) {
   return (value << bits) | (value >> (64 - bits));
 }
 
-constexpr std::uint64_t load_little_endian(std::string_view bytes) {
+// The `count` bytes at `bytes` (at most 8) as a little-endian number.
+constexpr std::uint64_t load_bytes(const char* bytes, std::size_t count) {
   std::uint64_t value = 0;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
+  for (std::size_t i = 0; i < count; ++i) {
     value |= std::uint64_t{static_cast<unsigned char>(bytes[i])} << (8 * i);
   }
   return value;
+}
+
+constexpr std::uint64_t byte_swap(std::uint64_t value) {
+  std::uint64_t swapped = 0;
+  for (int i = 0; i < 8; ++i) swapped = (swapped << 8) | ((value >> (8 * i)) & 0xff);
+  return swapped;
+}
+
+// Eight bytes as a little-endian number. At run time one unaligned load.
+constexpr std::uint64_t load_word(const char* bytes) {
+  if (std::is_constant_evaluated()) return load_bytes(bytes, 8);
+  std::uint64_t value = 0;
+  std::memcpy(&value, bytes, sizeof value);
+  if constexpr (std::endian::native == std::endian::big) value = byte_swap(value);
+  return value;
+}
+
+// The last `count` bytes (0 to 7) of a message of `size` bytes ending at `end`, little-endian.
+// When the message holds a whole word before them they are the top of one word load; shorter
+// messages are read in at most two overlapping loads.
+constexpr std::uint64_t load_tail(const char* end, std::size_t count, std::size_t size) {
+  if (count == 0) return 0;
+  if (std::is_constant_evaluated()) return load_bytes(end - count, count);
+  if (size >= 8) return load_word(end - 8) >> (8 * (8 - count));
+  const char* const start = end - count;
+  if (count >= 4) {
+    // Two four-byte loads that overlap; the shared bytes land on the same bits.
+    return load_bytes(start, 4) | (load_bytes(end - 4, 4) << (8 * (count - 4)));
+  }
+  return load_bytes(start, 1) | (load_bytes(start + count / 2, 1) << (8 * (count / 2))) |
+         (load_bytes(end - 1, 1) << (8 * (count - 1)));
 }
 
 struct SipState {
@@ -97,26 +126,27 @@ struct SipState {
   constexpr void compress(std::uint64_t word) {
     v3 ^= word;
     round();
-    round();
     v0 ^= word;
   }
 };
 
 }  // namespace text_hash_internal
 
-constexpr std::uint64_t siphash24(SipHashKey key, std::string_view message) noexcept {
+constexpr std::uint64_t siphash13(SipHashKey key, std::string_view message) noexcept {
   text_hash_internal::SipState state{key.k0 ^ 0x736f6d6570736575, key.k1 ^ 0x646f72616e646f6d,
                                      key.k0 ^ 0x6c7967656e657261, key.k1 ^ 0x7465646279746573};
-  const std::size_t whole_words = message.size() - message.size() % 8;
+  const char* const data = message.data();
+  const std::size_t size = message.size();
+  const std::size_t whole_words = size - size % 8;
   for (std::size_t offset = 0; offset < whole_words; offset += 8) {
-    state.compress(text_hash_internal::load_little_endian(message.substr(offset, 8)));
+    state.compress(text_hash_internal::load_word(data + offset));
   }
   // The last word holds the remaining bytes and, in its top byte, the message length mod 256.
-  state.compress(text_hash_internal::load_little_endian(message.substr(whole_words)) |
-                 (std::uint64_t{message.size()} << 56));
+  state.compress(text_hash_internal::load_tail(data + size, size % 8, size) |
+                 (std::uint64_t{size} << 56));
 
   state.v2 ^= 0xff;
-  for (int i = 0; i < 4; ++i) state.round();
+  for (int i = 0; i < 3; ++i) state.round();
   return state.v0 ^ state.v1 ^ state.v2 ^ state.v3;
 }
 

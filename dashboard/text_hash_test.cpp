@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -10,57 +11,97 @@
 #include <thread>
 #include <vector>
 
-#include "testing/allocation_counter.h"
+#include "dashboard/text_table.h"
 
 namespace dashboard {
 namespace {
 
-// The reference vectors of SipHash-2-4 (64-bit output): key 00 01 .. 0f, message 00 01 .. of
-// lengths 0 to 63.
+// The key of the published test vectors: bytes 00 01 .. 0f.
+constexpr SipHashKey kVectorKey{0x0706050403020100, 0x0f0e0d0c0b0a0908};
+
+// The published SipHash-1-3 vectors (64-bit output, as in the test suite of Rust's core library):
+// key 00 01 .. 0f, message 00 01 .. of lengths 0 to 63, each read as a little-endian number.
 constexpr std::array<std::uint64_t, 64> kReferenceVectors = {
-    0x726fdb47dd0e0e31, 0x74f839c593dc67fd, 0x0d6c8009d9a94f5a, 0x85676696d7fb7e2d,
-    0xcf2794e0277187b7, 0x18765564cd99a68d, 0xcbc9466e58fee3ce, 0xab0200f58b01d137,
-    0x93f5f5799a932462, 0x9e0082df0ba9e4b0, 0x7a5dbbc594ddb9f3, 0xf4b32f46226bada7,
-    0x751e8fbc860ee5fb, 0x14ea5627c0843d90, 0xf723ca908e7af2ee, 0xa129ca6149be45e5,
-    0x3f2acc7f57c29bdb, 0x699ae9f52cbe4794, 0x4bc1b3f0968dd39c, 0xbb6dc91da77961bd,
-    0xbed65cf21aa2ee98, 0xd0f2cbb02e3b67c7, 0x93536795e3a33e88, 0xa80c038ccd5ccec8,
-    0xb8ad50c6f649af94, 0xbce192de8a85b8ea, 0x17d835b85bbb15f3, 0x2f2e6163076bcfad,
-    0xde4daaaca71dc9a5, 0xa6a2506687956571, 0xad87a3535c49ef28, 0x32d892fad841c342,
-    0x7127512f72f27cce, 0xa7f32346f95978e3, 0x12e0b01abb051238, 0x15e034d40fa197ae,
-    0x314dffbe0815a3b4, 0x027990f029623981, 0xcadcd4e59ef40c4d, 0x9abfd8766a33735c,
-    0x0e3ea96b5304a7d0, 0xad0c42d6fc585992, 0x187306c89bc215a9, 0xd4a60abcf3792b95,
-    0xf935451de4f21df2, 0xa9538f0419755787, 0xdb9acddff56ca510, 0xd06c98cd5c0975eb,
-    0xe612a3cb9ecba951, 0xc766e62cfcadaf96, 0xee64435a9752fe72, 0xa192d576b245165a,
-    0x0a8787bf8ecb74b2, 0x81b3e73d20b49b6f, 0x7fa8220ba3b2ecea, 0x245731c13ca42499,
-    0xb78dbfaf3a8d83bd, 0xea1ad565322a1a0b, 0x60e61c23a3795013, 0x6606d7e446282b93,
-    0x6ca4ecb15c5f91e1, 0x9f626da15c9625f3, 0xe51b38608ef25f57, 0x958a324ceb064572,
+    0xabac0158050fc4dc, 0xc9f49bf37d57ca93, 0x82cb9b024dc7d44d, 0x8bf80ab8e7ddf7fb,
+    0xcf75576088d38328, 0xdef9d52f49533b67, 0xc50d2b50c59f22a7, 0xd3927d989bb11140,
+    0x369095118d299a8e, 0x25a48eb36c063de4, 0x79de85ee92ff097f, 0x70c118c1f94dc352,
+    0x78a384b157b4d9a2, 0x306f760c1229ffa7, 0x605aa111c0f95d34, 0xd320d86d2a519956,
+    0xcc4fdd1a7d908b66, 0x9cf2689063dbd80c, 0x8ffc389cb473e63e, 0xf21f9de58d297d1c,
+    0xc0dc2f46a6cce040, 0xb992abfe2b45f844, 0x7ffe7b9ba320872e, 0x525a0e7fdae6c123,
+    0xf464aeb267349c8c, 0x45cd5928705b0979, 0x3a3e35e3ca9913a5, 0xa91dc74e4ade3b35,
+    0xfb0bed02ef6cd00d, 0x88d93cb44ab1e1f4, 0x540f11d643c5e663, 0x2370dd1f8c21d1bc,
+    0x81157b6c16a7b60d, 0x4d54b9e57a8ff9bf, 0x759f12781f2a753e, 0xcea1a3bebf186b91,
+    0x2cf508d3ada26206, 0xb6101c2da3c33057, 0xb3f47496ae3a36a1, 0x626b57547b108392,
+    0xc1d2363299e41531, 0x667cc1923f1ad944, 0x65704ffec8138825, 0x24f280d1c28949a6,
+    0xc2ca1cedfaf8876b, 0xc2164bfc9f042196, 0xa16e9c9368b1d623, 0x49fb169c8b5114fd,
+    0x9f3143f8df074c46, 0xc6fdaf2412cc86b3, 0x7eaf49d10a52098f, 0x1cf313559d292f9a,
+    0xc44a30dda2f41f12, 0x36fae98943a71ed0, 0x318fb34c73f0bce6, 0xa27abf3670a7e980,
+    0xb4bcc0db243c6d75, 0x23f8d852fdb71513, 0x8f035f4da67d8a08, 0xd89cd0e5b7e8f148,
+    0xf6f4e6bcf7a644ee, 0xaec59ad80f1837f2, 0xc3b2f6154b6694e0, 0x9d199062b7bbb3a8,
 };
 
-// The hash is constexpr; the first vectors hold at compile time too.
-static_assert(siphash24({0x0706050403020100, 0x0f0e0d0c0b0a0908}, "") == 0x726fdb47dd0e0e31);
-static_assert(siphash24({0x0706050403020100, 0x0f0e0d0c0b0a0908},
-                        std::string_view("\x00\x01\x02\x03\x04\x05\x06\x07\x08", 9)) ==
-              0x9e0082df0ba9e4b0);
+// The vector messages: byte i is i.
+constexpr std::array<char, 64> kVectorBytes = [] {
+  std::array<char, 64> bytes{};
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i);
+  return bytes;
+}();
 
-TEST(SipHash24Test, MatchesTheReferenceVectors) {
-  const SipHashKey key{0x0706050403020100, 0x0f0e0d0c0b0a0908};
-  std::string message;
+constexpr std::string_view vector_message(std::size_t length) {
+  return {kVectorBytes.data(), length};
+}
+
+// The hash is constexpr, and the compile-time path (byte by byte) gives the same vectors as the
+// run-time path (whole-word loads) that the test below checks.
+constexpr bool matches_every_vector() {
+  for (std::size_t length = 0; length < kReferenceVectors.size(); ++length) {
+    if (siphash13(kVectorKey, vector_message(length)) != kReferenceVectors[length]) return false;
+  }
+  return true;
+}
+static_assert(matches_every_vector());
+
+TEST(SipHash13Test, MatchesThePublishedVectors) {
   for (std::size_t length = 0; length < kReferenceVectors.size(); ++length) {
     SCOPED_TRACE("message length " + std::to_string(length));
-    EXPECT_EQ(siphash24(key, message), kReferenceVectors[length]);
-    message.push_back(static_cast<char>(length));
+    EXPECT_EQ(siphash13(kVectorKey, vector_message(length)), kReferenceVectors[length]);
   }
 }
 
-TEST(SipHash24Test, DependsOnTheKey) {
-  EXPECT_NE(siphash24({0, 0}, "r-1"), siphash24({0, 1}, "r-1"));
-  EXPECT_NE(siphash24({0, 0}, "r-1"), siphash24({1, 0}, "r-1"));
+TEST(SipHash13Test, ReadsMessagesWhereverTheyStart) {
+  // Whole-word loads must not depend on the alignment of the text.
+  std::array<char, 64 + 8> shifted{};
+  for (std::size_t offset = 1; offset < 8; ++offset) {
+    std::copy(kVectorBytes.begin(), kVectorBytes.end(), shifted.begin() + offset);
+    for (std::size_t length = 0; length < kReferenceVectors.size(); ++length) {
+      ASSERT_EQ(siphash13(kVectorKey, {shifted.data() + offset, length}), kReferenceVectors[length])
+          << "offset " << offset << ", length " << length;
+    }
+  }
+}
+
+TEST(SipHash13Test, DependsOnBothHalvesOfTheKey) {
+  EXPECT_NE(siphash13({0, 0}, "r-1"), siphash13({0, 1}, "r-1"));
+  EXPECT_NE(siphash13({0, 0}, "r-1"), siphash13({1, 0}, "r-1"));
 }
 
 TEST(TextHashTest, KeyIsDrawnAtRandomNotBuiltIn) {
   const SipHashKey first = text_hash_internal::draw_process_key();
   const SipHashKey second = text_hash_internal::draw_process_key();
-  EXPECT_FALSE(first.k0 == second.k0 && first.k1 == second.k1);
+  EXPECT_NE(first, second);
+}
+
+TEST(TextHashTest, HashesUnderTheProcessKeyAndNoFixedOne) {
+  const SipHashKey key = process_key();
+  EXPECT_EQ(&process_key(), &process_key()) << "one key for the whole process";
+  const SipHashKey fixed_keys[] = {{0, 0}, kVectorKey, {0, 1}, {1, 0}};
+  for (const SipHashKey& fixed : fixed_keys) EXPECT_NE(key, fixed);
+
+  for (const std::string_view text : {"", "r-1", "an id of thirty-two bytes, exact"}) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(TextHash{}(text), siphash13(key, text));
+    for (const SipHashKey& fixed : fixed_keys) EXPECT_NE(TextHash{}(text), siphash13(fixed, text));
+  }
 }
 
 TEST(TextHashTest, IsStableWithinTheProcessAcrossThreads) {
@@ -89,18 +130,53 @@ TEST(TextHashTest, IsStableWithinTheProcessAcrossThreads) {
   }
 }
 
-TEST(TextHashTest, LooksUpByViewWithoutCopying) {
-  SKIP_UNLESS_COUNTING_ALLOCATIONS();
-  TextMap<int> map;
-  map.emplace(std::string(64, 'k'), 1);
-  const std::string_view key = "a key long enough that a std::string copy would allocate";
-  map.emplace(std::string(key), 2);
+TEST(TextHashTest, EveryByteOfTheTextCounts) {
+  // For each length up to 64 and each position in it, the 256 texts that differ only in the byte at
+  // that position hash to 256 different values. A hash that skipped any byte (past the first word,
+  // in the last partial word, ...) would give them all one value.
+  for (std::size_t length = 1; length <= 64; ++length) {
+    for (std::size_t position = 0; position < length; ++position) {
+      std::string text(length, 'r');
+      std::vector<std::size_t> hashes;
+      hashes.reserve(256);
+      for (int byte = 0; byte < 256; ++byte) {
+        text[position] = static_cast<char>(byte);
+        hashes.push_back(TextHash{}(text));
+      }
+      std::sort(hashes.begin(), hashes.end());
+      ASSERT_EQ(std::unique(hashes.begin(), hashes.end()), hashes.end())
+          << "texts of length " << length << " that differ only at " << position << " collide";
+    }
+  }
+}
 
-  EXPECT_EQ(testing_support::allocations_during([&] {
-              EXPECT_EQ(map.find(key)->second, 2);
-              EXPECT_EQ(map.find(std::string_view("missing, and far too long for SSO")), map.end());
-            }),
-            0u);
+TEST(TextHashTest, SpreadsIdsThatShareALongPrefixOverTheTable) {
+  // 10,000 ids of 43 bytes that differ only in their last two. Every search for one of them reads
+  // a handful of groups at most; with a hash that ignored the last bytes they would all share one
+  // probe sequence, and the last ones inserted would be more than a thousand groups away.
+  const std::string prefix = "recipient/with-a-long-common-prefix/0000-";
+  TextSet ids;
+  std::vector<std::string> inserted;
+  for (int i = 0; i < 10'000; ++i) {
+    std::string id = prefix;
+    id.push_back(static_cast<char>(i / 256));
+    id.push_back(static_cast<char>(i % 256));
+    inserted.push_back(id);
+    ids.insert(std::move(id));
+  }
+  ASSERT_EQ(ids.size(), inserted.size());
+
+  std::size_t most = 0;
+  std::size_t total = 0;
+  for (const std::string& id : inserted) {
+    const std::size_t groups = ids.groups_probed(id);
+    most = std::max(most, groups);
+    total += groups;
+  }
+  // With a well-spread hash (capacity 16,384) the mean is about 1.03 groups and the most about 5;
+  // the bounds leave room for any draw of the process key.
+  EXPECT_LE(most, 16u) << "capacity " << ids.capacity();
+  EXPECT_LE(total, inserted.size() * 5 / 4) << "a search reads more than 1.25 groups on average";
 }
 
 }  // namespace

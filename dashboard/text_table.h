@@ -1,0 +1,613 @@
+// TextMap and TextSet: the hash tables keyed by owned text behind every map and set of the
+// dashboard view state.
+//
+// Layout, after Abseil's Swiss tables: one heap block holds every entry inline, in one array of
+// capacity() slots, followed by one control byte per slot. A control byte is kEmpty or, for a full
+// slot, the low 7 bits of its key's hash. Slots come in groups of eight. The remaining hash bits
+// pick a key's home group; a search reads the group's eight control bytes as one 64-bit word,
+// compares keys only in the slots whose 7 bits match, and ends at the first group that has an empty
+// slot, stepping from group to group by 1, 2, 3, ... groups (a sequence that visits every group of
+// a power-of-two table). At least one slot in eight stays empty, so every search ends. There is no
+// single-entry removal and so no tombstone: an empty slot really ends a search.
+//
+// Growth doubles the capacity and rehashes every key into a new block, moving every entry. An
+// entry's address is therefore stable only until the next insertion; lookups, hits of try_emplace
+// and copies of the table move nothing. A fresh or moved-from table holds no heap storage; the
+// first insertion allocates eight slots.
+//
+// Keys are compared byte for byte and are never changed after insertion; there is at most one entry
+// per key. Iteration visits every entry once, in an order that follows the process's random hash
+// key: no code may rely on it. Running out of memory throws std::bad_alloc (the card setters are
+// noexcept, so there it ends the process).
+//
+// Like a standard container: const members may run on several threads at once; an insertion needs
+// exclusive access to the table.
+#ifndef DASHBOARD_TEXT_TABLE_H_
+#define DASHBOARD_TEXT_TABLE_H_
+
+#include <algorithm>
+#include <bit>
+#include <concepts>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <iterator>
+#include <limits>
+#include <memory>
+#include <new>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+
+#include "dashboard/text_hash.h"
+
+namespace dashboard {
+
+// A hash of texts fit for a TextMap: default-constructible, noexcept, and the same for the same
+// bytes for the whole life of the process.
+template <typename Hash>
+concept TextHasher = std::default_initializable<Hash> &&
+    std::is_nothrow_invocable_r_v<std::size_t, const Hash&, std::string_view>;
+
+template <typename Value, TextHasher Hash>
+class TextMap;
+
+// One entry of a TextMap: its key, fixed when the entry was inserted, and its value.
+template <typename Value>
+class TextMapEntry {
+ public:
+  const std::string& key() const noexcept { return key_; }
+
+  // A set's empty value takes no room.
+  [[no_unique_address]] Value value;
+
+ private:
+  template <typename, TextHasher>
+  friend class TextMap;
+
+  template <typename... Args>
+  explicit TextMapEntry(std::string&& key, Args&&... args)
+      : value(std::forward<Args>(args)...), key_(std::move(key)) {}
+
+  // Declared after the value, so that releasing an entry releases its key first.
+  std::string key_;
+};
+
+namespace text_table_internal {
+
+inline constexpr std::size_t kGroupWidth = 8;
+inline constexpr std::uint8_t kEmpty = 0x80;
+inline constexpr std::uint64_t kLowBits = 0x0101010101010101;
+inline constexpr std::uint64_t kHighBits = 0x8080808080808080;
+
+// The control byte of a full slot whose key hashes to `hash`: 0 to 127, never kEmpty.
+constexpr std::uint8_t control_byte(std::size_t hash) { return hash & 0x7f; }
+
+// Whether two texts hold the same bytes. Keys are short, so up to 16 bytes are compared as at most
+// two pairs of overlapping loads rather than through a call to memcmp; nothing is read outside
+// either text.
+inline bool same_bytes(std::string_view left, std::string_view right) noexcept {
+  const std::size_t size = left.size();
+  if (size != right.size()) return false;
+  const char* const a = left.data();
+  const char* const b = right.data();
+  // Byte order does not matter for equality, so these are plain native loads.
+  const auto differ = []<typename Word>(Word, const char* x, const char* y) {
+    Word x_word;
+    Word y_word;
+    std::memcpy(&x_word, x, sizeof(Word));
+    std::memcpy(&y_word, y, sizeof(Word));
+    return x_word != y_word;
+  };
+  if (size >= 8) {
+    if (size > 16) return std::memcmp(a, b, size) == 0;
+    return !differ(std::uint64_t{}, a, b) && !differ(std::uint64_t{}, a + size - 8, b + size - 8);
+  }
+  if (size >= 4) {
+    return !differ(std::uint32_t{}, a, b) && !differ(std::uint32_t{}, a + size - 4, b + size - 4);
+  }
+  if (size == 0) return true;
+  return a[0] == b[0] && a[size / 2] == b[size / 2] && a[size - 1] == b[size - 1];
+}
+
+// Some slots of one group, as the top bit of each slot's byte in a 64-bit word.
+class SlotMask {
+ public:
+  explicit constexpr SlotMask(std::uint64_t bits) : bits_(bits) {}
+
+  explicit constexpr operator bool() const { return bits_ != 0; }
+  // The index in its group (0 to 7) of the first slot in the mask; the mask must not be empty.
+  constexpr std::size_t first() const {
+    return static_cast<std::size_t>(std::countr_zero(bits_)) / 8;
+  }
+  constexpr void drop_first() { bits_ &= bits_ - 1; }
+
+ private:
+  std::uint64_t bits_;
+};
+
+// The eight control bytes of one group, read as one little-endian word.
+class Group {
+ public:
+  explicit Group(const std::uint8_t* control) {
+    std::memcpy(&word_, control, sizeof word_);
+    if constexpr (std::endian::native == std::endian::big) {
+      word_ = text_hash_internal::byte_swap(word_);
+    }
+  }
+
+  // The full slots whose control byte is `byte`. Byte-wise subtraction may also report a full slot
+  // next to a true match, never an empty one; callers compare keys anyway.
+  SlotMask match(std::uint8_t byte) const {
+    const std::uint64_t diff = word_ ^ (kLowBits * byte);
+    return SlotMask((diff - kLowBits) & ~diff & kHighBits);
+  }
+
+  // The empty slots: exactly the bytes with the top bit set.
+  SlotMask match_empty() const { return SlotMask(word_ & kHighBits); }
+
+ private:
+  std::uint64_t word_ = 0;
+};
+
+// The groups a search for one hash visits, in order: its home group, then triangular steps.
+class ProbeSequence {
+ public:
+  ProbeSequence(std::size_t hash, std::size_t group_mask)
+      : group_((hash >> 7) & group_mask), mask_(group_mask) {}
+
+  // The first slot of the current group.
+  std::size_t first_slot() const { return group_ * kGroupWidth; }
+  void next() {
+    ++step_;
+    group_ = (group_ + step_) & mask_;
+  }
+
+ private:
+  std::size_t group_;
+  std::size_t mask_;
+  std::size_t step_ = 0;
+};
+
+}  // namespace text_table_internal
+
+// A hash map from owned text to Value, with the properties listed at the top of this file.
+template <typename Value, TextHasher Hash = TextHash>
+class TextMap {
+ public:
+  using Entry = TextMapEntry<Value>;
+
+  template <bool kConst>
+  class Iterator;
+  using iterator = Iterator<false>;
+  using const_iterator = Iterator<true>;
+
+  // A fresh table: no entries and no storage.
+  TextMap() noexcept = default;
+  // A deep copy: the same keys with copies of their values. Copying an empty table allocates
+  // nothing.
+  TextMap(const TextMap& other);
+  TextMap& operator=(const TextMap& other);
+  // Hands over the whole block; the source is left fresh.
+  TextMap(TextMap&& other) noexcept;
+  TextMap& operator=(TextMap&& other) noexcept;
+  ~TextMap();
+
+  std::size_t size() const noexcept { return size_; }
+  bool empty() const noexcept { return size_ == 0; }
+  // The number of slots: 0 for a fresh table, else a power of two of at least 8.
+  std::size_t capacity() const noexcept { return capacity_; }
+
+  // The entry of `key`, or null. Hashes once, copies nothing, allocates nothing.
+  Entry* find(std::string_view key) noexcept;
+  const Entry* find(std::string_view key) const noexcept;
+
+  // An owned key together with its hash, ready for try_emplace. Built from a borrowed text it
+  // hashes those bytes and then copies them, so that the hash need not wait for the copy.
+  class Key {
+   public:
+    explicit Key(std::string_view text) : hash_(Hash{}(text)), text_(text) {}
+    explicit Key(std::string&& text) noexcept : hash_(Hash{}(text)), text_(std::move(text)) {}
+
+   private:
+    friend class TextMap;
+
+    std::size_t hash_;  // hashed before the text is copied: declared, so built, first
+    std::string text_;
+  };
+
+  // Get-or-create with an owned key: searches once, with the key's one hash. On a hit the existing
+  // entry is returned unchanged, with its original key, and `key` is released when the call
+  // returns; no value is built. On a miss the entry is built from `key` and Value(args...) and
+  // inserted with the same hash, after growing the table if it is full (which moves every entry).
+  // `args` may refer into this table. Returns the entry and whether it is new.
+  template <typename... Args>
+  std::pair<Entry&, bool> try_emplace(Key key, Args&&... args);
+  // The same with a text moved in and hashed here.
+  template <typename... Args>
+  std::pair<Entry&, bool> try_emplace(std::string key, Args&&... args) {
+    return try_emplace(Key(std::move(key)), std::forward<Args>(args)...);
+  }
+
+  iterator begin() noexcept { return {control_, control_ + capacity_, entries_}; }
+  iterator end() noexcept { return {control_ + capacity_, control_ + capacity_, nullptr}; }
+  const_iterator begin() const noexcept { return {control_, control_ + capacity_, entries_}; }
+  const_iterator end() const noexcept {
+    return {control_ + capacity_, control_ + capacity_, nullptr};
+  }
+
+  // How many groups of control bytes a search for `key` reads: 1 when the key, or the empty slot
+  // that proves it absent, is in its home group; 0 for a table without storage. A measure of how
+  // well the hash spreads keys, for tests and tuning.
+  std::size_t groups_probed(std::string_view key) const noexcept;
+
+  // Equal when both hold the same keys with equal values, whatever their capacities.
+  friend bool operator==(const TextMap& left,
+                         const TextMap& right) requires std::equality_comparable<Value> {
+    return left.size() == right.size() &&
+           std::all_of(left.begin(), left.end(), [&right](const Entry& entry) {
+             const Entry* other = right.find(entry.key());
+             return other != nullptr && other->value == entry.value;
+           });
+  }
+
+ private:
+  static_assert(std::is_nothrow_move_constructible_v<Value>,
+                "growth moves every entry and must not fail half-way");
+  // The block starts on a cache line, so that an entry of 64 or 128 bytes spans no more lines than
+  // it must (and a 128-byte entry is one pair of lines, which processors fetch together).
+  static constexpr std::size_t kBlockAlignment = 64;
+  static_assert(alignof(Entry) <= kBlockAlignment);
+
+  // Where a search ended: the slot of the key, or the first empty slot of the last group read.
+  struct Search {
+    std::size_t slot;
+    bool found;
+  };
+
+  std::size_t group_mask() const { return capacity_ / text_table_internal::kGroupWidth - 1; }
+  // Insertions allowed before the table must grow: seven slots in eight.
+  std::size_t growth_limit() const { return capacity_ - capacity_ / 8; }
+  static std::size_t block_bytes(std::size_t capacity);
+
+  Search search(std::string_view key, std::size_t hash) const noexcept;
+  // The first empty slot on the probe sequence of `hash` in a block of `capacity` slots.
+  static std::size_t first_empty_slot(const std::uint8_t* control, std::size_t capacity,
+                                      std::size_t hash) noexcept;
+  template <typename... Args>
+  Entry& grow_and_insert(std::size_t hash, std::string&& key, Args&&... args);
+  void allocate_block(std::size_t capacity);
+  void destroy() noexcept;
+  void swap(TextMap& other) noexcept;
+
+  Entry* entries_ = nullptr;         // capacity_ slots, full where the control byte says so
+  std::uint8_t* control_ = nullptr;  // capacity_ control bytes, in the same block after entries_
+  std::size_t capacity_ = 0;
+  std::size_t size_ = 0;
+};
+
+template <typename Value, TextHasher Hash>
+template <bool kConst>
+class TextMap<Value, Hash>::Iterator {
+ public:
+  using iterator_category = std::forward_iterator_tag;
+  using value_type = Entry;
+  using difference_type = std::ptrdiff_t;
+  using pointer = std::conditional_t<kConst, const Entry*, Entry*>;
+  using reference = std::conditional_t<kConst, const Entry&, Entry&>;
+
+  Iterator() = default;
+  // A mutable iterator converts to a const one.
+  operator Iterator<true>() const requires(!kConst) { return {control_, end_, entry_}; }
+
+  reference operator*() const { return *entry_; }
+  pointer operator->() const { return entry_; }
+
+  Iterator& operator++() {
+    ++control_;
+    ++entry_;
+    skip_empty_slots();
+    return *this;
+  }
+  // Not const: std::forward_iterator wants `it++` to be exactly an Iterator.
+  Iterator operator++(int) {  // NOLINT(cert-dcl21-cpp)
+    Iterator before = *this;
+    ++*this;
+    return before;
+  }
+
+  friend bool operator==(const Iterator& left, const Iterator& right) {
+    return left.control_ == right.control_;
+  }
+
+ private:
+  friend class TextMap;
+  friend class Iterator<!kConst>;
+
+  Iterator(const std::uint8_t* control, const std::uint8_t* end, pointer entry)
+      : control_(control), end_(end), entry_(entry) {
+    skip_empty_slots();
+  }
+
+  void skip_empty_slots() {
+    while (control_ != end_ && *control_ == text_table_internal::kEmpty) {
+      ++control_;
+      ++entry_;
+    }
+  }
+
+  const std::uint8_t* control_ = nullptr;
+  const std::uint8_t* end_ = nullptr;
+  pointer entry_ = nullptr;
+};
+
+// A hash set of owned texts, with the properties listed at the top of this file.
+class TextSet {
+ public:
+  class const_iterator;
+
+  // Adds `text` unless it is already present; true when it was added.
+  bool insert(std::string text) { return texts_.try_emplace(std::move(text)).second; }
+  bool contains(std::string_view text) const noexcept { return texts_.find(text) != nullptr; }
+
+  std::size_t size() const noexcept { return texts_.size(); }
+  bool empty() const noexcept { return texts_.empty(); }
+  std::size_t capacity() const noexcept { return texts_.capacity(); }
+  std::size_t groups_probed(std::string_view text) const noexcept {
+    return texts_.groups_probed(text);
+  }
+
+  const_iterator begin() const noexcept;
+  const_iterator end() const noexcept;
+
+  friend bool operator==(const TextSet&, const TextSet&) = default;
+
+ private:
+  struct Nothing {
+    friend bool operator==(Nothing, Nothing) = default;
+  };
+  using Texts = TextMap<Nothing>;
+
+  Texts texts_;
+};
+
+// Visits the texts of a TextSet; a text cannot be changed through it.
+class TextSet::const_iterator {
+ public:
+  using iterator_category = std::forward_iterator_tag;
+  using value_type = std::string;
+  using difference_type = std::ptrdiff_t;
+  using pointer = const std::string*;
+  using reference = const std::string&;
+
+  const_iterator() = default;
+
+  reference operator*() const { return at_->key(); }
+  pointer operator->() const { return &at_->key(); }
+  const_iterator& operator++() {
+    ++at_;
+    return *this;
+  }
+  const_iterator operator++(int) {  // NOLINT(cert-dcl21-cpp): as for TextMap's iterators
+    const_iterator before = *this;
+    ++at_;
+    return before;
+  }
+  friend bool operator==(const const_iterator&, const const_iterator&) = default;
+
+ private:
+  friend class TextSet;
+  explicit const_iterator(Texts::const_iterator at) : at_(at) {}
+
+  Texts::const_iterator at_;
+};
+
+inline TextSet::const_iterator TextSet::begin() const noexcept {
+  return const_iterator(texts_.begin());
+}
+inline TextSet::const_iterator TextSet::end() const noexcept {
+  return const_iterator(texts_.end());
+}
+
+// A TextMap's member functions, below the interface.
+
+template <typename Value, TextHasher Hash>
+TextMap<Value, Hash>::TextMap(const TextMap& other) : TextMap() {
+  if (other.size_ == 0) return;
+  allocate_block(other.capacity_);
+  // The same hash puts every key in the same slot, so each entry is copied where it stands. The
+  // control byte is set only once its entry exists, so if a copy throws the destructor releases
+  // exactly the entries copied so far.
+  for (std::size_t slot = 0; slot < capacity_; ++slot) {
+    if (other.control_[slot] == text_table_internal::kEmpty) continue;
+    ::new (static_cast<void*>(entries_ + slot)) Entry(other.entries_[slot]);
+    control_[slot] = other.control_[slot];
+    ++size_;
+  }
+}
+
+template <typename Value, TextHasher Hash>
+TextMap<Value, Hash>& TextMap<Value, Hash>::operator=(const TextMap& other) {
+  if (this != &other) {
+    TextMap copy(other);
+    swap(copy);
+  }
+  return *this;
+}
+
+template <typename Value, TextHasher Hash>
+TextMap<Value, Hash>::TextMap(TextMap&& other) noexcept
+    : entries_(std::exchange(other.entries_, nullptr)),
+      control_(std::exchange(other.control_, nullptr)),
+      capacity_(std::exchange(other.capacity_, 0)),
+      size_(std::exchange(other.size_, 0)) {}
+
+template <typename Value, TextHasher Hash>
+TextMap<Value, Hash>& TextMap<Value, Hash>::operator=(TextMap&& other) noexcept {
+  if (this != &other) {
+    TextMap taken(std::move(other));
+    swap(taken);
+  }
+  return *this;
+}
+
+template <typename Value, TextHasher Hash>
+TextMap<Value, Hash>::~TextMap() {
+  destroy();
+}
+
+template <typename Value, TextHasher Hash>
+auto TextMap<Value, Hash>::find(std::string_view key) noexcept -> Entry* {
+  return const_cast<Entry*>(std::as_const(*this).find(key));
+}
+
+template <typename Value, TextHasher Hash>
+auto TextMap<Value, Hash>::find(std::string_view key) const noexcept -> const Entry* {
+  if (size_ == 0) return nullptr;
+  const Search result = search(key, Hash{}(key));
+  return result.found ? entries_ + result.slot : nullptr;
+}
+
+template <typename Value, TextHasher Hash>
+template <typename... Args>
+auto TextMap<Value, Hash>::try_emplace(Key key, Args&&... args) -> std::pair<Entry&, bool> {
+  const std::size_t hash = key.hash_;
+  if (capacity_ != 0) {
+    const Search result = search(key.text_, hash);
+    if (result.found) return {entries_[result.slot], false};
+    if (size_ < growth_limit()) {
+      // The search ended in a group with an empty slot, and with no removals that slot is the
+      // first free one on the key's probe sequence.
+      auto* entry = ::new (static_cast<void*>(entries_ + result.slot))
+          Entry(std::move(key.text_), std::forward<Args>(args)...);
+      control_[result.slot] = text_table_internal::control_byte(hash);
+      ++size_;
+      return {*entry, true};
+    }
+  }
+  return {grow_and_insert(hash, std::move(key.text_), std::forward<Args>(args)...), true};
+}
+
+template <typename Value, TextHasher Hash>
+std::size_t TextMap<Value, Hash>::groups_probed(std::string_view key) const noexcept {
+  if (capacity_ == 0) return 0;
+  const std::size_t hash = Hash{}(key);
+  const std::uint8_t byte = text_table_internal::control_byte(hash);
+  text_table_internal::ProbeSequence probe(hash, group_mask());
+  for (std::size_t groups = 1;; ++groups, probe.next()) {
+    const text_table_internal::Group group(control_ + probe.first_slot());
+    for (auto match = group.match(byte); match; match.drop_first()) {
+      if (text_table_internal::same_bytes(entries_[probe.first_slot() + match.first()].key(),
+                                          key)) {
+        return groups;
+      }
+    }
+    if (group.match_empty()) return groups;
+  }
+}
+
+template <typename Value, TextHasher Hash>
+std::size_t TextMap<Value, Hash>::block_bytes(std::size_t capacity) {
+  constexpr std::size_t kSlotBytes = sizeof(Entry) + 1;
+  if (capacity > std::numeric_limits<std::size_t>::max() / kSlotBytes) throw std::bad_alloc();
+  return capacity * kSlotBytes;
+}
+
+template <typename Value, TextHasher Hash>
+auto TextMap<Value, Hash>::search(std::string_view key, std::size_t hash) const noexcept -> Search {
+  const std::uint8_t byte = text_table_internal::control_byte(hash);
+  text_table_internal::ProbeSequence probe(hash, group_mask());
+  while (true) {
+    const std::size_t first = probe.first_slot();
+    const text_table_internal::Group group(control_ + first);
+    for (auto match = group.match(byte); match; match.drop_first()) {
+      const std::size_t slot = first + match.first();
+      if (text_table_internal::same_bytes(entries_[slot].key(), key)) return {slot, true};
+    }
+    if (const auto empty = group.match_empty()) return {first + empty.first(), false};
+    probe.next();
+  }
+}
+
+template <typename Value, TextHasher Hash>
+std::size_t TextMap<Value, Hash>::first_empty_slot(const std::uint8_t* control,
+                                                   std::size_t capacity,
+                                                   std::size_t hash) noexcept {
+  text_table_internal::ProbeSequence probe(hash, capacity / text_table_internal::kGroupWidth - 1);
+  while (true) {
+    const std::size_t first = probe.first_slot();
+    if (const auto empty = text_table_internal::Group(control + first).match_empty()) {
+      return first + empty.first();
+    }
+    probe.next();
+  }
+}
+
+template <typename Value, TextHasher Hash>
+template <typename... Args>
+auto TextMap<Value, Hash>::grow_and_insert(std::size_t hash, std::string&& key, Args&&... args)
+    -> Entry& {
+  TextMap grown;
+  grown.allocate_block(capacity_ == 0 ? text_table_internal::kGroupWidth : capacity_ * 2);
+
+  // The new entry first, while `args` may still refer to an entry of the old block. If building it
+  // throws, `grown` releases its block and this table is unchanged.
+  const std::size_t slot = first_empty_slot(grown.control_, grown.capacity_, hash);
+  auto* entry = ::new (static_cast<void*>(grown.entries_ + slot))
+      Entry(std::move(key), std::forward<Args>(args)...);
+  grown.control_[slot] = text_table_internal::control_byte(hash);
+  grown.size_ = 1;
+
+  // Then every old entry, rehashed into the new block. Neither hashing nor moving can fail.
+  for (std::size_t old = 0; old < capacity_; ++old) {
+    if (control_[old] == text_table_internal::kEmpty) continue;
+    Entry* const moving = entries_ + old;
+    const std::size_t moving_hash = Hash{}(moving->key());
+    const std::size_t to = first_empty_slot(grown.control_, grown.capacity_, moving_hash);
+    ::new (static_cast<void*>(grown.entries_ + to)) Entry(std::move(*moving));
+    grown.control_[to] = text_table_internal::control_byte(moving_hash);
+    ++grown.size_;
+    std::destroy_at(moving);
+    control_[old] = text_table_internal::kEmpty;
+    --size_;
+  }
+  swap(grown);
+  return *entry;
+}
+
+template <typename Value, TextHasher Hash>
+void TextMap<Value, Hash>::allocate_block(std::size_t capacity) {
+  void* block = ::operator new (block_bytes(capacity), std::align_val_t{kBlockAlignment});
+  entries_ = static_cast<Entry*>(block);
+  control_ = static_cast<std::uint8_t*>(block) + capacity * sizeof(Entry);
+  std::memset(control_, text_table_internal::kEmpty, capacity);
+  capacity_ = capacity;
+}
+
+template <typename Value, TextHasher Hash>
+void TextMap<Value, Hash>::destroy() noexcept {
+  if (capacity_ == 0) return;
+  if constexpr (!std::is_trivially_destructible_v<Entry>) {
+    for (std::size_t slot = 0; slot < capacity_; ++slot) {
+      if (control_[slot] != text_table_internal::kEmpty) std::destroy_at(entries_ + slot);
+    }
+  }
+  ::operator delete (static_cast<void*>(entries_), std::align_val_t{kBlockAlignment});
+  entries_ = nullptr;
+  control_ = nullptr;
+  capacity_ = 0;
+  size_ = 0;
+}
+
+template <typename Value, TextHasher Hash>
+void TextMap<Value, Hash>::swap(TextMap& other) noexcept {
+  std::swap(entries_, other.entries_);
+  std::swap(control_, other.control_);
+  std::swap(capacity_, other.capacity_);
+  std::swap(size_, other.size_);
+}
+
+}  // namespace dashboard
+
+#endif  // DASHBOARD_TEXT_TABLE_H_

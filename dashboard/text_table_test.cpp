@@ -1,0 +1,396 @@
+#include "dashboard/text_table.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "dashboard/text_hash.h"
+#include "testing/allocation_counter.h"
+
+namespace dashboard {
+namespace {
+
+using testing_support::allocations_during;
+using testing_support::deallocation_count;
+
+std::string id(std::size_t i) { return "id-" + std::to_string(i); }
+
+// The value stored under `key`, or nothing.
+template <typename Value>
+std::optional<Value> value_of(const TextMap<Value>& map, std::string_view key) {
+  const auto* entry = map.find(key);
+  if (entry == nullptr) return std::nullopt;
+  return entry->value;
+}
+
+TEST(TextTableKeyTest, KeysOfEveryLengthDifferInEveryByte) {
+  // Short keys are compared by overlapping word loads; each length takes its own path, so every
+  // byte of every length up to past the word-compare limit must count.
+  for (std::size_t length = 0; length <= 40; ++length) {
+    const std::string key(length, 'k');
+    const std::string same(key);  // equal bytes at another address
+    EXPECT_TRUE(text_table_internal::same_bytes(key, same)) << "length " << length;
+    EXPECT_FALSE(text_table_internal::same_bytes(key, key + 'k')) << "length " << length;
+    for (std::size_t position = 0; position < length; ++position) {
+      std::string other = key;
+      other[position] = 'K';
+      EXPECT_FALSE(text_table_internal::same_bytes(key, other))
+          << "length " << length << ", differing at " << position;
+    }
+  }
+}
+
+TEST(TextMapTest, FollowsATableOfOperations) {
+  enum class Op { TryEmplace, Find };
+  const struct {
+    Op op;
+    std::string key;
+    int value;                  // TryEmplace: the value offered for a new entry
+    bool inserted;              // TryEmplace: whether an entry was added
+    std::optional<int> result;  // the value under the key afterwards
+    std::size_t size;           // entries afterwards
+  } steps[] = {
+      {Op::Find, "r-1", 0, false, std::nullopt, 0},
+      {Op::TryEmplace, "r-1", 1, true, 1, 1},
+      {Op::TryEmplace, "r-1", 2, false, 1, 1},  // a hit keeps the value
+      {Op::Find, "R-1", 0, false, std::nullopt, 1},
+      {Op::TryEmplace, "R-1", 3, true, 3, 2},
+      {Op::TryEmplace, "r-1 ", 4, true, 4, 3},
+      {Op::TryEmplace, "", 5, true, 5, 4},
+      {Op::Find, "", 0, false, 5, 4},
+      {Op::TryEmplace, "", 6, false, 5, 4},
+      {Op::Find, "r-", 0, false, std::nullopt, 4},
+      {Op::TryEmplace, std::string("r-1\0", 4), 7, true, 7, 5},
+      {Op::Find, "r-1", 0, false, 1, 5},
+      {Op::TryEmplace, "r-2", 8, true, 8, 6},
+      {Op::TryEmplace, "r-3", 9, true, 9, 7},    // fills the first eight slots to seven in eight
+      {Op::TryEmplace, "r-4", 10, true, 10, 8},  // grows
+      {Op::Find, "r-1", 0, false, 1, 8},
+      {Op::Find, "r-4", 0, false, 10, 8},
+      {Op::TryEmplace, "r-4", 11, false, 10, 8},
+  };
+  TextMap<int> map;
+  for (std::size_t i = 0; i < std::size(steps); ++i) {
+    const auto& step = steps[i];
+    SCOPED_TRACE("step " + std::to_string(i) + ", key \"" + step.key + "\"");
+    if (step.op == Op::TryEmplace) {
+      const auto [entry, inserted] = map.try_emplace(step.key, step.value);
+      EXPECT_EQ(inserted, step.inserted);
+      EXPECT_EQ(entry.key(), step.key);
+      EXPECT_EQ(&entry, map.find(step.key)) << "try_emplace returns the stored entry";
+    }
+    EXPECT_EQ(value_of(map, step.key), step.result);
+    EXPECT_EQ(map.size(), step.size);
+    EXPECT_EQ(map.empty(), step.size == 0);
+  }
+}
+
+TEST(TextMapTest, GrowsFromNothingTo100000EntriesKeepingEveryOne) {
+  constexpr std::size_t kCount = 100'000;
+  TextMap<std::size_t> map;
+  EXPECT_EQ(map.capacity(), 0u);
+  std::size_t growths = 0;
+  for (std::size_t i = 0; i < kCount; ++i) {
+    const std::size_t capacity_before = map.capacity();
+    ASSERT_TRUE(map.try_emplace(id(i), i).second);
+    if (map.capacity() == capacity_before) continue;
+
+    // After each growth: the new capacity, then every key inserted so far, with its own value.
+    ++growths;
+    SCOPED_TRACE("grown to " + std::to_string(map.capacity()) + " at entry " + std::to_string(i));
+    ASSERT_EQ(map.capacity(), capacity_before == 0 ? 8u : 2 * capacity_before);
+    ASSERT_LE(map.size() * 8, map.capacity() * 7) << "more than seven slots in eight full";
+    for (std::size_t j = 0; j <= i; ++j) ASSERT_EQ(value_of(map, id(j)), j) << id(j);
+    EXPECT_EQ(map.find(id(i + 1)), nullptr);
+
+    std::vector<bool> seen(i + 1, false);
+    for (const auto& entry : map) {
+      ASSERT_LT(entry.value, seen.size());
+      ASSERT_FALSE(seen[entry.value]) << "iteration visited " << entry.key() << " twice";
+      seen[entry.value] = true;
+      EXPECT_EQ(entry.key(), id(entry.value));
+    }
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), true), static_cast<long>(i + 1));
+  }
+  EXPECT_EQ(map.size(), kCount);
+  EXPECT_EQ(growths, 15u) << "8, 16, ..., 131072 slots";
+  for (std::size_t j = 0; j < kCount; ++j) ASSERT_EQ(value_of(map, id(j)), j);
+}
+
+TEST(TextMapTest, ComparesKeysByteForByte) {
+  const std::string long_key(std::size_t{1} << 20, 'x');
+  std::string long_key_last_byte_differs = long_key;
+  long_key_last_byte_differs.back() = 'y';
+  const std::vector<std::string> keys = {
+      "",
+      std::string(1, '\0'),
+      std::string(2, '\0'),
+      std::string("r\0-1", 4),
+      std::string("r-1\0", 4),
+      "r-1",
+      "R-1",
+      "r-1 ",
+      " r-1",
+      "\xff\xfe\x80",  // not UTF-8
+      "\xc3\xa9",      // "é" precomposed
+      "e\xcc\x81",     // "é" as e and a combining accent: a different key
+      long_key,
+      long_key_last_byte_differs,
+      long_key.substr(1),
+  };
+  TextMap<std::size_t> map;
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    ASSERT_TRUE(map.try_emplace(keys[i], i).second) << "key #" << i;
+  }
+  ASSERT_EQ(map.size(), keys.size());
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    EXPECT_EQ(value_of(map, keys[i]), i) << "key #" << i;
+    EXPECT_FALSE(map.try_emplace(keys[i], 99).second) << "key #" << i;
+  }
+  EXPECT_EQ(map.size(), keys.size());
+  for (const std::string_view absent : {"r", "r-", "r-1  ", "\xff\xfe", "e"}) {
+    EXPECT_EQ(map.find(absent), nullptr) << absent;
+  }
+  EXPECT_EQ(map.find(std::string_view("r\0-", 3)), nullptr);
+}
+
+TEST(TextMapTest, AHitLeavesTheEntryAsItWas) {
+  TextMap<std::string> map;
+  for (std::size_t i = 0; i < 20; ++i) map.try_emplace(id(i), "other");
+  const std::string key(64, 'k');  // long enough to own a heap buffer
+  auto& entry = map.try_emplace(key, "first").first;
+  const char* const key_data = entry.key().data();
+
+  const auto [again, inserted] = map.try_emplace(std::string(key), "second");
+  EXPECT_FALSE(inserted);
+  EXPECT_EQ(&again, &entry);
+  EXPECT_EQ(again.value, "first") << "a hit builds no value";
+  EXPECT_EQ(again.key().data(), key_data) << "the entry keeps the key it was created with";
+  EXPECT_EQ(map.size(), 21u);
+}
+
+TEST(TextMapTest, EntriesStayWhereTheyAreUntilTheNextInsertion) {
+  TextMap<std::string> map;
+  for (std::size_t i = 0; i < 7; ++i) map.try_emplace(id(i), "value " + std::to_string(i));
+  ASSERT_EQ(map.capacity(), 8u);
+  std::vector<const TextMap<std::string>::Entry*> where;
+  for (std::size_t i = 0; i < 7; ++i) where.push_back(map.find(id(i)));
+
+  // Lookups, hits, iteration and copies move nothing.
+  for (std::size_t i = 0; i < 7; ++i) {
+    EXPECT_FALSE(map.try_emplace(id(i), "ignored").second);
+    EXPECT_EQ(map.find(id(i)), where[i]);
+  }
+  const TextMap<std::string> copy = map;
+  for (auto& entry : map) entry.value += "!";
+  for (std::size_t i = 0; i < 7; ++i) {
+    ASSERT_EQ(map.find(id(i)), where[i]);
+    EXPECT_EQ(where[i]->value, "value " + std::to_string(i) + "!");
+  }
+
+  // The eighth entry grows the table: every entry moves, so references taken before an insertion
+  // must not be used after it.
+  map.try_emplace(id(7), "value 7");
+  ASSERT_EQ(map.capacity(), 16u);
+  for (std::size_t i = 0; i < 7; ++i) EXPECT_NE(map.find(id(i)), where[i]);
+  EXPECT_EQ(copy.size(), 7u);
+}
+
+TEST(TextMapTest, ANewValueMayBeBuiltFromAnEntryOfTheSameTable) {
+  // The insertion that grows the table builds the new entry before it moves the old ones, so an
+  // argument that refers into the table is still valid when it is read.
+  TextMap<std::string> map;
+  for (std::size_t i = 0; i < 7; ++i)
+    map.try_emplace(id(i), std::string(100, static_cast<char>('a' + i)));
+  ASSERT_EQ(map.size(), 7u);
+  ASSERT_EQ(map.capacity(), 8u);
+
+  const std::string& source = map.find(id(3))->value;
+  map.try_emplace("copy of 3", source);  // grows
+  ASSERT_EQ(map.capacity(), 16u);
+  EXPECT_EQ(value_of(map, "copy of 3"), std::string(100, 'd'));
+  EXPECT_EQ(value_of(map, id(3)), std::string(100, 'd'));
+}
+
+// Counts its calls, so that a test can see how often a table hashes.
+struct CountingHash {
+  static inline thread_local std::size_t calls = 0;
+  std::size_t operator()(std::string_view text) const noexcept {
+    ++calls;
+    return TextHash{}(text);
+  }
+};
+
+TEST(TextMapTest, HashesEachKeyOncePerOperation) {
+  TextMap<int, CountingHash> map;
+  const auto hashes_during = [](auto&& operation) {
+    const std::size_t before = CountingHash::calls;
+    operation();
+    return CountingHash::calls - before;
+  };
+  EXPECT_EQ(hashes_during([&] { map.try_emplace("r-0", 0); }), 1u) << "first insertion";
+  for (int i = 1; i < 7; ++i) {
+    EXPECT_EQ(hashes_during([&] { map.try_emplace("r-" + std::to_string(i), i); }), 1u) << i;
+  }
+  EXPECT_EQ(hashes_during([&] { map.try_emplace("r-3", 0); }), 1u) << "a hit";
+  EXPECT_EQ(hashes_during([&] { (void)map.find("r-3"); }), 1u) << "a lookup that finds";
+  EXPECT_EQ(hashes_during([&] { (void)map.find("r-9"); }), 1u) << "a lookup that misses";
+  EXPECT_EQ(hashes_during([&] {
+              TextMap<int, CountingHash> copy;
+              copy = map;
+              EXPECT_EQ(copy.size(), map.size());
+            }),
+            0u)
+      << "a copy";
+
+  // Growing rehashes the seven stored keys; the new key keeps its one hash.
+  ASSERT_EQ(map.capacity(), 8u);
+  EXPECT_EQ(hashes_during([&] { map.try_emplace("r-7", 7); }), 1u + 7u);
+  EXPECT_EQ(map.capacity(), 16u);
+}
+
+TEST(TextMapTest, AFreshTableTakesNoStorage) {
+  SKIP_UNLESS_COUNTING_ALLOCATIONS();
+  EXPECT_EQ(allocations_during([] {
+              TextMap<int> map;
+              TextSet set;
+              EXPECT_EQ(map.find("r-1"), nullptr);
+              EXPECT_FALSE(set.contains(""));
+              EXPECT_EQ(map.begin(), map.end());
+              EXPECT_EQ(set.begin(), set.end());
+              EXPECT_EQ(map.capacity(), 0u);
+              const TextMap<int> copy = map;
+              TextMap<int> moved = std::move(map);
+              EXPECT_TRUE(copy == moved);
+            }),
+            0u);
+}
+
+TEST(TextMapTest, LookupsAllocateNothing) {
+  SKIP_UNLESS_COUNTING_ALLOCATIONS();
+  TextMap<int> map;
+  const std::string_view long_key = "a key long enough that a std::string copy would allocate";
+  map.try_emplace(std::string(long_key), 1);
+  for (std::size_t i = 0; i < 100; ++i) map.try_emplace(id(i), 2);
+
+  EXPECT_EQ(allocations_during([&] {
+              EXPECT_EQ(map.find(long_key)->value, 1);
+              EXPECT_EQ(map.find("missing, and far too long for the small-string buffer"), nullptr);
+              EXPECT_EQ(map.find(std::string_view("id-7")), map.find(id(7)));
+              EXPECT_EQ(map.groups_probed(long_key), map.groups_probed(long_key));
+            }),
+            0u);
+}
+
+TEST(TextMapTest, HoldsEveryEntryInOneBlock) {
+  SKIP_UNLESS_COUNTING_ALLOCATIONS();
+  // Keys short enough for the small-string buffer, made before counting: what remains is the
+  // table's own storage, one block per capacity and nothing per entry.
+  std::vector<std::string> keys;
+  for (std::size_t i = 0; i < 1000; ++i) keys.push_back(id(i));
+  TextMap<int> map;
+  const std::size_t deallocations_before = deallocation_count();
+  const std::size_t allocations = allocations_during([&] {
+    for (std::string& key : keys) map.try_emplace(std::move(key), 0);
+  });
+  EXPECT_EQ(map.capacity(), 2048u);
+  EXPECT_EQ(allocations, 9u) << "blocks of 8, 16, ..., 2048 slots";
+  EXPECT_EQ(deallocation_count() - deallocations_before, 8u) << "each replaced block released";
+}
+
+TEST(TextMapTest, CopiesAreDeepAndIndependent) {
+  TextMap<std::string> original;
+  for (std::size_t i = 0; i < 50; ++i) original.try_emplace(id(i) + std::string(40, '.'), id(i));
+  const TextMap<std::string> copy = original;
+  EXPECT_TRUE(copy == original);
+  ASSERT_EQ(copy.size(), 50u);
+  const std::string probe = id(7) + std::string(40, '.');
+  EXPECT_NE(copy.find(probe)->key().data(), original.find(probe)->key().data())
+      << "the copy owns its keys";
+
+  original.find(probe)->value = "changed";
+  original.try_emplace("new", "entry");
+  EXPECT_EQ(copy.find(probe)->value, id(7));
+  EXPECT_EQ(copy.find("new"), nullptr);
+  EXPECT_EQ(copy.size(), 50u);
+  EXPECT_FALSE(copy == original);
+
+  TextMap<std::string> assigned;
+  assigned.try_emplace("to be replaced", "");
+  assigned = copy;
+  EXPECT_TRUE(assigned == copy);
+  EXPECT_EQ(assigned.find("to be replaced"), nullptr);
+}
+
+TEST(TextMapTest, MovingHandsOverTheEntriesAndLeavesAFreshTable) {
+  TextMap<int> source;
+  for (std::size_t i = 0; i < 20; ++i) source.try_emplace(id(i), static_cast<int>(i));
+  const auto* entry = source.find(id(5));
+
+  TextMap<int> target = std::move(source);
+  EXPECT_EQ(target.find(id(5)), entry) << "moving the table moves no entry";
+  EXPECT_EQ(target.size(), 20u);
+  EXPECT_TRUE(source.empty());  // NOLINT(bugprone-use-after-move): a moved-from table is fresh
+  EXPECT_EQ(source.capacity(), 0u);
+  EXPECT_EQ(source.find(id(5)), nullptr);
+  source.try_emplace("again", 1);
+  EXPECT_EQ(value_of(source, "again"), 1);
+
+  target = std::move(source);
+  EXPECT_EQ(target.size(), 1u);
+  EXPECT_EQ(value_of(target, "again"), 1);
+}
+
+TEST(TextMapTest, EqualityIgnoresInsertionOrderAndCapacity) {
+  TextMap<int> forward;
+  TextMap<int> backward;
+  for (std::size_t i = 0; i < 100; ++i) forward.try_emplace(id(i), static_cast<int>(i));
+  for (std::size_t i = 100; i-- > 0;) backward.try_emplace(id(i), static_cast<int>(i));
+  EXPECT_TRUE(forward == backward);
+
+  TextMap<int> small;
+  small.try_emplace(id(0), 0);
+  TextMap<int> grown = small;
+  for (std::size_t i = 1; i < 100; ++i) grown.try_emplace(id(i), 0);
+  EXPECT_FALSE(small == grown);
+  EXPECT_FALSE(forward == TextMap<int>{});
+
+  backward.find(id(50))->value = -1;
+  EXPECT_FALSE(forward == backward) << "same keys, one value differs";
+}
+
+TEST(TextSetTest, HoldsEachTextOnce) {
+  TextSet set;
+  EXPECT_TRUE(set.insert("r-1"));
+  EXPECT_FALSE(set.insert("r-1"));
+  EXPECT_TRUE(set.insert(""));
+  EXPECT_TRUE(set.insert(std::string("\0", 1)));
+  for (std::size_t i = 0; i < 100; ++i) EXPECT_TRUE(set.insert(id(i)));
+  EXPECT_EQ(set.size(), 103u);
+  EXPECT_TRUE(set.contains("r-1"));
+  EXPECT_TRUE(set.contains(""));
+  EXPECT_TRUE(set.contains(std::string_view("\0", 1)));
+  EXPECT_FALSE(set.contains("R-1"));
+
+  std::multiset<std::string> visited(set.begin(), set.end());
+  EXPECT_EQ(visited.size(), 103u);
+  EXPECT_EQ(visited.count("r-1"), 1u);
+  EXPECT_EQ(visited.count(id(99)), 1u);
+
+  TextSet other;
+  for (const std::string& text : set) other.insert(text);
+  EXPECT_TRUE(other == set);
+  other.insert("one more");
+  EXPECT_FALSE(other == set);
+  EXPECT_TRUE(TextSet{} == TextSet{});
+}
+
+}  // namespace
+}  // namespace dashboard
