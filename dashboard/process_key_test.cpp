@@ -27,7 +27,7 @@ TEST(ProcessKeyTest, CardsTheLibraryWritesAreFoundByTheCallersLookups) {
   for (const std::string& id : some_recipient_ids()) state.set_card_refreshing(id, true);
 
   for (const std::string& id : some_recipient_ids()) {
-    EXPECT_TRUE(state.cards.contains(id)) << id << " was hashed differently by the library";
+    EXPECT_NE(state.cards.find(id), nullptr) << id << " was hashed differently by the library";
   }
 }
 

@@ -25,8 +25,9 @@
 //     5  walk the whole table
 //   followed by the operation's id (fuzz_input.h), for operations 0 to 3, 6 and 7.
 //
-// Of the card table's interface this uses only range-for over (key, card) pairs, size() and
-// find_card, so it keeps working when the container behind `cards` changes.
+// Of the card table's interface this uses only iteration over its entries (key() and value),
+// size() and find_card.
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -81,10 +82,10 @@ void check_whole_table(const DashboardViewState& view, Model& model) {
   FUZZ_CHECK(view.cards.size() == model.cards.size());
   const std::size_t walk = ++model.walks;
   std::size_t entries = 0;
-  for (const auto& [key, card] : view.cards) {
-    const auto expected = model.cards.find(std::string(key));
+  for (const auto& entry : view.cards) {
+    const auto expected = model.cards.find(entry.key());
     FUZZ_CHECK(expected != model.cards.end());
-    FUZZ_CHECK(card == expected->second.card);
+    FUZZ_CHECK(entry.value == expected->second.card);
     FUZZ_CHECK(expected->second.last_walk != walk);
     expected->second.last_walk = walk;
     ++entries;
