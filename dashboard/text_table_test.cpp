@@ -35,7 +35,7 @@ TEST(TextTableKeyTest, KeysOfEveryLengthDifferInEveryByte) {
   // byte of every length up to past the word-compare limit must count.
   for (std::size_t length = 0; length <= 40; ++length) {
     const std::string key(length, 'k');
-    const std::string same(key);  // equal bytes at another address
+    const std::string same(length, 'k');  // equal bytes at another address
     EXPECT_TRUE(text_table_internal::same_bytes(key, same)) << "length " << length;
     EXPECT_FALSE(text_table_internal::same_bytes(key, key + 'k')) << "length " << length;
     for (std::size_t position = 0; position < length; ++position) {
