@@ -71,7 +71,7 @@ TEST(DashboardViewStateTest, FreshViewStateHoldsOnlyDefaults) {
 }
 
 TEST(DashboardViewStateTest, FreshViewStateAndLookupsTakeNoStorage) {
-  SKIP_UNLESS_COUNTING_ALLOCATIONS();
+  ASSERT_COUNTING_ALLOCATIONS();
   EXPECT_EQ(allocations_during([] { const DashboardViewState view; }), 0u);
 
   DashboardViewState view;
@@ -94,7 +94,7 @@ TEST(DashboardViewStateTest, FreshViewStateAndLookupsTakeNoStorage) {
 }
 
 TEST(DashboardViewStateTest, SetterOnAnExistingCardCopiesTheIdOnceAndKeepsTheKey) {
-  SKIP_UNLESS_COUNTING_ALLOCATIONS();
+  ASSERT_COUNTING_ALLOCATIONS();
   DashboardViewState view;
   const std::string long_id(64, 'r');
   view.set_card_refresh_control(long_id, RefreshControl::Icon);

@@ -257,7 +257,7 @@ TEST(TextMapTest, HashesEachKeyOncePerOperation) {
 }
 
 TEST(TextMapTest, AFreshTableTakesNoStorage) {
-  SKIP_UNLESS_COUNTING_ALLOCATIONS();
+  ASSERT_COUNTING_ALLOCATIONS();
   EXPECT_EQ(allocations_during([] {
               TextMap<int> map;
               TextSet set;
@@ -274,7 +274,7 @@ TEST(TextMapTest, AFreshTableTakesNoStorage) {
 }
 
 TEST(TextMapTest, LookupsAllocateNothing) {
-  SKIP_UNLESS_COUNTING_ALLOCATIONS();
+  ASSERT_COUNTING_ALLOCATIONS();
   TextMap<int> map;
   const std::string_view long_key = "a key long enough that a std::string copy would allocate";
   map.try_emplace(std::string(long_key), 1);
@@ -290,7 +290,7 @@ TEST(TextMapTest, LookupsAllocateNothing) {
 }
 
 TEST(TextMapTest, HoldsEveryEntryInOneBlock) {
-  SKIP_UNLESS_COUNTING_ALLOCATIONS();
+  ASSERT_COUNTING_ALLOCATIONS();
   // Keys short enough for the small-string buffer, made before counting: what remains is the
   // table's own storage, one block per capacity and nothing per entry.
   std::vector<std::string> keys;

@@ -166,7 +166,7 @@ class PreparedBackend {
 };
 
 TEST(DispatchRefreshCommandTest, AllocatesNothingAndMovesTextsInsteadOfCopying) {
-  SKIP_UNLESS_COUNTING_ALLOCATIONS();
+  ASSERT_COUNTING_ALLOCATIONS();
   // Long enough that every copy would have to allocate.
   const std::string long_id(64, 'r');
   const std::string long_message(64, 'm');
@@ -208,7 +208,7 @@ struct ThrowingBackend {
 };
 
 TEST(DispatchRefreshCommandTest, BackendExceptionPassesThroughAndReleasesTheIdOnce) {
-  SKIP_UNLESS_COUNTING_ALLOCATIONS();
+  ASSERT_COUNTING_ALLOCATIONS();
   // Throwing allocates the exception object, which some builds count (those that count malloc), so
   // a throw with no id to release sets the baseline.
   std::size_t allocations_before = allocation_count();

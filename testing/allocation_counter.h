@@ -77,7 +77,4 @@ std::size_t allocations_during(Operation&& operation) {
   } else                                         \
     GTEST_FAIL() << ::testing_support::kNotCountingMessage
 
-// The former name of ASSERT_COUNTING_ALLOCATIONS(). It no longer skips: it fails.
-#define SKIP_UNLESS_COUNTING_ALLOCATIONS() ASSERT_COUNTING_ALLOCATIONS()
-
 #endif  // TESTING_ALLOCATION_COUNTER_H_
