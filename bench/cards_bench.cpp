@@ -100,23 +100,15 @@ void set_refreshing_existing(benchmark::State& state) {
   }
 }
 
-template <typename Table, std::size_t kIdLength>
-void lookup_hit(benchmark::State& state) {
-  Fixture<Table> fixture(static_cast<std::size_t>(state.range(0)), kIdLength);
+// A lookup of every card in turn: of the cards present, or of as many absent ids.
+template <typename Table, std::size_t kIdLength, bool kPresent>
+void lookup(benchmark::State& state) {
+  const Fixture<Table> fixture(static_cast<std::size_t>(state.range(0)), kIdLength);
+  const std::vector<std::string>& ids = kPresent ? fixture.present : fixture.absent;
   std::size_t i = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(fixture.table.find(fixture.present[i]));
-    i = next(i, fixture.present.size());
-  }
-}
-
-template <typename Table, std::size_t kIdLength>
-void lookup_miss(benchmark::State& state) {
-  Fixture<Table> fixture(static_cast<std::size_t>(state.range(0)), kIdLength);
-  std::size_t i = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(fixture.table.find(fixture.absent[i]));
-    i = next(i, fixture.absent.size());
+    benchmark::DoNotOptimize(fixture.table.find(ids[i]));
+    i = next(i, ids.size());
   }
 }
 
@@ -136,48 +128,20 @@ void insert_new(benchmark::State& state) {
                                                          benchmark::Counter::kInvert);
 }
 
-void BM_SetRefreshingExisting(benchmark::State& s) {
-  set_refreshing_existing<Dashboard, kShortIds>(s);
-}
-void BM_SetRefreshingExisting_Baseline(benchmark::State& s) {
-  set_refreshing_existing<Baseline, kShortIds>(s);
-}
-void BM_LookupHit(benchmark::State& s) { lookup_hit<Dashboard, kShortIds>(s); }
-void BM_LookupHit_Baseline(benchmark::State& s) { lookup_hit<Baseline, kShortIds>(s); }
-void BM_LookupMiss(benchmark::State& s) { lookup_miss<Dashboard, kShortIds>(s); }
-void BM_LookupMiss_Baseline(benchmark::State& s) { lookup_miss<Baseline, kShortIds>(s); }
-void BM_InsertNew(benchmark::State& s) { insert_new<Dashboard, kShortIds>(s); }
-void BM_InsertNew_Baseline(benchmark::State& s) { insert_new<Baseline, kShortIds>(s); }
-
-void BM_SetRefreshingExistingId32(benchmark::State& s) {
-  set_refreshing_existing<Dashboard, kLongIds>(s);
-}
-void BM_SetRefreshingExistingId32_Baseline(benchmark::State& s) {
-  set_refreshing_existing<Baseline, kLongIds>(s);
-}
-void BM_LookupHitId32(benchmark::State& s) { lookup_hit<Dashboard, kLongIds>(s); }
-void BM_LookupHitId32_Baseline(benchmark::State& s) { lookup_hit<Baseline, kLongIds>(s); }
-void BM_LookupMissId32(benchmark::State& s) { lookup_miss<Dashboard, kLongIds>(s); }
-void BM_LookupMissId32_Baseline(benchmark::State& s) { lookup_miss<Baseline, kLongIds>(s); }
-void BM_InsertNewId32(benchmark::State& s) { insert_new<Dashboard, kLongIds>(s); }
-void BM_InsertNewId32_Baseline(benchmark::State& s) { insert_new<Baseline, kLongIds>(s); }
-
+// Registers the operation `body` on the dashboard's table as `name`, and on the plain map as
+// `name`_Baseline, at 10, 1,000 and 1,000,000 cards.
+#define CARD_BENCHMARK(name, body, ...)                                       \
+  BENCHMARK_TEMPLATE(body, Dashboard, __VA_ARGS__)->Name(#name)->CARD_COUNTS; \
+  BENCHMARK_TEMPLATE(body, Baseline, __VA_ARGS__)->Name(#name "_Baseline")->CARD_COUNTS
 #define CARD_COUNTS Arg(10)->Arg(1'000)->Arg(1'000'000)
-BENCHMARK(BM_SetRefreshingExisting)->CARD_COUNTS;
-BENCHMARK(BM_SetRefreshingExisting_Baseline)->CARD_COUNTS;
-BENCHMARK(BM_LookupHit)->CARD_COUNTS;
-BENCHMARK(BM_LookupHit_Baseline)->CARD_COUNTS;
-BENCHMARK(BM_LookupMiss)->CARD_COUNTS;
-BENCHMARK(BM_LookupMiss_Baseline)->CARD_COUNTS;
-BENCHMARK(BM_InsertNew)->CARD_COUNTS;
-BENCHMARK(BM_InsertNew_Baseline)->CARD_COUNTS;
-BENCHMARK(BM_SetRefreshingExistingId32)->CARD_COUNTS;
-BENCHMARK(BM_SetRefreshingExistingId32_Baseline)->CARD_COUNTS;
-BENCHMARK(BM_LookupHitId32)->CARD_COUNTS;
-BENCHMARK(BM_LookupHitId32_Baseline)->CARD_COUNTS;
-BENCHMARK(BM_LookupMissId32)->CARD_COUNTS;
-BENCHMARK(BM_LookupMissId32_Baseline)->CARD_COUNTS;
-BENCHMARK(BM_InsertNewId32)->CARD_COUNTS;
-BENCHMARK(BM_InsertNewId32_Baseline)->CARD_COUNTS;
+
+CARD_BENCHMARK(BM_SetRefreshingExisting, set_refreshing_existing, kShortIds);
+CARD_BENCHMARK(BM_LookupHit, lookup, kShortIds, true);
+CARD_BENCHMARK(BM_LookupMiss, lookup, kShortIds, false);
+CARD_BENCHMARK(BM_InsertNew, insert_new, kShortIds);
+CARD_BENCHMARK(BM_SetRefreshingExistingId32, set_refreshing_existing, kLongIds);
+CARD_BENCHMARK(BM_LookupHitId32, lookup, kLongIds, true);
+CARD_BENCHMARK(BM_LookupMissId32, lookup, kLongIds, false);
+CARD_BENCHMARK(BM_InsertNewId32, insert_new, kLongIds);
 
 }  // namespace
