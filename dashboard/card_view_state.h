@@ -22,6 +22,10 @@ enum class RefreshState : std::uint8_t {
   Refreshing,
   Error,
 };
+static_assert(sizeof(RefreshState) == 1 && static_cast<int>(RefreshState::Idle) == 0 &&
+                  static_cast<int>(RefreshState::Refreshing) == 1 &&
+                  static_cast<int>(RefreshState::Error) == 2,
+              "a card's refresh state is one byte: 0 Idle, 1 Refreshing, 2 Error");
 
 // The state's name: exactly "Idle", "Refreshing" or "Error".
 std::string_view to_string(RefreshState state);
@@ -36,6 +40,7 @@ enum class RefreshControl : std::uint8_t {
   Icon = 1,
   None = 2,
 };
+static_assert(sizeof(RefreshControl) == 1, "a card's refresh control is one byte: 0, 1 or 2");
 
 struct CardViewState {
   // True exactly when the card is Refreshing; its control must then be disabled. Ignores

@@ -47,16 +47,6 @@ TEST(CardViewStateTest, QueriesEachDependOnTheirOwnFieldOnly) {
   }
 }
 
-TEST(CardViewStateTest, ControlValuesKeepTheirOneByteEncoding) {
-  // The one-byte values are part of the card's contract: 0 and 1 show a control, 2 (the default)
-  // shows none.
-  EXPECT_EQ(static_cast<int>(RefreshControl::Button), 0);
-  EXPECT_EQ(static_cast<int>(RefreshControl::Icon), 1);
-  EXPECT_EQ(static_cast<int>(RefreshControl::None), 2);
-  EXPECT_EQ(sizeof(RefreshControl), 1u);
-  EXPECT_EQ(sizeof(RefreshState), 1u);
-}
-
 TEST(RefreshStateTest, TextFormIsTheNameAndIsWhatFailuresShow) {
   const struct {
     RefreshState state;
@@ -70,9 +60,6 @@ TEST(RefreshStateTest, TextFormIsTheNameAndIsWhatFailuresShow) {
     EXPECT_EQ(to_string(c.state), c.name);
     EXPECT_EQ(testing::PrintToString(c.state), c.name);
   }
-  EXPECT_EQ(static_cast<int>(RefreshState::Idle), 0);
-  EXPECT_EQ(static_cast<int>(RefreshState::Refreshing), 1);
-  EXPECT_EQ(static_cast<int>(RefreshState::Error), 2);
 }
 
 }  // namespace
