@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <QStringList>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
@@ -49,7 +50,7 @@ std::vector<CardSetup> six_cards() {
 class ShownDashboard {
  public:
   explicit ShownDashboard(std::vector<std::string> unreachable = {},
-                          std::vector<CardSetup> setup = six_cards())
+                          const std::vector<CardSetup>& setup = six_cards())
       : backend_({.delay = 0ms, .unreachable = std::move(unreachable)}),
         runner_(std::make_unique<RefreshRunner>(backend_, 8)),
         window_(std::make_unique<DashboardWindow>(DashboardCards(setup), *runner_)) {
@@ -126,6 +127,7 @@ class DashboardWindowTest : public QObject {
   void refreshAllWhileACardRefreshesWaitsForBoth();
   void failedRefreshShowsErrorAndARetryClearsIt();
   void eventLoopTurnsWhileARefreshIsInFlight();
+  void answersArriveOnTheUiThread();
   void closingTheWindowWhileARefreshIsInFlight();
   void cardWithoutAControlShowsNoneAndSendsNothing();
   void screenshotSceneShowsEachKindOfCard();
@@ -264,6 +266,21 @@ void DashboardWindowTest::eventLoopTurnsWhileARefreshIsInFlight() {
   dashboard.window()->removeEventFilter(&counter);
 }
 
+void DashboardWindowTest::answersArriveOnTheUiThread() {
+  ShownDashboard dashboard;
+  std::vector<QThread*> threads;
+  connect(
+      &dashboard.runner(), &RefreshRunner::answered, this,
+      [&threads] { threads.push_back(QThread::currentThread()); }, Qt::DirectConnection);
+
+  dashboard.click("r-1");
+  dashboard.window()->refresh_all();
+
+  QTRY_COMPARE(threads.size(), std::size_t{2});
+  QCOMPARE(threads[0], QThread::currentThread());
+  QCOMPARE(threads[1], QThread::currentThread());
+}
+
 void DashboardWindowTest::closingTheWindowWhileARefreshIsInFlight() {
   ShownDashboard dashboard;
   dashboard.backend().hold_answers();
@@ -313,40 +330,45 @@ void DashboardWindowTest::screenshotSceneShowsEachKindOfCard() {
 // expected cards are "<id> <state>[ <message>]".
 void DashboardWindowTest::answersInAnyOrder_data() {
   QTest::addColumn<QStringList>("steps");
+  QTest::addColumn<int>("commands");
   QTest::addColumn<QStringList>("expected");
   QTest::newRow("a card's own failure")
-      << QStringList{"request r-1", "answer r-1 fail cannot reach r-1"}
+      << QStringList{"request r-1", "answer r-1 fail cannot reach r-1"} << 1
       << QStringList{"r-1 Error cannot reach r-1", "r-2 Idle"};
   QTest::newRow("own answer while refresh-all is in flight")
-      << QStringList{"request r-1", "request all", "answer r-1 ok"}
+      << QStringList{"request r-1", "request all", "answer r-1 ok"} << 2
       << QStringList{"r-1 Refreshing", "r-2 Refreshing"};
   QTest::newRow("refresh-all answered first, the card's own failure last")
       << QStringList{"request r-1", "request all", "answer all ok",
                      "answer r-1 fail cannot reach r-1"}
-      << QStringList{"r-1 Error cannot reach r-1", "r-2 Idle"};
+      << 2 << QStringList{"r-1 Error cannot reach r-1", "r-2 Idle"};
   QTest::newRow("the card's own failure first, refresh-all's success last")
       << QStringList{"request r-1", "request all", "answer r-1 fail cannot reach r-1",
                      "answer all ok"}
-      << QStringList{"r-1 Idle", "r-2 Idle"};
+      << 2 << QStringList{"r-1 Idle", "r-2 Idle"};
   QTest::newRow("refresh-all fails on every card")
-      << QStringList{"request all", "answer all fail cannot reach the service"}
+      << QStringList{"request all", "answer all fail cannot reach the service"} << 1
       << QStringList{"r-1 Error cannot reach the service", "r-2 Error cannot reach the service"};
   QTest::newRow("refresh-all after a failure clears it")
-      << QStringList{"request r-2", "answer r-2 fail down", "request all", "answer all ok"}
+      << QStringList{"request r-2", "answer r-2 fail down", "request all", "answer all ok"} << 2
+      << QStringList{"r-1 Idle", "r-2 Idle"};
+  QTest::newRow("refresh-all cannot be asked for twice at once")
+      << QStringList{"request all", "request all", "answer all ok", "answer all fail down"} << 1
       << QStringList{"r-1 Idle", "r-2 Idle"};
   QTest::newRow("an answer nobody asked for changes nothing")
-      << QStringList{"answer r-1 fail down", "answer all fail down", "answer r-9 ok"}
+      << QStringList{"answer r-1 fail down", "answer all fail down", "answer r-9 ok"} << 0
       << QStringList{"r-1 Idle", "r-2 Idle"};
   QTest::newRow("a second answer to one request changes nothing")
-      << QStringList{"request r-1", "answer r-1 ok", "answer r-1 fail down"}
+      << QStringList{"request r-1", "answer r-1 ok", "answer r-1 fail down"} << 1
       << QStringList{"r-1 Idle", "r-2 Idle"};
   QTest::newRow("a card cannot be asked for twice at once")
-      << QStringList{"request r-1", "request r-1", "answer r-1 ok", "answer r-1 fail down"}
+      << QStringList{"request r-1", "request r-1", "answer r-1 ok", "answer r-1 fail down"} << 1
       << QStringList{"r-1 Idle", "r-2 Idle"};
 }
 
 void DashboardWindowTest::answersInAnyOrder() {
   QFETCH(QStringList, steps);
+  QFETCH(int, commands);
   QFETCH(QStringList, expected);
   DashboardCards cards({{"r-1"}, {"r-2"}});
 
@@ -356,7 +378,10 @@ void DashboardWindowTest::answersInAnyOrder() {
     if (words[0] == QStringLiteral("request")) {
       const std::optional<refresh::RefreshCommand> command =
           target == "all" ? cards.request_refresh_all() : cards.request_card_refresh(target);
-      if (command) QCOMPARE(std::holds_alternative<refresh::All>(*command), target == "all");
+      if (command) {
+        QCOMPARE(std::holds_alternative<refresh::All>(*command), target == "all");
+        --commands;
+      }
       continue;
     }
     refresh::RefreshOutcome outcome;
@@ -366,6 +391,7 @@ void DashboardWindowTest::answersInAnyOrder() {
     cards.apply(outcome);
   }
 
+  QCOMPARE(commands, 0);  // every command expected was sent, and no other
   QStringList shown;
   for (const std::string& id : cards.recipient_ids()) {
     const dashboard::CardViewState& card = cards.card(id);

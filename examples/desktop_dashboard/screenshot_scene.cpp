@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
+#include <algorithm>
 
 #include "dashboard/card_view_state.h"
 #include "dashboard/dashboard_view_state.h"
@@ -26,12 +27,11 @@ bool stage_screenshot_scene(DashboardWindow& window, DelayedRefreshBackend& back
   for (const std::string& recipient_id : failing) window.refresh_card(recipient_id);
   const bool failures_shown = turn_event_loop_until(
       [&] {
-        for (const std::string& recipient_id : failing) {
+        return std::ranges::all_of(failing, [&](const std::string& recipient_id) {
           const dashboard::CardViewState* card =
               dashboard::find_card(window.cards().view().cards, recipient_id);
-          if (card != nullptr && card->is_refresh_disabled()) return false;
-        }
-        return true;
+          return card == nullptr || !card->is_refresh_disabled();
+        });
       },
       deadline);
   if (!failures_shown) return false;
