@@ -45,7 +45,9 @@ for number in $(seq 90 189); do
   Xvfb ":$number" -auth "$XAUTHORITY" -nolisten tcp -screen 0 1024x768x24 >"$work/xvfb.log" 2>&1 &
   server=$!
   export DISPLAY=:$number
-  if wait_for 10 xdotool getdisplaygeometry >/dev/null 2>&1; then break; fi
+  # Up when it answers under our cookie; a server that lost the race has exited by then.
+  server_settled() { ! kill -0 "$server" 2>/dev/null || xdotool getdisplaygeometry >/dev/null 2>&1; }
+  if wait_for 10 server_settled && kill -0 "$server" 2>/dev/null; then break; fi
   kill "$server" 2>/dev/null || true
   wait "$server" 2>/dev/null || true
   server=""
