@@ -55,8 +55,8 @@ class DelayedRefreshBackend {
   void release_answers();
 
  private:
-  // Records `call`, then waits until answers are not held, then for the delay. Returns whether the
-  // recipient (if any) is unreachable as that wait ends.
+  // Records `call`, waits while answers are held, then for the delay. Returns whether the call
+  // fails, as the backend stands when the hold ends.
   bool record_and_wait(std::string call, std::string_view recipient_id, bool is_all) const;
 
   const std::chrono::milliseconds delay_;

@@ -4,7 +4,8 @@
 //                     [--log] [--screenshot FILE]
 //
 // With --screenshot the application shows its window, stages a scene (each --fail card in Error,
-// r-2 Refreshing, the rest Idle), writes a PNG picture of the window to FILE and exits.
+// r-2 Refreshing, the rest Idle), writes a PNG picture of the window to FILE and exits. A bad
+// command line, or a screenshot that cannot be staged or written, exits with status 2.
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDeadlineTimer>
