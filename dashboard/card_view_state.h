@@ -15,8 +15,8 @@
 
 namespace dashboard {
 
-// Where a card's refresh stands. Only set_card_refreshing moves it: true to Refreshing, false to
-// Idle. Nothing in this program puts a card into Error; a larger application would.
+// Where a card's refresh stands. set_card_refreshing moves it to Refreshing (true) or Idle (false);
+// set_card_refresh_failed moves it to Error.
 enum class RefreshState : std::uint8_t {
   Idle,
   Refreshing,
@@ -54,7 +54,8 @@ struct CardViewState {
 
   RefreshControl refresh_control = RefreshControl::None;
   RefreshState refresh_state = RefreshState::Idle;
-  // Made absent whenever the card starts refreshing; nothing in this program stores a text here.
+  // The message of the card's last failed refresh, stored by set_card_refresh_failed; made absent
+  // whenever the card starts refreshing.
   std::optional<std::string> error_message;
   // Carried with the card for the application; nothing in this program reads or changes them.
   std::uint8_t extra_value = 0;

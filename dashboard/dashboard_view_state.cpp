@@ -1,5 +1,7 @@
 #include "dashboard/dashboard_view_state.h"
 
+#include <utility>
+
 namespace dashboard {
 
 // Get-or-create. The id is copied into a new owned key once per call, before the search, and
@@ -25,6 +27,13 @@ void DashboardViewState::set_card_refreshing(std::string_view recipient_id,
   } else {
     card.refresh_state = RefreshState::Idle;
   }
+}
+
+void DashboardViewState::set_card_refresh_failed(std::string_view recipient_id,
+                                                 std::string message) noexcept {
+  CardViewState& card = card_for(recipient_id);
+  card.refresh_state = RefreshState::Error;
+  card.error_message = std::move(message);
 }
 
 const CardViewState* find_card(const CardMap& cards, std::string_view recipient_id) {

@@ -94,6 +94,13 @@ class DashboardViewState {
   // ending one keeps it. Changes no other card. Running out of memory ends the process.
   void set_card_refreshing(std::string_view recipient_id, bool refreshing) noexcept;
 
+  // Puts `recipient_id`'s card into Error with `message` as its error message (any text, the empty
+  // text included, stored byte for byte), creating the card with its defaults when the recipient
+  // has none. This is how a failed refresh reaches its card; starting the next refresh clears the
+  // message again. Changes no other field and no other card. Running out of memory ends the
+  // process.
+  void set_card_refresh_failed(std::string_view recipient_id, std::string message) noexcept;
+
   CardMap cards;
   SectionGroup section_group;
   AuxiliaryState auxiliary;

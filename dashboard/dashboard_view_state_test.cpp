@@ -161,6 +161,25 @@ TEST(DashboardViewStateTest, SettersGetOrCreateAndChangeOnlyTheirField) {
       {"refreshing while refreshing", with(RefreshControl::Button, RefreshState::Refreshing, ""),
        [](DashboardViewState& v) { v.set_card_refreshing("r-1", true); },
        with(RefreshControl::Button, RefreshState::Refreshing, std::nullopt)},
+      {"failed on a new card", std::nullopt,
+       [](DashboardViewState& v) { v.set_card_refresh_failed("r-1", "cannot reach r-1"); },
+       card_with(RefreshControl::None, RefreshState::Error, "cannot reach r-1")},
+      {"failed on a refreshing card", with(RefreshControl::Button, RefreshState::Refreshing, {}),
+       [](DashboardViewState& v) { v.set_card_refresh_failed("r-1", "cannot reach r-1"); },
+       with(RefreshControl::Button, RefreshState::Error, "cannot reach r-1")},
+      {"failed on an idle card", with(RefreshControl::Icon, RefreshState::Idle, {}),
+       [](DashboardViewState& v) { v.set_card_refresh_failed("r-1", "cannot reach r-1"); },
+       with(RefreshControl::Icon, RefreshState::Error, "cannot reach r-1")},
+      {"failed replaces the earlier message", carrying,
+       [](DashboardViewState& v) { v.set_card_refresh_failed("r-1", "timed out"); },
+       with(RefreshControl::Icon, RefreshState::Error, "timed out")},
+      {"failed with the empty message stores it",
+       with(RefreshControl::Icon, RefreshState::Idle, {}),
+       [](DashboardViewState& v) { v.set_card_refresh_failed("r-1", ""); },
+       with(RefreshControl::Icon, RefreshState::Error, "")},
+      {"failed keeps every byte of the message", std::nullopt,
+       [](DashboardViewState& v) { v.set_card_refresh_failed("r-1", std::string("a\0b\xff", 4)); },
+       card_with(RefreshControl::None, RefreshState::Error, std::string("a\0b\xff", 4))},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -215,6 +234,49 @@ TEST(DashboardViewStateTest, RefreshingOneCardLeavesEveryOtherCardAsItWas) {
     }
   }
   EXPECT_EQ(view.cards.size(), before.size());
+}
+
+TEST(DashboardViewStateTest, FailingOneCardLeavesEveryOtherCardAsItWas) {
+  // Every id in turn fails among near misses of itself, each card carrying a state of its own.
+  const std::vector<std::string> ids = distinct_ids();
+  for (std::size_t failing = 0; failing < ids.size(); ++failing) {
+    SCOPED_TRACE("failing id #" + std::to_string(failing));
+    DashboardViewState view;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+      view.set_card_refresh_control(ids[i], RefreshControl::Button);
+      if (i % 3 == 1) view.set_card_refreshing(ids[i], true);
+      if (i % 3 == 2) view.set_card_refresh_failed(ids[i], "earlier failure");
+    }
+    const CardMap before = view.cards;
+
+    view.set_card_refresh_failed(ids[failing], "cannot reach it");
+
+    ASSERT_EQ(view.cards.size(), ids.size());
+    for (const CardMap::Entry& entry : before) {
+      const CardViewState* now = find_card(view.cards, entry.key());
+      ASSERT_NE(now, nullptr);
+      if (entry.key() == ids[failing]) {
+        EXPECT_EQ(*now, card_with(RefreshControl::Button, RefreshState::Error, "cannot reach it"));
+      } else {
+        EXPECT_EQ(*now, entry.value);
+      }
+    }
+  }
+}
+
+TEST(DashboardViewStateTest, RetryAfterAFailureClearsTheError) {
+  DashboardViewState view;
+  view.set_card_refresh_control("r-1", RefreshControl::Button);
+  view.set_card_refresh_failed("r-1", "cannot reach r-1");
+  const CardViewState* card = find_card(view.cards, "r-1");
+  ASSERT_NE(card, nullptr);
+  EXPECT_FALSE(card->is_refresh_disabled()) << "a card in Error can be retried";
+  EXPECT_TRUE(card->should_show_refresh_control());
+
+  view.set_card_refreshing("r-1", true);
+  view.set_card_refreshing("r-1", false);
+  EXPECT_EQ(*find_card(view.cards, "r-1"),
+            card_with(RefreshControl::Button, RefreshState::Idle, std::nullopt));
 }
 
 TEST(DashboardViewStateTest, IdsAreComparedByteForByte) {

@@ -1,0 +1,67 @@
+#include "dashboard_cards.h"
+
+#include <utility>
+#include <variant>
+
+namespace desktop_dashboard {
+
+DashboardCards::DashboardCards(const std::vector<CardSetup>& cards) {
+  for (const CardSetup& setup : cards) {
+    if (in_flight_.try_emplace(setup.recipient_id).second) {
+      recipient_ids_.push_back(setup.recipient_id);
+    }
+    view_.set_card_refresh_control(setup.recipient_id, setup.control);
+  }
+}
+
+const dashboard::CardViewState& DashboardCards::card(std::string_view recipient_id) const {
+  return *dashboard::find_card(view_.cards, recipient_id);
+}
+
+std::optional<refresh::RefreshCommand> DashboardCards::request_card_refresh(
+    std::string_view recipient_id) {
+  const auto found = in_flight_.find(recipient_id);
+  if (found == in_flight_.end()) return std::nullopt;
+  const dashboard::CardViewState& shown = card(recipient_id);
+  if (!shown.should_show_refresh_control() || shown.is_refresh_disabled()) return std::nullopt;
+  found->second.own_refresh = true;
+  view_.set_card_refreshing(recipient_id, true);
+  return refresh::Recipient{found->first};
+}
+
+std::optional<refresh::RefreshCommand> DashboardCards::request_refresh_all() {
+  if (refresh_all_in_flight_) return std::nullopt;
+  refresh_all_in_flight_ = true;
+  for (const std::string& recipient_id : recipient_ids_) {
+    view_.set_card_refreshing(recipient_id, true);
+  }
+  return refresh::All{};
+}
+
+void DashboardCards::apply(const refresh::RefreshOutcome& outcome) {
+  if (outcome.recipient_id) {
+    const auto found = in_flight_.find(*outcome.recipient_id);
+    if (found == in_flight_.end() || !found->second.own_refresh) return;
+    found->second.own_refresh = false;
+    found->second.last_error = outcome.error;
+    settle(found->first, found->second);
+    return;
+  }
+  if (!refresh_all_in_flight_) return;
+  refresh_all_in_flight_ = false;
+  for (auto& [recipient_id, in_flight] : in_flight_) {
+    in_flight.last_error = outcome.error;
+    settle(recipient_id, in_flight);
+  }
+}
+
+void DashboardCards::settle(const std::string& recipient_id, const InFlight& in_flight) {
+  if (in_flight.own_refresh || refresh_all_in_flight_) return;
+  if (in_flight.last_error) {
+    view_.set_card_refresh_failed(recipient_id, *in_flight.last_error);
+  } else {
+    view_.set_card_refreshing(recipient_id, false);
+  }
+}
+
+}  // namespace desktop_dashboard

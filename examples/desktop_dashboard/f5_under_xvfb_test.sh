@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Runs the desktop dashboard under a real X server (Xvfb, Qt's xcb platform), presses F5 through
+# the X server with xdotool, quits with Ctrl+Q, and checks that exactly one refresh-all reached the
+# backend and nothing else did. Every wait polls for what it waits for, up to a deadline.
+#
+#   f5_under_xvfb_test.sh path/to/desktop_dashboard
+set -euo pipefail
+app=$1
+work=$(mktemp -d)
+server=""
+client=""
+
+cleanup() {
+  if [[ -n $client ]] && kill -0 "$client" 2>/dev/null; then kill "$client"; fi
+  if [[ -n $server ]] && kill -0 "$server" 2>/dev/null; then kill "$server"; fi
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "f5_under_xvfb_test: $*" >&2
+  for log in "$work"/*.log; do echo "--- $log" >&2; cat "$log" >&2; done
+  exit 1
+}
+
+# Polls `command...` every 50 ms until it succeeds or `seconds` pass.
+wait_for() {
+  local seconds=$1; shift
+  local deadline=$((SECONDS + seconds))
+  until "$@"; do
+    ((SECONDS < deadline)) || return 1
+    sleep 0.05
+  done
+}
+
+# A free display: the first number with no server's lock or socket; a server that loses a race
+# for it exits, and the next number is tried.
+export XAUTHORITY=$work/Xauthority
+touch "$XAUTHORITY"
+cookie=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
+for number in $(seq 90 189); do
+  [[ -e /tmp/.X$number-lock || -e /tmp/.X11-unix/X$number ]] && continue
+  xauth -q add ":$number" . "$cookie"
+  Xvfb ":$number" -auth "$XAUTHORITY" -nolisten tcp -screen 0 1024x768x24 >"$work/xvfb.log" 2>&1 &
+  server=$!
+  export DISPLAY=:$number
+  # Up when it answers under our cookie; a server that lost the race has exited by then.
+  server_settled() { ! kill -0 "$server" 2>/dev/null || xdotool getdisplaygeometry >/dev/null 2>&1; }
+  if wait_for 10 server_settled && kill -0 "$server" 2>/dev/null; then break; fi
+  kill "$server" 2>/dev/null || true
+  wait "$server" 2>/dev/null || true
+  server=""
+done
+[[ -n $server ]] || fail "no Xvfb server could start"
+
+QT_QPA_PLATFORM=xcb "$app" --log --delay-ms 100 >"$work/app.log" 2>"$work/app-stderr.log" &
+client=$!
+
+window=""
+find_window() { window=$(xdotool search --onlyvisible --name '^Desktop dashboard$' 2>/dev/null | head -1); [[ -n $window ]]; }
+wait_for 30 find_window || fail "the window did not appear"
+# With no window manager, focus goes where it is put; the key then reaches the window.
+timeout 10 xdotool windowfocus --sync "$window" || fail "the window did not take the focus"
+xdotool key F5
+refresh_all_called() { grep -qx 'refresh_all' "$work/app.log"; }
+wait_for 30 refresh_all_called || fail "F5 did not reach the backend"
+
+xdotool key ctrl+q
+application_ended() { ! kill -0 "$client" 2>/dev/null; }
+wait_for 30 application_ended || fail "Ctrl+Q did not end the application"
+status=0
+wait "$client" || status=$?
+client=""
+((status == 0)) || fail "the application exited with $status"
+
+calls=$(cat "$work/app.log")
+[[ $calls == "refresh_all" ]] || fail "expected exactly one refresh_all call, got: $calls"
+echo "f5_under_xvfb_test: F5 under Xvfb made exactly one refresh_all call"

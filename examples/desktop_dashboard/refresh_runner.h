@@ -1,0 +1,52 @@
+// RefreshRunner: sends refresh commands to the backend on worker threads and brings each answer
+// back to the thread the runner lives on (the UI thread).
+//
+// Threads: send() is called on the runner's own thread. Each command is dispatched with
+// dispatch_refresh_command on a worker of the runner's thread pool, so a slow backend never blocks
+// the caller and several commands can be in flight at once. The outcome travels back as a queued
+// call onto the runner's thread, where `answered` is emitted; a receiver on that thread therefore
+// sees every outcome on its own thread and never needs a lock. The backend is shared by the
+// workers and must tolerate concurrent calls.
+//
+// Lifetime: the backend is borrowed and must outlive the runner. Destroying the runner waits for
+// the calls in flight to return and drops their answers; a caller that holds the backend's answers
+// must let them go first. A receiver may be destroyed at any time: Qt then stops delivering to it.
+#ifndef DESKTOP_DASHBOARD_REFRESH_RUNNER_H_
+#define DESKTOP_DASHBOARD_REFRESH_RUNNER_H_
+
+#include <QObject>
+#include <QThreadPool>
+
+#include "delayed_backend.h"
+#include "refresh/refresh.h"
+
+namespace desktop_dashboard {
+
+class RefreshRunner : public QObject {
+  Q_OBJECT
+
+ public:
+  // `max_in_flight` worker threads; a command sent while all are busy waits for one.
+  RefreshRunner(const DelayedRefreshBackend& backend, int max_in_flight, QObject* parent = nullptr);
+  ~RefreshRunner() override;
+
+  RefreshRunner(const RefreshRunner&) = delete;
+  RefreshRunner& operator=(const RefreshRunner&) = delete;
+  RefreshRunner(RefreshRunner&&) = delete;
+  RefreshRunner& operator=(RefreshRunner&&) = delete;
+
+  // Dispatches `command` on a worker thread; `answered` follows on this runner's thread.
+  void send(refresh::RefreshCommand command);
+
+ signals:
+  // The outcome of one command sent earlier.
+  void answered(const refresh::RefreshOutcome& outcome);
+
+ private:
+  const DelayedRefreshBackend& backend_;
+  QThreadPool workers_;
+};
+
+}  // namespace desktop_dashboard
+
+#endif  // DESKTOP_DASHBOARD_REFRESH_RUNNER_H_

@@ -1,0 +1,43 @@
+#include "screenshot_scene.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+#include <algorithm>
+
+#include "dashboard/card_view_state.h"
+#include "dashboard/dashboard_view_state.h"
+
+namespace desktop_dashboard {
+
+bool turn_event_loop_until(const std::function<bool()>& done, QDeadlineTimer deadline) {
+  // Wakes the loop now and then, so that the deadline is seen even when no event comes.
+  QTimer wake;
+  wake.start(20);
+  while (!done()) {
+    if (deadline.hasExpired()) return false;
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  }
+  return true;
+}
+
+bool stage_screenshot_scene(DashboardWindow& window, DelayedRefreshBackend& backend,
+                            const std::vector<std::string>& failing, std::string_view refreshing,
+                            QDeadlineTimer deadline) {
+  for (const std::string& recipient_id : failing) window.refresh_card(recipient_id);
+  const bool failures_shown = turn_event_loop_until(
+      [&] {
+        return std::ranges::all_of(failing, [&](const std::string& recipient_id) {
+          const dashboard::CardViewState* card =
+              dashboard::find_card(window.cards().view().cards, recipient_id);
+          return card == nullptr || !card->is_refresh_disabled();
+        });
+      },
+      deadline);
+  if (!failures_shown) return false;
+  backend.hold_answers();
+  window.refresh_card(refreshing);
+  return true;
+}
+
+}  // namespace desktop_dashboard
