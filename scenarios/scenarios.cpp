@@ -12,6 +12,7 @@
 #include "dashboard/dashboard_view_state.h"
 #include "refresh/dispatch.h"
 #include "refresh/refresh.h"
+#include "scenarios/registered_scenarios.h"
 #include "scenarios/registration.h"
 #include "scenarios/scenario_check.h"
 #include "scenarios/scripted_refresh_backend.h"

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "scenarios/registered_scenarios.h"
 #include "scenarios/registration.h"
 
 namespace scenarios {
