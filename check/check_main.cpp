@@ -193,9 +193,8 @@ std::optional<std::filesystem::path> report_path(std::string_view output,
   // GoogleTest names a Windows program's report without the program's ".exe", in any case.
   constexpr std::string_view kExe = ".exe";
   if (program.size() >= kExe.size() &&
-      std::equal(kExe.begin(), kExe.end(), program.end() - kExe.size(), [](char a, char b) {
-        return a == std::tolower(static_cast<unsigned char>(b));
-      })) {
+      std::equal(kExe.begin(), kExe.end(), program.end() - kExe.size(),
+                 [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); })) {
     program.resize(program.size() - kExe.size());
   }
 #endif
