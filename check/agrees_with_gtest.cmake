@@ -6,7 +6,8 @@
 #   cmake -DCHECK=path -DTWIN=path -DGROUP=name -DWORK=folder [-DEMULATOR=program...]
 #         [-DWINDOWS=ON] -P agrees_with_gtest.cmake
 #
-#   GROUP    which cases to run: options, variables, reports, flag_files or shards
+#   GROUP    which cases to run: filters, options, mistakes, variables, reports, flag_files or
+#            shards
 #   WORK     a folder of the script's own; each case runs each program in a fresh folder under it
 #   EMULATOR what runs a cross build's programs (a -P script is not run through it)
 #   WINDOWS  the programs are Windows programs
@@ -138,7 +139,7 @@ endfunction()
 set(unknown "unknown option")
 set(no_filter "no scenario was selected \\(the filter is")
 
-if(GROUP STREQUAL "options")
+if(GROUP STREQUAL "filters")
   compare(no_options ARGS)
   compare(list_tests ARGS --gtest_list_tests)
   compare(filter_one ARGS --gtest_filter=*per_card*)
@@ -155,6 +156,18 @@ if(GROUP STREQUAL "options")
   compare(filter_and_list ARGS --gtest_list_tests --gtest_filter=*f5*)
   string(REPEAT "*per_card*:" 400 long_filter)
   compare(filter_long ARGS --gtest_filter=${long_filter})
+  compare(filter_none CHECK_FAILS "${no_filter} 'nomatch'\\)" ARGS --gtest_filter=nomatch)
+  compare(filter_empty CHECK_FAILS "${no_filter} ''\\)" ARGS --gtest_filter=)
+  compare(filter_all_excluded CHECK_FAILS "${no_filter} '\\*f5\\*-\\*f5\\*'\\)"
+    ARGS --gtest_filter=*f5*-*f5*)
+  compare(filter_negative_excludes_all CHECK_FAILS "${no_filter} '-\\*'\\)" ARGS --gtest_filter=-*)
+  compare(filter_stars_no_match CHECK_FAILS "${no_filter} '\\*refresh\\*zz\\*'\\)"
+    ARGS --gtest_filter=*refresh*zz*)
+  compare(filter_none_listing CHECK_FAILS "${no_filter} 'nomatch'\\)"
+    ARGS --gtest_list_tests --gtest_filter=nomatch)
+  string(REPEAT "x" 5000 long_name)
+  compare(filter_long_none CHECK_FAILS "${no_filter} 'x+'\\)" ARGS --gtest_filter=${long_name})
+elseif(GROUP STREQUAL "options")
   compare(repeat_2 ARGS --gtest_repeat=2)
   compare(repeat_brief ARGS --gtest_repeat=3 --gtest_brief=1)
   compare(repeat_recreating ARGS --gtest_repeat=2 --gtest_recreate_environments_when_repeating)
@@ -179,18 +192,7 @@ if(GROUP STREQUAL "options")
   endforeach()
   compare(help ARGS --help)
   compare(help_with_options ARGS --gtest_repeat=2 --help)
-
-  compare(filter_none CHECK_FAILS "${no_filter} 'nomatch'\\)" ARGS --gtest_filter=nomatch)
-  compare(filter_empty CHECK_FAILS "${no_filter} ''\\)" ARGS --gtest_filter=)
-  compare(filter_all_excluded CHECK_FAILS "${no_filter} '\\*f5\\*-\\*f5\\*'\\)"
-    ARGS --gtest_filter=*f5*-*f5*)
-  compare(filter_negative_excludes_all CHECK_FAILS "${no_filter} '-\\*'\\)" ARGS --gtest_filter=-*)
-  compare(filter_stars_no_match CHECK_FAILS "${no_filter} '\\*refresh\\*zz\\*'\\)"
-    ARGS --gtest_filter=*refresh*zz*)
-  compare(filter_none_listing CHECK_FAILS "${no_filter} 'nomatch'\\)"
-    ARGS --gtest_list_tests --gtest_filter=nomatch)
-  string(REPEAT "x" 5000 long_name)
-  compare(filter_long_none CHECK_FAILS "${no_filter} 'x+'\\)" ARGS --gtest_filter=${long_name})
+elseif(GROUP STREQUAL "mistakes")
   compare(repeat_0 CHECK_FAILS "no scenario ran \\(the repeat count is 0\\)" ARGS --gtest_repeat=0)
   compare(misspelt CHECK_FAILS "${unknown} '--gtest_shufle'" ARGS --gtest_shufle)
   compare(dashed CHECK_FAILS "${unknown} '--gtest-shuffle'" ARGS --gtest-shuffle)

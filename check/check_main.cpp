@@ -183,10 +183,12 @@ std::optional<std::filesystem::path> report_path(std::string_view output,
   const std::string_view name = output.substr(colon + 1);
   const std::filesystem::path given{std::string(name)};
   std::string path = given.is_absolute() ? std::string(name) : folder + "/" + std::string(name);
-  const auto is_separator = [](char c) {
-    return c == '/' || c == static_cast<char>(std::filesystem::path::preferred_separator);
-  };
-  if (path.empty() || !is_separator(path.back())) return path;
+#ifdef _WIN32
+  const bool folder_given = path.ends_with('/') || path.ends_with('\\');
+#else
+  const bool folder_given = path.ends_with('/');
+#endif
+  if (!folder_given) return path;
 
   std::string program(program_name);
 #ifdef _WIN32
@@ -198,9 +200,11 @@ std::optional<std::filesystem::path> report_path(std::string_view output,
     program.resize(program.size() - kExe.size());
   }
 #endif
-  std::filesystem::path report = path + program + extension;
+  path.append(program);
+  std::filesystem::path report = path + extension;
   for (int number = 1; std::filesystem::exists(report); ++number) {
-    report = path + program + "_" + std::to_string(number) + extension;
+    report = path;
+    report += "_" + std::to_string(number) + extension;
   }
   return report;
 }
