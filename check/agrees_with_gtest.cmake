@@ -6,8 +6,9 @@
 #   cmake -DCHECK=path -DTWIN=path -DGROUP=name -DWORK=folder [-DEMULATOR=program...]
 #         [-DWINDOWS=ON] -P agrees_with_gtest.cmake
 #
-#   GROUP    which cases to run: filters, options, mistakes, variables, reports, flag_files or
-#            shards
+#   GROUP    which cases to run: filters, filters_selecting_none, run_options, output_options,
+#            mistakes, variables, xml_reports, json_reports, other_reports, flag_files,
+#            shard_layouts or shard_settings
 #   WORK     a folder of the script's own; each case runs each program in a fresh folder under it
 #   EMULATOR what runs a cross build's programs (a -P script is not run through it)
 #   WINDOWS  the programs are Windows programs
@@ -156,6 +157,7 @@ if(GROUP STREQUAL "filters")
   compare(filter_and_list ARGS --gtest_list_tests --gtest_filter=*f5*)
   string(REPEAT "*per_card*:" 400 long_filter)
   compare(filter_long ARGS --gtest_filter=${long_filter})
+elseif(GROUP STREQUAL "filters_selecting_none")
   compare(filter_none CHECK_FAILS "${no_filter} 'nomatch'\\)" ARGS --gtest_filter=nomatch)
   compare(filter_empty CHECK_FAILS "${no_filter} ''\\)" ARGS --gtest_filter=)
   compare(filter_all_excluded CHECK_FAILS "${no_filter} '\\*f5\\*-\\*f5\\*'\\)"
@@ -167,12 +169,16 @@ if(GROUP STREQUAL "filters")
     ARGS --gtest_list_tests --gtest_filter=nomatch)
   string(REPEAT "x" 5000 long_name)
   compare(filter_long_none CHECK_FAILS "${no_filter} 'x+'\\)" ARGS --gtest_filter=${long_name})
-elseif(GROUP STREQUAL "options")
+elseif(GROUP STREQUAL "run_options")
   compare(repeat_2 ARGS --gtest_repeat=2)
   compare(repeat_brief ARGS --gtest_repeat=3 --gtest_brief=1)
   compare(repeat_recreating ARGS --gtest_repeat=2 --gtest_recreate_environments_when_repeating)
   compare(shuffle_seeded ARGS --gtest_shuffle --gtest_random_seed=83716)
   compare(shuffle_repeated ARGS --gtest_shuffle --gtest_random_seed=5 --gtest_repeat=3)
+  foreach(spelling IN ITEMS 0 f F false 1 t yes true)
+    compare(shuffle_spelt_${spelling} ARGS --gtest_shuffle=${spelling} --gtest_random_seed=9)
+  endforeach()
+elseif(GROUP STREQUAL "output_options")
   compare(brief ARGS --gtest_brief=1)
   compare(no_brief ARGS --gtest_brief=0)
   compare(no_time ARGS --gtest_print_time=0)
@@ -187,9 +193,6 @@ elseif(GROUP STREQUAL "options")
   compare(death_test_fork ARGS --gtest_death_test_use_fork)
   compare(stack_trace_depth ARGS --gtest_stack_trace_depth=3)
   compare(no_utf8 ARGS --gtest_print_utf8=0)
-  foreach(spelling IN ITEMS 0 f F false 1 t yes true)
-    compare(shuffle_spelt_${spelling} ARGS --gtest_shuffle=${spelling} --gtest_random_seed=9)
-  endforeach()
   compare(help ARGS --help)
   compare(help_with_options ARGS --gtest_repeat=2 --help)
 elseif(GROUP STREQUAL "mistakes")
@@ -223,8 +226,8 @@ elseif(GROUP STREQUAL "variables")
   compare(filter_none ENV GTEST_FILTER=nomatch CHECK_FAILS "${no_filter} 'nomatch'\\)" ARGS)
   compare(repeat_0 ENV GTEST_REPEAT=0 CHECK_FAILS "no scenario ran \\(the repeat count is 0\\)"
     ARGS)
-elseif(GROUP STREQUAL "reports")
-  foreach(format IN ITEMS xml json)
+elseif(GROUP MATCHES "^(xml|json)_reports$")
+  foreach(format IN ITEMS ${CMAKE_MATCH_1})
     compare(${format}_default ARGS --gtest_output=${format})
     compare(${format}_empty_path ARGS --gtest_output=${format}:)
     compare(${format}_file ARGS --gtest_output=${format}:report.${format})
@@ -239,6 +242,7 @@ elseif(GROUP STREQUAL "reports")
     compare(${format}_variable_unwritable ENV GTEST_OUTPUT=${format}:blocker/report.${format}
       CHECK_FAILS "cannot write the report to '[^']*blocker/report" ARGS)
   endforeach()
+elseif(GROUP STREQUAL "other_reports")
   compare(bazel_variable ENV XML_OUTPUT_FILE=bazel.xml ARGS)
   compare(option_over_variable ENV GTEST_OUTPUT=xml:variable.xml ARGS --gtest_output=xml:option.xml)
   compare(unknown_format ARGS --gtest_output=yaml:report.yaml)
@@ -267,7 +271,7 @@ elseif(GROUP STREQUAL "flag_files")
   compare(stray FLAG_FILE "foo\n" CHECK_FAILS "unexpected argument 'foo'" ARGS --gtest_flagfile=flags)
   compare(filter_none FLAG_FILE "--gtest_filter=nomatch\n"
     CHECK_FAILS "${no_filter} 'nomatch'\\)" ARGS --gtest_flagfile=flags)
-elseif(GROUP STREQUAL "shards")
+elseif(GROUP STREQUAL "shard_layouts")
   foreach(total RANGE 1 5)
     math(EXPR last "${total} - 1")
     foreach(index RANGE 0 ${last})
@@ -279,6 +283,7 @@ elseif(GROUP STREQUAL "shards")
     compare(filtered_shard_${index}_of_2
       ENV GTEST_TOTAL_SHARDS=2 GTEST_SHARD_INDEX=${index} ARGS --gtest_filter=*per_card*)
   endforeach()
+elseif(GROUP STREQUAL "shard_settings")
   compare(listing_empty_shard ENV GTEST_TOTAL_SHARDS=4 GTEST_SHARD_INDEX=3 ARGS --gtest_list_tests)
   compare(empty_shard_report ENV GTEST_TOTAL_SHARDS=5 GTEST_SHARD_INDEX=4
     ARGS --gtest_output=xml:report.xml)
