@@ -10,7 +10,6 @@
 #include <iostream>
 #include <iterator>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -96,13 +95,11 @@ class CommandLine {
         continue;
       }
       std::ifstream file{std::string(argument.substr(kFlagFile.size()))};
-      std::ostringstream contents;
-      if (!(file && contents << file.rdbuf())) {
+      if (!file) {
         arguments_.emplace_back(argument);
         continue;
       }
-      std::istringstream lines(contents.str());
-      for (std::string line; std::getline(lines, line);) {
+      for (std::string line; std::getline(file, line);) {
         if (!line.empty()) arguments_.push_back(std::move(line));
       }
     }
@@ -268,12 +265,13 @@ int run_check(int argc, char** argv, std::span<const ScenarioRecord> records,
 
   const int status = RUN_ALL_TESTS();
   if (status != 0) return status;
+  // Selected in any shard: a shard that receives none of the selected scenarios has passed, as
+  // GoogleTest's own does.
   const std::string filter = GTEST_FLAG_GET(filter);
   const bool selected = std::any_of(records.begin(), records.end(), [&](const ScenarioRecord& r) {
     return filter_selects(filter, "scenarios." + std::string(r.name));
   });
   if (!selected) return fail("no scenario was selected (the filter is '" + filter + "')");
-  // A shard that receives none of the selected scenarios has passed, as GoogleTest's own does.
   if (!GTEST_FLAG_GET(list_tests) && GTEST_FLAG_GET(repeat) == 0) {
     return fail("no scenario ran (the repeat count is 0)");
   }
