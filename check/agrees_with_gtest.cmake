@@ -24,7 +24,7 @@
 # where the check differs on purpose: standard error must then be exactly
 # "dashboard_refresh_check: " followed by the `reason` regular expression and anything up to the
 # line's end. Each folder also holds a file "blocker", so that "blocker/report.xml" is a report path
-# that cannot be written.
+# that cannot be written, and an empty folder "read_only" without write permission.
 cmake_minimum_required(VERSION 3.25)
 
 foreach(variable CHECK TWIN GROUP WORK)
@@ -41,6 +41,8 @@ function(run_in out_var program folder)
   file(REMOVE_RECURSE "${folder}")
   file(MAKE_DIRECTORY "${folder}")
   file(WRITE "${folder}/blocker" "")
+  file(MAKE_DIRECTORY "${folder}/read_only")
+  file(CHMOD "${folder}/read_only" PERMISSIONS OWNER_READ OWNER_EXECUTE)
   if(DEFINED flag_file)
     file(WRITE "${folder}/flags" "${flag_file}")
   endif()
@@ -247,6 +249,17 @@ elseif(GROUP STREQUAL "other_reports")
   compare(option_over_variable ENV GTEST_OUTPUT=xml:variable.xml ARGS --gtest_output=xml:option.xml)
   compare(unknown_format ARGS --gtest_output=yaml:report.yaml)
   compare(no_format ARGS --gtest_output=)
+  # Whoever may write in a folder without write permission (root) writes the report there too.
+  file(MAKE_DIRECTORY "${WORK}/probe/read_only")
+  file(CHMOD "${WORK}/probe/read_only" PERMISSIONS OWNER_READ OWNER_EXECUTE)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E touch "${WORK}/probe/read_only/report.xml"
+    RESULT_VARIABLE touched OUTPUT_QUIET ERROR_QUIET)
+  if(touched EQUAL 0)
+    compare(read_only_folder_writable ARGS --gtest_output=xml:read_only/report.xml)
+  else()
+    compare(read_only_folder CHECK_FAILS "cannot write the report to '[^']*read_only/report[.]xml'"
+      ARGS --gtest_output=xml:read_only/report.xml)
+  endif()
   if(NOT WINDOWS)
     compare(under_dev_null CHECK_FAILS "cannot write the report to '/dev/null/r.xml'"
       ARGS --gtest_output=xml:/dev/null/r.xml)
