@@ -123,8 +123,6 @@ class CheckedCell {
   CheckedCell& operator=(const CheckedCell&) = delete;
   ~CheckedCell() = default;
 
-  std::string_view name() const { return name_; }
-
   // Opens shared access at `where`. Throws ConflictingAccess while a writer is open.
   [[nodiscard]] Reader read(SourceLocation where = SourceLocation::current()) const
       SCENARIOS_LIFETIME_BOUND {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 namespace scenarios {
@@ -10,6 +11,17 @@ namespace {
 // "file:line" of a place, as a conflict's message writes it.
 std::string place(const SourceLocation& where) {
   return std::string(where.file_name()) + ":" + std::to_string(where.line());
+}
+
+// The ConflictingAccess that `accesses` throws, or nothing if they throw none.
+template <typename Accesses>
+std::optional<ConflictingAccess> conflict_of(Accesses accesses) {
+  try {
+    accesses();
+  } catch (const ConflictingAccess& conflict) {
+    return conflict;
+  }
+  return std::nullopt;
 }
 
 TEST(CheckedCellTest, AllowsManyReadersOrOneWriter) {
@@ -70,7 +82,7 @@ TEST(CheckedCellTest, ConflictNamesTheCellAndBothPlaces) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const CheckedCell<int> cell("calls");
-    try {
+    const auto conflict = conflict_of([&] {
       if (c.open_writes) {
         const auto open = cell.write(open_at);
         if (c.refused_writes) static_cast<void>(cell.write(refused_at));
@@ -79,11 +91,10 @@ TEST(CheckedCellTest, ConflictNamesTheCellAndBothPlaces) {
         const auto open = cell.read(open_at);
         static_cast<void>(cell.write(refused_at));
       }
-      ADD_FAILURE() << "no ConflictingAccess thrown";
-    } catch (const ConflictingAccess& conflict) {
-      EXPECT_EQ(conflict.what(), c.message);
-      EXPECT_EQ(place(conflict.where()), place(refused_at));
-    }
+    });
+    ASSERT_TRUE(conflict.has_value()) << "no ConflictingAccess thrown";
+    EXPECT_EQ(conflict->what(), c.message);
+    EXPECT_EQ(place(conflict->where()), place(refused_at));
   }
 }
 
@@ -92,19 +103,15 @@ TEST(CheckedCellTest, AnAccessIsPlacedAtItsCaller) {
   const CheckedCell<int> cell("fail_global");
   const auto reader = cell.read();
   const SourceLocation after_read = SourceLocation::current();
-  try {
-    cell.set(1);
-    ADD_FAILURE() << "no ConflictingAccess thrown";
-  } catch (const ConflictingAccess& conflict) {
-    const SourceLocation after_set = SourceLocation::current();
-    EXPECT_STREQ(conflict.where().file_name(), after_read.file_name());
-    EXPECT_EQ(conflict.where().line() + 3, after_set.line()) << conflict.what();
-    const std::string read_place =
-        std::string(after_read.file_name()) + ":" + std::to_string(after_read.line() - 1);
-    EXPECT_NE(std::string(conflict.what()).find("open for reading since " + read_place),
-              std::string::npos)
-        << conflict.what();
-  }
+  const auto conflict = conflict_of([&] { cell.set(1); });
+  ASSERT_TRUE(conflict.has_value()) << "no ConflictingAccess thrown";
+  EXPECT_STREQ(conflict->where().file_name(), after_read.file_name());
+  EXPECT_EQ(conflict->where().line(), after_read.line() + 1) << conflict->what();
+  const std::string read_place =
+      std::string(after_read.file_name()) + ":" + std::to_string(after_read.line() - 1);
+  EXPECT_NE(std::string(conflict->what()).find("open for reading since " + read_place),
+            std::string::npos)
+      << conflict->what();
 }
 
 // Two readers, one closed: the cell is still open for reading, by the first reader.
@@ -114,14 +121,11 @@ TEST(CheckedCellTest, WriteIsRefusedUntilTheLastReaderCloses) {
   {
     const auto first = cell.read(first_at);
     { const auto second = cell.read(); }
-    try {
-      cell.set(2);
-      ADD_FAILURE() << "a write was allowed while a reader was open";
-    } catch (const ConflictingAccess& conflict) {
-      EXPECT_NE(std::string(conflict.what()).find("open for reading since " + place(first_at)),
-                std::string::npos)
-          << conflict.what();
-    }
+    const auto conflict = conflict_of([&] { cell.set(2); });
+    ASSERT_TRUE(conflict.has_value()) << "a write was allowed while a reader was open";
+    EXPECT_NE(std::string(conflict->what()).find("open for reading since " + place(first_at)),
+              std::string::npos)
+        << conflict->what();
     EXPECT_EQ(*first, 1);
   }
   cell.set(3);

@@ -20,12 +20,10 @@ struct ScenarioRecord {
 // fatal failure at the refused access, with the message that names the field and both places.
 void run_scenario(const ScenarioRecord& record);
 
-// The fixed list of every scenario, sorted by registered name.
-std::span<const ScenarioRecord> registered_scenarios();
-
 // Registers each record with GoogleTest, in the given order, as test `name` of the suite
-// "scenarios", with run_scenario as its body. Call it after testing::InitGoogleTest and before
-// RUN_ALL_TESTS.
+// "scenarios" at the record's file and line, with run_scenario as its body. Call it before
+// RUN_ALL_TESTS; calling it before testing::InitGoogleTest, as TEST() does, lets GoogleTest take
+// the working folder for its reports at that point, as it does for a plain test program.
 void register_with_harness(std::span<const ScenarioRecord> records);
 
 }  // namespace scenarios

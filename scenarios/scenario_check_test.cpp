@@ -29,30 +29,38 @@ struct Outcome {
   bool succeeded;
 };
 
-TEST(ScenarioCheckTest, FailedCheckEndsTheScenarioWithTheConditionAsWritten) {
-  bool went_on = false;
-  const auto failures = failures_of([&] {
-    const Outcome first{true};
-    SCENARIO_CHECK(!first.succeeded);
-    went_on = true;
-  });
-  ASSERT_EQ(failures.size(), 1u);
-  EXPECT_TRUE(failures[0].fatally_failed());
-  EXPECT_STREQ(failures[0].message(), "assertion failed: !first.succeeded");
-  EXPECT_FALSE(went_on);
-}
-
-TEST(ScenarioCheckTest, FailedRequirementEndsTheScenarioWithItsOwnMessageOnly) {
-  bool went_on = false;
-  const auto failures = failures_of([&] {
-    const int* card = nullptr;
-    SCENARIO_REQUIRE(card != nullptr, "state for r-1");
-    went_on = true;
-  });
-  ASSERT_EQ(failures.size(), 1u);
-  EXPECT_TRUE(failures[0].fatally_failed());
-  EXPECT_STREQ(failures[0].message(), "state for r-1");
-  EXPECT_FALSE(went_on);
+// A check that fails reports one fatal failure with exactly its message, and the steps after it do
+// not run.
+TEST(ScenarioCheckTest, FailedCheckEndsTheScenarioWithItsMessageOnly) {
+  const struct {
+    const char* name;
+    void (*body)(bool& went_on);  // sets went_on after its check
+    const char* message;
+  } cases[] = {
+      {"SCENARIO_CHECK reports the condition as written",
+       [](bool& went_on) {
+         const Outcome first{true};
+         SCENARIO_CHECK(!first.succeeded);
+         went_on = true;
+       },
+       "assertion failed: !first.succeeded"},
+      {"SCENARIO_REQUIRE reports its own message only",
+       [](bool& went_on) {
+         const int* card = nullptr;
+         SCENARIO_REQUIRE(card != nullptr, "state for r-1");
+         went_on = true;
+       },
+       "state for r-1"},
+  };
+  for (const auto& c : cases) {
+    bool went_on = false;
+    const auto failures = failures_of([&] { c.body(went_on); });
+    SCOPED_TRACE(c.name);  // after the run: a trace is part of every message reported under it
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_TRUE(failures[0].fatally_failed());
+    EXPECT_STREQ(failures[0].message(), c.message);
+    EXPECT_FALSE(went_on);
+  }
 }
 
 TEST(ScenarioCheckTest, PassingChecksReportNothingAndGoOn) {

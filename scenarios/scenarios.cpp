@@ -1,8 +1,9 @@
 // The scenarios of the check executable. Each builds its own fixture (a scripted backend or a
 // dashboard view state), drives the refresh dispatcher or the view state through their public
 // operations, and checks the results in order; the first check that fails ends the scenario.
-// Scenarios share no state, so the harness may run them in any order, repeatedly, or at the same
-// time on different threads.
+// Scenarios share no state, so they may run in any order and repeatedly (GoogleTest's shuffle and
+// repeat, one after another), side by side in processes of their own (CTest runs each as a test of
+// its own, several at once), and side by side on threads of one process (scenarios_test.cpp).
 #include <array>
 #include <optional>
 #include <string>
@@ -12,6 +13,7 @@
 #include "dashboard/dashboard_view_state.h"
 #include "refresh/dispatch.h"
 #include "refresh/refresh.h"
+#include "scenarios/registered_scenarios.h"
 #include "scenarios/registration.h"
 #include "scenarios/scenario_check.h"
 #include "scenarios/scripted_refresh_backend.h"

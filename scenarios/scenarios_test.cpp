@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "scenarios/registered_scenarios.h"
 #include "scenarios/registration.h"
 
 namespace scenarios {
@@ -64,11 +65,13 @@ void run_rounds(const ScenarioRecord& record, int rounds, SideBySideResult& resu
   }
 }
 
-// The harness may run the scenarios at the same time, one per worker. They must share nothing: not
-// a backend, not a log, not the hash seed's first use. Two workers per scenario start together, so
-// that even state shared between runs of the same scenario is touched from two threads at once.
-// Each runs through the harness's own runner. Under ThreadSanitizer any hidden sharing shows up as
-// a race; without it, as a failed check, reported once per scenario.
+// GoogleTest runs the scenarios one after another; CTest runs them side by side, but each in a
+// process of its own. This test runs them at the same time on threads of one process, where any
+// state they share would be touched at once: not a backend, not a log, not the hash seed's first
+// use. Two workers per scenario start together, so that even state shared between runs of the same
+// scenario is touched from two threads at once. Each runs through the harness's own runner. Under
+// ThreadSanitizer any hidden sharing shows up as a race; without it, as a failed check, reported
+// once per scenario.
 TEST(RegisteredScenariosTest, PassSideBySideOnTheirOwnThreads) {
   constexpr int kWorkersPerScenario = 2;
   constexpr int kRounds = 200;

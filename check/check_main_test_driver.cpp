@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "scenarios/check_main.h"
+#include "check/check_main.h"
 #include "scenarios/checked_cell.h"
 #include "scenarios/registration.h"
 #include "scenarios/scenario_check.h"
@@ -90,8 +90,7 @@ int main(int argc, char** argv) {
       // The list's name gives way to the program's, so that run_check sees a command line of its
       // own.
       arguments[1] = arguments[0];
-      return scenarios::run_check(argc - 1, arguments.subspan(1).data(), list.records,
-                                  "0.0.0-driver");
+      return check::run_check(argc - 1, arguments.subspan(1).data(), list.records, "0.0.0-driver");
     }
   }
   std::cerr << "usage: check_main_test_driver LIST [ARGUMENT...], LIST one of:";

@@ -1,0 +1,281 @@
+#include "check/check_main.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstddef>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace check {
+namespace {
+
+using scenarios::ScenarioRecord;
+
+constexpr std::string_view kProgram = "dashboard_refresh_check";
+
+// The options of GoogleTest 1.12, without their "--gtest_" prefix. It streams results only where
+// it can open a socket, and knows the option only there.
+constexpr std::string_view kHarnessOptions[] = {
+    "also_run_disabled_tests",
+    "break_on_failure",
+    "brief",
+    "catch_exceptions",
+    "color",
+    "death_test_style",
+    "death_test_use_fork",
+    "fail_fast",
+    "filter",
+    "flagfile",
+    "internal_run_death_test",
+    "list_tests",
+    "output",
+    "print_time",
+    "print_utf8",
+    "random_seed",
+    "recreate_environments_when_repeating",
+    "repeat",
+    "shuffle",
+    "stack_trace_depth",
+#if GTEST_CAN_STREAM_RESULTS_
+    "stream_result_to",
+#endif
+    "throw_on_failure",
+};
+
+// Why GoogleTest left `argument` unread: GoogleTest removes every option it accepts from the
+// command line, so whatever it leaves is a mistake unless this program reads it.
+std::string why_left_unread(std::string_view argument) {
+  std::string_view rest = argument;
+  bool exact_prefix = false;
+  for (const std::string_view dashes : {"--", "-", "/"}) {
+    if (!rest.starts_with(dashes)) continue;
+    rest.remove_prefix(dashes.size());
+    if (rest.starts_with("gtest_") || rest.starts_with("gtest-")) {
+      exact_prefix = dashes == "--" && rest.starts_with("gtest_");
+      rest.remove_prefix(std::string_view("gtest_").size());
+      const std::string_view name = rest.substr(0, rest.find('='));
+      const bool known = std::find(std::begin(kHarnessOptions), std::end(kHarnessOptions), name) !=
+                         std::end(kHarnessOptions);
+      if (!exact_prefix || !known) return "unknown option '" + std::string(argument) + "'";
+      if (name.size() == rest.size()) return "option '" + std::string(argument) + "' needs a value";
+      return "bad value in '" + std::string(argument) + "'";
+    }
+    break;
+  }
+  return "unexpected argument '" + std::string(argument) + "'";
+}
+
+int fail(std::string_view reason) {
+  std::cerr << kProgram << ": " << reason << '\n';
+  return 1;
+}
+
+// A command line that owns its arguments, with each "--gtest_flagfile=PATH" replaced by the
+// non-empty lines of that file. GoogleTest reads a flag file's lines as options in that place, but
+// turns a line it does not know into a request for its help, so that the run passes having run
+// nothing; read as arguments, such a line is left unread and named like the same mistake typed on
+// the command line. A flag file that cannot be read is left to GoogleTest, which stops the run.
+class CommandLine {
+ public:
+  CommandLine(int argc, char** argv) {
+    const std::span<char*> given(argv, static_cast<std::size_t>(argc));
+    for (std::size_t i = 0; i < given.size(); ++i) {
+      const std::string_view argument = given[i];
+      constexpr std::string_view kFlagFile = "--gtest_flagfile=";
+      if (i == 0 || !argument.starts_with(kFlagFile)) {
+        arguments_.emplace_back(argument);
+        continue;
+      }
+      std::ifstream file{std::string(argument.substr(kFlagFile.size()))};
+      if (!file) {
+        arguments_.emplace_back(argument);
+        continue;
+      }
+      for (std::string line; std::getline(file, line);) {
+        if (!line.empty()) arguments_.push_back(std::move(line));
+      }
+    }
+    for (std::string& argument : arguments_) pointers_.push_back(argument.data());
+    pointers_.push_back(nullptr);
+    count_ = static_cast<int>(arguments_.size());
+  }
+
+  // The count and the arguments, for GoogleTest to take its options out of.
+  int* argc() { return &count_; }
+  char** argv() { return pointers_.data(); }
+
+ private:
+  std::vector<std::string> arguments_;
+  std::vector<char*> pointers_;
+  int count_ = 0;
+};
+
+// True when `name` matches the glob `pattern`, where '*' stands for any run of characters and '?'
+// for any one.
+bool matches_glob(std::string_view name, std::string_view pattern) {
+  std::size_t n = 0;
+  std::size_t p = 0;
+  std::optional<std::size_t> star;  // the last '*' seen in the pattern
+  std::size_t star_n = 0;           // where in `name` that '*' matches up to, so far
+  while (n < name.size()) {
+    if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == name[n])) {
+      ++p;
+      ++n;
+    } else if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      star_n = n;
+    } else if (star) {
+      p = *star + 1;
+      n = ++star_n;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+// True when `name` matches one of the ':'-separated patterns.
+bool matches_any(std::string_view name, std::string_view patterns) {
+  while (true) {
+    const std::size_t end = patterns.find(':');
+    if (matches_glob(name, patterns.substr(0, end))) return true;
+    if (end == std::string_view::npos) return false;
+    patterns.remove_prefix(end + 1);
+  }
+}
+
+// True when GoogleTest's `filter` selects the full test name `name` in some shard: it matches the
+// patterns before the first '-' (all names when nothing comes before it) and none after it.
+bool filter_selects(std::string_view filter, std::string_view name) {
+  const std::size_t dash = filter.find('-');
+  if (dash == std::string_view::npos) return matches_any(name, filter);
+  const std::string_view positive = filter.substr(0, dash);
+  return (positive.empty() || matches_any(name, positive)) &&
+         !matches_any(name, filter.substr(dash + 1));
+}
+
+// Where GoogleTest writes the report that `output` (its "--gtest_output" value) asks for, or
+// nothing when it writes none. Relative paths start from `working_folder`; a path that ends in a
+// separator is a folder, where the report is named after `program` and numbered past any file that
+// is already there.
+std::optional<std::filesystem::path> report_path(std::string_view output,
+                                                 const std::filesystem::path& working_folder,
+                                                 std::string_view program_name) {
+  const std::size_t colon = output.find(':');
+  const std::string_view format = output.substr(0, colon);
+  if (format != "xml" && format != "json") return std::nullopt;
+  const std::string extension = "." + std::string(format);
+  const std::string folder = working_folder.string();
+  if (colon == std::string_view::npos) return folder + "/test_detail" + extension;
+
+  const std::string_view name = output.substr(colon + 1);
+  const std::filesystem::path given{std::string(name)};
+  std::string path = given.is_absolute() ? std::string(name) : folder + "/" + std::string(name);
+#ifdef _WIN32
+  const bool folder_given = path.ends_with('/') || path.ends_with('\\');
+#else
+  const bool folder_given = path.ends_with('/');
+#endif
+  if (!folder_given) return path;
+
+  std::string program(program_name);
+#ifdef _WIN32
+  // GoogleTest names a Windows program's report without the program's ".exe", in any case.
+  constexpr std::string_view kExe = ".exe";
+  if (program.size() >= kExe.size() &&
+      std::equal(kExe.begin(), kExe.end(), program.end() - kExe.size(),
+                 [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); })) {
+    program.resize(program.size() - kExe.size());
+  }
+#endif
+  path.append(program);
+  std::filesystem::path report = path + extension;
+  for (int number = 1; std::filesystem::exists(report); ++number) {
+    report = path;
+    report += "_" + std::to_string(number) + extension;
+  }
+  return report;
+}
+
+// True when `report` can be written, as GoogleTest writes it: its folders are made if missing.
+// Leaves an existing file as it was and no new file behind.
+bool can_write(const std::filesystem::path& report) {
+  std::error_code error;
+  if (report.has_parent_path()) std::filesystem::create_directories(report.parent_path(), error);
+  if (error) return false;
+  const bool existed = std::filesystem::exists(report, error);
+  {
+    const std::ofstream probe(report, std::ios::app);
+    if (!probe) return false;
+  }
+  if (!existed) std::filesystem::remove(report, error);
+  return true;
+}
+
+}  // namespace
+
+int run_check(int argc, char** argv, std::span<const ScenarioRecord> records,
+              std::string_view version) {
+  // GoogleTest takes the folder that report paths start from at the first registration, as it
+  // does for a plain program's TEST()s, which register before main.
+  scenarios::register_with_harness(records);
+  const std::filesystem::path working_folder = std::filesystem::current_path();
+
+  CommandLine command_line(argc, argv);
+  testing::InitGoogleTest(command_line.argc(), command_line.argv());
+
+  bool help = false;
+  bool show_version = false;
+  const std::span<char*> arguments(command_line.argv(),
+                                   static_cast<std::size_t>(*command_line.argc()));
+  for (const std::string_view argument : arguments.subspan(arguments.empty() ? 0 : 1)) {
+    if (argument == "--help") {
+      help = true;  // GoogleTest has printed its help and will run nothing
+    } else if (argument == "--version") {
+      show_version = true;
+    } else {
+      return fail(why_left_unread(argument) + "; --help lists the options");
+    }
+  }
+  if (help) {
+    std::cout << "\nThis program's own option:\n"
+                 "  --version\n"
+                 "      Print the program's name and version, and run nothing.\n";
+    return 0;
+  }
+  if (show_version) {
+    std::cout << kProgram << ' ' << version << '\n';
+    return 0;
+  }
+
+  const std::string program =
+      arguments.empty() ? std::string() : std::filesystem::path(arguments[0]).filename().string();
+  if (const auto report = report_path(GTEST_FLAG_GET(output), working_folder, program)) {
+    if (!can_write(*report)) return fail("cannot write the report to '" + report->string() + "'");
+  }
+
+  const int status = RUN_ALL_TESTS();
+  if (status != 0) return status;
+  // Selected in any shard: a shard that receives none of the selected scenarios has passed, as
+  // GoogleTest's own does.
+  const std::string filter = GTEST_FLAG_GET(filter);
+  const bool selected = std::any_of(records.begin(), records.end(), [&](const ScenarioRecord& r) {
+    return filter_selects(filter, "scenarios." + std::string(r.name));
+  });
+  if (!selected) return fail("no scenario was selected (the filter is '" + filter + "')");
+  if (!GTEST_FLAG_GET(list_tests) && GTEST_FLAG_GET(repeat) == 0) {
+    return fail("no scenario ran (the repeat count is 0)");
+  }
+  return status;
+}
+
+}  // namespace check
