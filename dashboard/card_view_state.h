@@ -13,7 +13,10 @@
 #include <string>
 #include <string_view>
 
+#include "dashboard/abi_namespace.h"
+
 namespace dashboard {
+inline namespace DASHBOARD_REFRESH_ABI_NAMESPACE {
 
 // Where a card's refresh stands. Only set_card_refreshing moves it: true to Refreshing, false to
 // Idle. Nothing in this program puts a card into Error; a larger application would.
@@ -57,6 +60,7 @@ struct CardViewState {
   std::optional<std::string> extra_text;
 };
 
+}  // namespace DASHBOARD_REFRESH_ABI_NAMESPACE
 }  // namespace dashboard
 
 #endif  // DASHBOARD_CARD_VIEW_STATE_H_
