@@ -1,6 +1,6 @@
 # Keeps one wineserver alive for a whole CTest run of a Wine build; CTest runs it before the first
 # test and after the last (CTestCustom.cmake, written by the top-level CMakeLists.txt):
-#   cmake -DWINESERVER=path -DACTION=start|stop -P wine_test_server.cmake
+#   cmake -DWINE=loader -DWINESERVER=server -DACTION=start|stop -P wine_test_server.cmake
 #
 # Every Wine program needs the prefix's wineserver. Left alone, the first program starts one and
 # the server exits a moment after the last program ends; a program that starts just as it exits
@@ -22,10 +22,21 @@ if(ACTION STREQUAL "start")
   # Fails when no server runs, which is the usual case.
   execute_process(COMMAND "${WINESERVER}" --kill OUTPUT_QUIET ERROR_QUIET)
   execute_process(COMMAND "${WINESERVER}" --wait)
-  # Returns once the server is listening; --persistent without a delay keeps it until killed.
-  execute_process(COMMAND "${WINESERVER}" --persistent RESULT_VARIABLE status)
+  # Returns once the server is listening; --persistent without a delay keeps it until killed. The
+  # server outlives this script, so it must not hold the script's output open: CMake would wait
+  # for it to close.
+  execute_process(COMMAND "${WINESERVER}" --persistent RESULT_VARIABLE status
+    INPUT_FILE /dev/null OUTPUT_FILE /dev/null ERROR_FILE /dev/null)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "could not start a wineserver for $ENV{WINEPREFIX} (status ${status})")
+  endif()
+  # The first program of a server starts Wine's own background programs (services.exe and the
+  # like), which live as long as the server and keep the output of that program's parent open;
+  # started from here with no output, they leave every test's output to end with the test.
+  execute_process(COMMAND "${WINE}" wineboot RESULT_VARIABLE status
+    INPUT_FILE /dev/null OUTPUT_FILE /dev/null ERROR_FILE /dev/null)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "wineboot failed in $ENV{WINEPREFIX} (status ${status})")
   endif()
 elseif(ACTION STREQUAL "stop")
   execute_process(COMMAND "${WINESERVER}" --kill OUTPUT_QUIET ERROR_QUIET)
