@@ -3,6 +3,7 @@
 #include <ostream>
 
 namespace dashboard {
+inline namespace DASHBOARD_REFRESH_ABI_NAMESPACE {
 
 std::string_view to_string(RefreshState state) {
   switch (state) {
@@ -18,4 +19,5 @@ std::string_view to_string(RefreshState state) {
 
 std::ostream& operator<<(std::ostream& os, RefreshState state) { return os << to_string(state); }
 
+}  // namespace DASHBOARD_REFRESH_ABI_NAMESPACE
 }  // namespace dashboard

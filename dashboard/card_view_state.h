@@ -13,7 +13,10 @@
 #include <string>
 #include <string_view>
 
+#include "dashboard/abi_namespace.h"
+
 namespace dashboard {
+inline namespace DASHBOARD_REFRESH_ABI_NAMESPACE {
 
 // Where a card's refresh stands. set_card_refreshing moves it to Refreshing (true) or Idle (false);
 // set_card_refresh_failed moves it to Error.
@@ -63,6 +66,7 @@ struct CardViewState {
   std::optional<std::string> extra_text;
 };
 
+}  // namespace DASHBOARD_REFRESH_ABI_NAMESPACE
 }  // namespace dashboard
 
 #endif  // DASHBOARD_CARD_VIEW_STATE_H_

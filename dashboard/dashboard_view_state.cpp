@@ -3,6 +3,7 @@
 #include <utility>
 
 namespace dashboard {
+inline namespace DASHBOARD_REFRESH_ABI_NAMESPACE {
 
 // Get-or-create. The id is copied into a new owned key once per call, before the search, and
 // hashed once: the key hashes the caller's bytes, which are the copy's, so that hashing need not
@@ -41,4 +42,5 @@ const CardViewState* find_card(const CardMap& cards, std::string_view recipient_
   return entry == nullptr ? nullptr : &entry->value;
 }
 
+}  // namespace DASHBOARD_REFRESH_ABI_NAMESPACE
 }  // namespace dashboard

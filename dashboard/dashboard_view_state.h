@@ -18,10 +18,12 @@
 #include <string>
 #include <string_view>
 
+#include "dashboard/abi_namespace.h"
 #include "dashboard/card_view_state.h"
 #include "dashboard/text_table.h"
 
 namespace dashboard {
+inline namespace DASHBOARD_REFRESH_ABI_NAMESPACE {
 
 // A section's choice among at least three alternatives; Default is the fresh value.
 enum class SectionChoice : std::uint8_t {
@@ -113,6 +115,7 @@ class DashboardViewState {
 // allocates nothing.
 const CardViewState* find_card(const CardMap& cards, std::string_view recipient_id);
 
+}  // namespace DASHBOARD_REFRESH_ABI_NAMESPACE
 }  // namespace dashboard
 
 #endif  // DASHBOARD_DASHBOARD_VIEW_STATE_H_
