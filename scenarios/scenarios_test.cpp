@@ -3,8 +3,9 @@
 
 #include <algorithm>
 #include <array>
+#include <condition_variable>
 #include <cstddef>
-#include <latch>
+#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
@@ -65,6 +66,28 @@ void run_rounds(const ScenarioRecord& record, int rounds, SideBySideResult& resu
   }
 }
 
+// Holds every worker until the last one arrives, so that they start together. Not std::latch: in
+// the MinGW-w64 build under Wine, whose libstdc++ has no futex to wait on, a worker now and then
+// slept on in arrive_and_wait after the count reached zero, and the test hung.
+class StartGate {
+ public:
+  explicit StartGate(int workers) : waiting_(workers) {}
+
+  void arrive_and_wait() {
+    std::unique_lock lock(mutex_);
+    if (--waiting_ == 0) {
+      opened_.notify_all();
+      return;
+    }
+    opened_.wait(lock, [this] { return waiting_ == 0; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable opened_;
+  int waiting_;
+};
+
 // GoogleTest runs the scenarios one after another; CTest runs them side by side, but each in a
 // process of its own. This test runs them at the same time on threads of one process, where any
 // state they share would be touched at once: not a backend, not a log, not the hash seed's first
@@ -77,7 +100,7 @@ TEST(RegisteredScenariosTest, PassSideBySideOnTheirOwnThreads) {
   constexpr int kRounds = 200;
   const std::span<const ScenarioRecord> records = registered_scenarios();
   std::vector<std::array<SideBySideResult, kWorkersPerScenario>> results(records.size());
-  std::latch start(static_cast<std::ptrdiff_t>(records.size()) * kWorkersPerScenario);
+  StartGate start(static_cast<int>(records.size()) * kWorkersPerScenario);
   {
     std::vector<std::jthread> workers;
     for (std::size_t i = 0; i < records.size(); ++i) {
