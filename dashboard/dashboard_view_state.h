@@ -1,8 +1,9 @@
 // DashboardViewState: the dashboard's whole in-memory view model, and the operations on its cards.
 //
 // A view state is a plain value with a single owner, held by value and moved, never copied. Every
-// part sits inline; every map and set is a TextMap or TextSet (text_table.h). A fresh view state
-// holds no heap storage at all: storage is taken only when the first card arrives.
+// part sits inline; every map and set is a text_table::TextMap or TextSet
+// (text_table/text_table.h). A fresh view state holds no heap storage at all: storage is taken only
+// when the first card arrives.
 //
 // A view state belongs to one thread at a time. Setters need exclusive access; lookups and the
 // card queries need only shared access, and any number of card references may be held while no
@@ -19,7 +20,7 @@
 #include <string_view>
 
 #include "dashboard/card_view_state.h"
-#include "dashboard/text_table.h"
+#include "text_table/text_table.h"
 
 namespace dashboard {
 
@@ -35,8 +36,8 @@ struct SectionViewState {
   friend bool operator==(const SectionViewState&, const SectionViewState&) = default;
 
   std::string text;
-  TextSet first_set;
-  TextSet second_set;
+  text_table::TextSet first_set;
+  text_table::TextSet second_set;
   SectionChoice choice = SectionChoice::Default;
   std::optional<std::string> optional_text;
   bool flag = false;
@@ -67,12 +68,12 @@ struct AuxiliaryValue {
 static_assert(sizeof(AuxiliaryValue) == 16);
 
 struct AuxiliaryState {
-  TextMap<AuxiliaryValue> values;
+  text_table::TextMap<AuxiliaryValue> values;
   std::optional<std::filesystem::path> path;
 };
 
 // Cards by recipient id. Ids compare byte for byte; the empty text is an id like any other.
-using CardMap = TextMap<CardViewState>;
+using CardMap = text_table::TextMap<CardViewState>;
 
 class DashboardViewState {
  public:

@@ -1,5 +1,14 @@
-// TextMap and TextSet: the hash tables keyed by owned text behind every map and set of the
-// dashboard view state.
+// TextMap and TextSet: hash tables keyed by owned text, behind every map and set of the dashboard
+// view state.
+//
+// Why the project has a table of its own: its libraries may use the standard library only, and
+// std::unordered_map allocates a node per entry, so a fresh map cannot be free of storage by
+// contract, a lookup by std::string_view needs C++20's transparent hashing on every map, and every
+// search chases a pointer. The flat open-addressing tables a C++ engineer would otherwise reach
+// for (Abseil's absl::flat_hash_map, Boost's boost::unordered_flat_map) are not the standard
+// library. This table takes their layout, keeps only what the view state needs (no single-entry
+// removal), and is measured against all three in bench/cards_bench.cpp with the card operations
+// of the view state (see docs/benchmarks.md for how to run it and what it reports).
 //
 // Layout, after Abseil's Swiss tables: one heap block holds every entry inline, in one array of
 // capacity() slots, followed by one control byte per slot. A control byte is kEmpty or, for a full
@@ -22,8 +31,8 @@
 //
 // Like a standard container: const members may run on several threads at once; an insertion needs
 // exclusive access to the table.
-#ifndef DASHBOARD_TEXT_TABLE_H_
-#define DASHBOARD_TEXT_TABLE_H_
+#ifndef TEXT_TABLE_TEXT_TABLE_H_
+#define TEXT_TABLE_TEXT_TABLE_H_
 
 #include <algorithm>
 #include <bit>
@@ -40,9 +49,9 @@
 #include <type_traits>
 #include <utility>
 
-#include "dashboard/text_hash.h"
+#include "text_table/text_hash.h"
 
-namespace dashboard {
+namespace text_table {
 
 // A hash of texts fit for a TextMap: default-constructible, noexcept, and the same for the same
 // bytes for the whole life of the process.
@@ -74,7 +83,7 @@ class TextMapEntry {
   std::string key_;
 };
 
-namespace text_table_internal {
+namespace table_internal {
 
 inline constexpr std::size_t kGroupWidth = 8;
 inline constexpr std::uint8_t kEmpty = 0x80;
@@ -133,7 +142,7 @@ class Group {
   explicit Group(const std::uint8_t* control) {
     std::memcpy(&word_, control, sizeof word_);
     if constexpr (std::endian::native == std::endian::big) {
-      word_ = text_hash_internal::byte_swap(word_);
+      word_ = hash_internal::byte_swap(word_);
     }
   }
 
@@ -170,7 +179,7 @@ class ProbeSequence {
   std::size_t step_ = 0;
 };
 
-}  // namespace text_table_internal
+}  // namespace table_internal
 
 // A hash map from owned text to Value, with the properties listed at the top of this file.
 template <typename Value, TextHasher Hash = TextHash>
@@ -266,7 +275,7 @@ class TextMap {
     bool found;
   };
 
-  std::size_t group_mask() const { return capacity_ / text_table_internal::kGroupWidth - 1; }
+  std::size_t group_mask() const { return capacity_ / table_internal::kGroupWidth - 1; }
   // Insertions allowed before the table must grow: seven slots in eight.
   std::size_t growth_limit() const { return capacity_ - capacity_ / 8; }
   static std::size_t block_bytes(std::size_t capacity);
@@ -331,7 +340,7 @@ class TextMap<Value, Hash>::Iterator {
   }
 
   void skip_empty_slots() {
-    while (control_ != end_ && *control_ == text_table_internal::kEmpty) {
+    while (control_ != end_ && *control_ == table_internal::kEmpty) {
       ++control_;
       ++entry_;
     }
@@ -420,7 +429,7 @@ TextMap<Value, Hash>::TextMap(const TextMap& other) : TextMap() {
   // control byte is set only once its entry exists, so if a copy throws the destructor releases
   // exactly the entries copied so far.
   for (std::size_t slot = 0; slot < capacity_; ++slot) {
-    if (other.control_[slot] == text_table_internal::kEmpty) continue;
+    if (other.control_[slot] == table_internal::kEmpty) continue;
     ::new (static_cast<void*>(entries_ + slot)) Entry(other.entries_[slot]);
     control_[slot] = other.control_[slot];
     ++size_;
@@ -481,7 +490,7 @@ auto TextMap<Value, Hash>::try_emplace(Key key, Args&&... args) -> std::pair<Ent
       // first free one on the key's probe sequence.
       auto* entry = ::new (static_cast<void*>(entries_ + result.slot))
           Entry(std::move(key.text_), std::forward<Args>(args)...);
-      control_[result.slot] = text_table_internal::control_byte(hash);
+      control_[result.slot] = table_internal::control_byte(hash);
       ++size_;
       return {*entry, true};
     }
@@ -493,13 +502,12 @@ template <typename Value, TextHasher Hash>
 std::size_t TextMap<Value, Hash>::groups_probed(std::string_view key) const noexcept {
   if (capacity_ == 0) return 0;
   const std::size_t hash = Hash{}(key);
-  const std::uint8_t byte = text_table_internal::control_byte(hash);
-  text_table_internal::ProbeSequence probe(hash, group_mask());
+  const std::uint8_t byte = table_internal::control_byte(hash);
+  table_internal::ProbeSequence probe(hash, group_mask());
   for (std::size_t groups = 1;; ++groups, probe.next()) {
-    const text_table_internal::Group group(control_ + probe.first_slot());
+    const table_internal::Group group(control_ + probe.first_slot());
     for (auto match = group.match(byte); match; match.drop_first()) {
-      if (text_table_internal::same_bytes(entries_[probe.first_slot() + match.first()].key(),
-                                          key)) {
+      if (table_internal::same_bytes(entries_[probe.first_slot() + match.first()].key(), key)) {
         return groups;
       }
     }
@@ -516,14 +524,14 @@ std::size_t TextMap<Value, Hash>::block_bytes(std::size_t capacity) {
 
 template <typename Value, TextHasher Hash>
 auto TextMap<Value, Hash>::search(std::string_view key, std::size_t hash) const noexcept -> Search {
-  const std::uint8_t byte = text_table_internal::control_byte(hash);
-  text_table_internal::ProbeSequence probe(hash, group_mask());
+  const std::uint8_t byte = table_internal::control_byte(hash);
+  table_internal::ProbeSequence probe(hash, group_mask());
   while (true) {
     const std::size_t first = probe.first_slot();
-    const text_table_internal::Group group(control_ + first);
+    const table_internal::Group group(control_ + first);
     for (auto match = group.match(byte); match; match.drop_first()) {
       const std::size_t slot = first + match.first();
-      if (text_table_internal::same_bytes(entries_[slot].key(), key)) return {slot, true};
+      if (table_internal::same_bytes(entries_[slot].key(), key)) return {slot, true};
     }
     if (const auto empty = group.match_empty()) return {first + empty.first(), false};
     probe.next();
@@ -534,10 +542,10 @@ template <typename Value, TextHasher Hash>
 std::size_t TextMap<Value, Hash>::first_empty_slot(const std::uint8_t* control,
                                                    std::size_t capacity,
                                                    std::size_t hash) noexcept {
-  text_table_internal::ProbeSequence probe(hash, capacity / text_table_internal::kGroupWidth - 1);
+  table_internal::ProbeSequence probe(hash, capacity / table_internal::kGroupWidth - 1);
   while (true) {
     const std::size_t first = probe.first_slot();
-    if (const auto empty = text_table_internal::Group(control + first).match_empty()) {
+    if (const auto empty = table_internal::Group(control + first).match_empty()) {
       return first + empty.first();
     }
     probe.next();
@@ -549,27 +557,27 @@ template <typename... Args>
 auto TextMap<Value, Hash>::grow_and_insert(std::size_t hash, std::string&& key, Args&&... args)
     -> Entry& {
   TextMap grown;
-  grown.allocate_block(capacity_ == 0 ? text_table_internal::kGroupWidth : capacity_ * 2);
+  grown.allocate_block(capacity_ == 0 ? table_internal::kGroupWidth : capacity_ * 2);
 
   // The new entry first, while `args` may still refer to an entry of the old block. If building it
   // throws, `grown` releases its block and this table is unchanged.
   const std::size_t slot = first_empty_slot(grown.control_, grown.capacity_, hash);
   auto* entry = ::new (static_cast<void*>(grown.entries_ + slot))
       Entry(std::move(key), std::forward<Args>(args)...);
-  grown.control_[slot] = text_table_internal::control_byte(hash);
+  grown.control_[slot] = table_internal::control_byte(hash);
   grown.size_ = 1;
 
   // Then every old entry, rehashed into the new block. Neither hashing nor moving can fail.
   for (std::size_t old = 0; old < capacity_; ++old) {
-    if (control_[old] == text_table_internal::kEmpty) continue;
+    if (control_[old] == table_internal::kEmpty) continue;
     Entry* const moving = entries_ + old;
     const std::size_t moving_hash = Hash{}(moving->key());
     const std::size_t to = first_empty_slot(grown.control_, grown.capacity_, moving_hash);
     ::new (static_cast<void*>(grown.entries_ + to)) Entry(std::move(*moving));
-    grown.control_[to] = text_table_internal::control_byte(moving_hash);
+    grown.control_[to] = table_internal::control_byte(moving_hash);
     ++grown.size_;
     std::destroy_at(moving);
-    control_[old] = text_table_internal::kEmpty;
+    control_[old] = table_internal::kEmpty;
     --size_;
   }
   swap(grown);
@@ -581,7 +589,7 @@ void TextMap<Value, Hash>::allocate_block(std::size_t capacity) {
   void* block = ::operator new (block_bytes(capacity), std::align_val_t{kBlockAlignment});
   entries_ = static_cast<Entry*>(block);
   control_ = static_cast<std::uint8_t*>(block) + capacity * sizeof(Entry);
-  std::memset(control_, text_table_internal::kEmpty, capacity);
+  std::memset(control_, table_internal::kEmpty, capacity);
   capacity_ = capacity;
 }
 
@@ -590,7 +598,7 @@ void TextMap<Value, Hash>::destroy() noexcept {
   if (capacity_ == 0) return;
   if constexpr (!std::is_trivially_destructible_v<Entry>) {
     for (std::size_t slot = 0; slot < capacity_; ++slot) {
-      if (control_[slot] != text_table_internal::kEmpty) std::destroy_at(entries_ + slot);
+      if (control_[slot] != table_internal::kEmpty) std::destroy_at(entries_ + slot);
     }
   }
   ::operator delete (static_cast<void*>(entries_), std::align_val_t{kBlockAlignment});
@@ -608,6 +616,6 @@ void TextMap<Value, Hash>::swap(TextMap& other) noexcept {
   std::swap(size_, other.size_);
 }
 
-}  // namespace dashboard
+}  // namespace text_table
 
-#endif  // DASHBOARD_TEXT_TABLE_H_
+#endif  // TEXT_TABLE_TEXT_TABLE_H_

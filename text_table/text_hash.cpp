@@ -1,10 +1,10 @@
-#include "dashboard/text_hash.h"
+#include "text_table/text_hash.h"
 
 #include <random>
 
-namespace dashboard {
+namespace text_table {
 
-namespace text_hash_internal {
+namespace hash_internal {
 
 SipHashKey draw_process_key() {
   std::random_device entropy;
@@ -15,14 +15,14 @@ SipHashKey draw_process_key() {
   return {k0, draw64()};
 }
 
-}  // namespace text_hash_internal
+}  // namespace hash_internal
 
 // The initialisation of a function-local static is thread-safe; after it, each call costs one
 // well-predicted check of the guard. Drawing can only fail if the system has no entropy source at
 // all, and then the exception ends the process here.
 const SipHashKey& process_key() noexcept {
-  static const SipHashKey key = text_hash_internal::draw_process_key();
+  static const SipHashKey key = hash_internal::draw_process_key();
   return key;
 }
 
-}  // namespace dashboard
+}  // namespace text_table

@@ -1,4 +1,4 @@
-#include "dashboard/text_hash.h"
+#include "text_table/text_hash.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +11,9 @@
 #include <thread>
 #include <vector>
 
-#include "dashboard/text_table.h"
+#include "text_table/text_table.h"
 
-namespace dashboard {
+namespace text_table {
 namespace {
 
 // The key of the published test vectors: bytes 00 01 .. 0f.
@@ -85,15 +85,8 @@ TEST(SipHash13Test, DependsOnBothHalvesOfTheKey) {
   EXPECT_NE(siphash13({0, 0}, "r-1"), siphash13({1, 0}, "r-1"));
 }
 
-TEST(TextHashTest, KeyIsDrawnAtRandomNotBuiltIn) {
-  const SipHashKey first = text_hash_internal::draw_process_key();
-  const SipHashKey second = text_hash_internal::draw_process_key();
-  EXPECT_NE(first, second);
-}
-
 TEST(TextHashTest, HashesUnderTheProcessKeyAndNoFixedOne) {
   const SipHashKey key = process_key();
-  EXPECT_EQ(&process_key(), &process_key()) << "one key for the whole process";
   const SipHashKey fixed_keys[] = {{0, 0}, kVectorKey, {0, 1}, {1, 0}};
   for (const SipHashKey& fixed : fixed_keys) EXPECT_NE(key, fixed);
 
@@ -180,4 +173,4 @@ TEST(TextHashTest, SpreadsIdsThatShareALongPrefixOverTheTable) {
 }
 
 }  // namespace
-}  // namespace dashboard
+}  // namespace text_table

@@ -1,4 +1,4 @@
-// The hash behind every text-keyed map and set of the dashboard view state.
+// The hash behind every TextMap and TextSet (text_table.h).
 //
 // TextHash is SipHash-1-3 under a key drawn at random once per process: one process hashes a text
 // the same way every time, while two processes place the same keys differently, so nothing can come
@@ -13,8 +13,8 @@
 // hash made the same choice for the same reason. Use siphash13 as a hash, never as a MAC.
 //
 // TextHash takes a std::string_view, so a lookup by a view or a literal copies nothing.
-#ifndef DASHBOARD_TEXT_HASH_H_
-#define DASHBOARD_TEXT_HASH_H_
+#ifndef TEXT_TABLE_TEXT_HASH_H_
+#define TEXT_TABLE_TEXT_HASH_H_
 
 #include <bit>
 #include <cstddef>
@@ -23,7 +23,7 @@
 #include <string_view>
 #include <type_traits>
 
-namespace dashboard {
+namespace text_table {
 
 // A 128-bit SipHash key, as two little-endian 64-bit halves.
 struct SipHashKey {
@@ -38,16 +38,16 @@ struct SipHashKey {
 constexpr std::uint64_t siphash13(SipHashKey key, std::string_view message) noexcept;
 
 // The key every TextHash uses: drawn from the system's entropy source on first use, then the same
-// for the rest of the process. Defined once, in the dashboard library, so that every part of a
+// for the rest of the process. Defined once, in the text table's library, so that every part of a
 // program (each shared library or DLL included) hashes with the same key.
 const SipHashKey& process_key() noexcept;
 
-namespace text_hash_internal {
+namespace hash_internal {
 
 // Draws a fresh key from the system's entropy source; process_key() calls it once.
 SipHashKey draw_process_key();
 
-}  // namespace text_hash_internal
+}  // namespace hash_internal
 
 struct TextHash {
   std::size_t operator()(std::string_view text) const noexcept {
@@ -57,11 +57,7 @@ struct TextHash {
 
 // Defined here so that it inlines into every table operation.
 
-namespace text_hash_internal {
-
-constexpr std::uint64_t rotate_left(std::uint64_t value, int bits) {
-  return (value << bits) | (value >> (64 - bits));
-}
+namespace hash_internal {
 
 // The `count` bytes at `bytes` (at most 8) as a little-endian number.
 constexpr std::uint64_t load_bytes(const char* bytes, std::size_t count) {
@@ -108,19 +104,19 @@ struct SipState {
 
   constexpr void round() {
     v0 += v1;
-    v1 = rotate_left(v1, 13);
+    v1 = std::rotl(v1, 13);
     v1 ^= v0;
-    v0 = rotate_left(v0, 32);
+    v0 = std::rotl(v0, 32);
     v2 += v3;
-    v3 = rotate_left(v3, 16);
+    v3 = std::rotl(v3, 16);
     v3 ^= v2;
     v0 += v3;
-    v3 = rotate_left(v3, 21);
+    v3 = std::rotl(v3, 21);
     v3 ^= v0;
     v2 += v1;
-    v1 = rotate_left(v1, 17);
+    v1 = std::rotl(v1, 17);
     v1 ^= v2;
-    v2 = rotate_left(v2, 32);
+    v2 = std::rotl(v2, 32);
   }
 
   constexpr void compress(std::uint64_t word) {
@@ -130,19 +126,19 @@ struct SipState {
   }
 };
 
-}  // namespace text_hash_internal
+}  // namespace hash_internal
 
 constexpr std::uint64_t siphash13(SipHashKey key, std::string_view message) noexcept {
-  text_hash_internal::SipState state{key.k0 ^ 0x736f6d6570736575, key.k1 ^ 0x646f72616e646f6d,
-                                     key.k0 ^ 0x6c7967656e657261, key.k1 ^ 0x7465646279746573};
+  hash_internal::SipState state{key.k0 ^ 0x736f6d6570736575, key.k1 ^ 0x646f72616e646f6d,
+                                key.k0 ^ 0x6c7967656e657261, key.k1 ^ 0x7465646279746573};
   const char* const data = message.data();
   const std::size_t size = message.size();
   const std::size_t whole_words = size - size % 8;
   for (std::size_t offset = 0; offset < whole_words; offset += 8) {
-    state.compress(text_hash_internal::load_word(data + offset));
+    state.compress(hash_internal::load_word(data + offset));
   }
   // The last word holds the remaining bytes and, in its top byte, the message length mod 256.
-  state.compress(text_hash_internal::load_tail(data + size, size % 8, size) |
+  state.compress(hash_internal::load_tail(data + size, size % 8, size) |
                  (std::uint64_t{size} << 56));
 
   state.v2 ^= 0xff;
@@ -150,6 +146,6 @@ constexpr std::uint64_t siphash13(SipHashKey key, std::string_view message) noex
   return state.v0 ^ state.v1 ^ state.v2 ^ state.v3;
 }
 
-}  // namespace dashboard
+}  // namespace text_table
 
-#endif  // DASHBOARD_TEXT_HASH_H_
+#endif  // TEXT_TABLE_TEXT_HASH_H_

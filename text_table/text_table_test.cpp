@@ -1,4 +1,4 @@
-#include "dashboard/text_table.h"
+#include "text_table/text_table.h"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +11,10 @@
 #include <utility>
 #include <vector>
 
-#include "dashboard/text_hash.h"
 #include "testing/allocation_counter.h"
+#include "text_table/text_hash.h"
 
-namespace dashboard {
+namespace text_table {
 namespace {
 
 using testing_support::allocations_during;
@@ -36,12 +36,12 @@ TEST(TextTableKeyTest, KeysOfEveryLengthDifferInEveryByte) {
   for (std::size_t length = 0; length <= 40; ++length) {
     const std::string key(length, 'k');
     const std::string same(length, 'k');  // equal bytes at another address
-    EXPECT_TRUE(text_table_internal::same_bytes(key, same)) << "length " << length;
-    EXPECT_FALSE(text_table_internal::same_bytes(key, key + 'k')) << "length " << length;
+    EXPECT_TRUE(table_internal::same_bytes(key, same)) << "length " << length;
+    EXPECT_FALSE(table_internal::same_bytes(key, key + 'k')) << "length " << length;
     for (std::size_t position = 0; position < length; ++position) {
       std::string other = key;
       other[position] = 'K';
-      EXPECT_FALSE(text_table_internal::same_bytes(key, other))
+      EXPECT_FALSE(table_internal::same_bytes(key, other))
           << "length " << length << ", differing at " << position;
     }
   }
@@ -393,4 +393,4 @@ TEST(TextSetTest, HoldsEachTextOnce) {
 }
 
 }  // namespace
-}  // namespace dashboard
+}  // namespace text_table

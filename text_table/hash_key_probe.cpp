@@ -2,9 +2,9 @@
 // the key is not drawn afresh in each process, which a test checks by running this twice.
 #include <iostream>
 
-#include "dashboard/text_hash.h"
+#include "text_table/text_hash.h"
 
 int main() {
-  std::cout << dashboard::TextHash{}("r-1") << '\n';
+  std::cout << text_table::TextHash{}("r-1") << '\n';
   return std::cout ? 0 : 1;
 }
