@@ -8,7 +8,7 @@ namespace dashboard {
 // entry keeps its original key; on a miss the copy becomes the new entry's key, the card is
 // default-built, and the insertion reuses the hash (which may grow the table and move every card).
 CardViewState& DashboardViewState::card_for(std::string_view recipient_id) {
-  return cards.try_emplace(CardMap::Key(recipient_id)).first.value;
+  return cards.try_emplace(CardMap::Key(cards, recipient_id)).first.value;
 }
 
 void DashboardViewState::set_card_refresh_control(std::string_view recipient_id,

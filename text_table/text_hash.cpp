@@ -6,13 +6,19 @@ namespace text_table {
 
 namespace hash_internal {
 
-SipHashKey draw_process_key() {
+ProcessKeys draw_process_keys() {
   std::random_device entropy;
+  // Each half of each key is two fresh 32-bit draws: no half is derived from another.
   const auto draw64 = [&entropy] {
-    return (std::uint64_t{entropy()} << 32) | std::uint64_t{entropy()};
+    const std::uint64_t high = entropy();
+    return (high << 32) | std::uint64_t{entropy()};
   };
-  const std::uint64_t k0 = draw64();
-  return {k0, draw64()};
+  ProcessKeys keys{};
+  keys.keyed.k0 = draw64();
+  keys.keyed.k1 = draw64();
+  keys.fast.k0 = draw64();
+  keys.fast.k1 = draw64();
+  return keys;
 }
 
 }  // namespace hash_internal
@@ -20,9 +26,9 @@ SipHashKey draw_process_key() {
 // The initialisation of a function-local static is thread-safe; after it, each call costs one
 // well-predicted check of the guard. Drawing can only fail if the system has no entropy source at
 // all, and then the exception ends the process here.
-const SipHashKey& process_key() noexcept {
-  static const SipHashKey key = hash_internal::draw_process_key();
-  return key;
+const ProcessKeys& process_keys() noexcept {
+  static const ProcessKeys keys = hash_internal::draw_process_keys();
+  return keys;
 }
 
 }  // namespace text_table

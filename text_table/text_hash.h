@@ -1,18 +1,27 @@
-// The hash behind every TextMap and TextSet (text_table.h).
+// The hashes behind every TextMap and TextSet (text_table.h), both under keys drawn at random once
+// per process: one process hashes a text the same way every time, while two processes place the
+// same keys differently, so nothing can come to rely on iteration order. The keys are drawn on
+// first use, safely even when that first use happens on several threads at once.
 //
-// TextHash is SipHash-1-3 under a key drawn at random once per process: one process hashes a text
-// the same way every time, while two processes place the same keys differently, so nothing can come
-// to rely on iteration order and crafted keys cannot force collisions. The key is drawn on first
-// use, safely even when that first use happens on several threads at once.
+// TextHash has two functions, and a table uses one at a time:
+// - fast(): mix_hash, a seeded multiply-and-fold hash in the manner of wyhash and rapidhash. About
+//   a third of SipHash's cost on a short id, and well spread for any ids a program makes up, but
+//   not a keyed function in the cryptographic sense: ids can be crafted that collide whatever the
+//   seed. Every table starts with it.
+// - keyed(): SipHash-1-3 under a secret 128-bit key. Ids that collide under it cannot be found
+//   without the key, which never leaves the process. A table moves to it for good as soon as one
+//   insertion under the fast hash lands too far from its home (see text_table.h), so crafted ids
+//   cost a table one rehash, not a probe chain that grows with every id. .NET's Dictionary does the
+//   same with string keys.
 //
-// Why 1-3 rather than the 2-4 of the original paper: a hash table needs SipHash only as a keyed
-// function whose outputs stay inside the process, so an attacker who cannot see them cannot steer
-// keys into one probe chain. For that use one compression round per word and three final rounds
-// keep every input bit mixed into every output bit and have no known attack, at roughly half the
-// cost of 2-4 on the short ids this program hashes. Rust's standard HashMap and CPython's string
-// hash made the same choice for the same reason. Use siphash13 as a hash, never as a MAC.
+// Why SipHash 1-3 rather than the 2-4 of the original paper: a hash table needs SipHash only as a
+// keyed function whose outputs stay inside the process, so an attacker who cannot see them cannot
+// steer keys into one probe chain. For that use one compression round per word and three final
+// rounds keep every input bit mixed into every output bit and have no known attack, at roughly
+// half the cost of 2-4 on short ids. Rust's standard HashMap and CPython's string hash made the
+// same choice for the same reason. Use siphash13 as a hash, never as a MAC.
 //
-// TextHash takes a std::string_view, so a lookup by a view or a literal copies nothing.
+// Both take a std::string_view, so a lookup by a view or a literal copies nothing.
 #ifndef TEXT_TABLE_TEXT_HASH_H_
 #define TEXT_TABLE_TEXT_HASH_H_
 
@@ -25,9 +34,9 @@
 
 namespace text_table {
 
-// A 128-bit SipHash key, as two little-endian 64-bit halves.
-struct SipHashKey {
-  friend bool operator==(const SipHashKey&, const SipHashKey&) = default;
+// A 128-bit key, as two 64-bit halves (for SipHash, the little-endian halves of its key bytes).
+struct HashKey {
+  friend bool operator==(const HashKey&, const HashKey&) = default;
 
   std::uint64_t k0;
   std::uint64_t k1;
@@ -35,23 +44,40 @@ struct SipHashKey {
 
 // SipHash-1-3 of `message` under `key`: the 64-bit SipHash of Aumasson and Bernstein with one
 // compression round per 8-byte word and three finalisation rounds.
-constexpr std::uint64_t siphash13(SipHashKey key, std::string_view message) noexcept;
+constexpr std::uint64_t siphash13(HashKey key, std::string_view message) noexcept;
 
-// The key every TextHash uses: drawn from the system's entropy source on first use, then the same
+// mix_hash of `message` under `key`: a seeded multiply-and-fold hash. Every byte and the length
+// count, and every output bit depends on both halves of the key; but it is not keyed against an
+// adversary (see the top of this file).
+std::uint64_t mix_hash(HashKey key, std::string_view message) noexcept;
+
+// The two keys of a process: `keyed` for siphash13 and `fast` for mix_hash, four independent
+// 64-bit draws.
+struct ProcessKeys {
+  HashKey keyed;
+  HashKey fast;
+};
+
+// The keys every TextHash uses: drawn from the system's entropy source on first use, then the same
 // for the rest of the process. Defined once, in the text table's library, so that every part of a
-// program (each shared library or DLL included) hashes with the same key.
-const SipHashKey& process_key() noexcept;
+// program (each shared library or DLL included) hashes with the same keys.
+const ProcessKeys& process_keys() noexcept;
 
 namespace hash_internal {
 
-// Draws a fresh key from the system's entropy source; process_key() calls it once.
-SipHashKey draw_process_key();
+// Draws fresh keys from the system's entropy source; process_keys() calls it once.
+ProcessKeys draw_process_keys();
 
 }  // namespace hash_internal
 
+// The hash of every TextMap and TextSet: the fast hash, and the keyed one a table moves to when
+// ids pile up under the fast one.
 struct TextHash {
-  std::size_t operator()(std::string_view text) const noexcept {
-    return static_cast<std::size_t>(siphash13(process_key(), text));
+  static std::size_t fast(std::string_view text) noexcept {
+    return static_cast<std::size_t>(mix_hash(process_keys().fast, text));
+  }
+  static std::size_t keyed(std::string_view text) noexcept {
+    return static_cast<std::size_t>(siphash13(process_keys().keyed, text));
   }
 };
 
@@ -128,7 +154,86 @@ struct SipState {
 
 }  // namespace hash_internal
 
-constexpr std::uint64_t siphash13(SipHashKey key, std::string_view message) noexcept {
+namespace hash_internal {
+
+// The 128-bit product of two words, as its low and high halves.
+struct Product {
+  std::uint64_t low;
+  std::uint64_t high;
+};
+inline Product multiply(std::uint64_t a, std::uint64_t b) noexcept {
+#if defined(__SIZEOF_INT128__)
+  __extension__ using Wide = unsigned __int128;
+  const Wide product = Wide{a} * b;
+  return {static_cast<std::uint64_t>(product), static_cast<std::uint64_t>(product >> 64)};
+#else
+  const std::uint64_t a_low = a & 0xffffffff;
+  const std::uint64_t a_high = a >> 32;
+  const std::uint64_t b_low = b & 0xffffffff;
+  const std::uint64_t b_high = b >> 32;
+  const std::uint64_t low_low = a_low * b_low;
+  const std::uint64_t high_low = a_high * b_low;
+  const std::uint64_t low_high = a_low * b_high;
+  const std::uint64_t middle = (low_low >> 32) + (high_low & 0xffffffff) + low_high;
+  return {(middle << 32) | (low_low & 0xffffffff),
+          a_high * b_high + (high_low >> 32) + (middle >> 32)};
+#endif
+}
+
+// The product folded to 64 bits by xor of its halves: the mixing step of wyhash and rapidhash.
+// Each output bit depends on every bit of both inputs.
+inline std::uint64_t multiply_fold(std::uint64_t a, std::uint64_t b) noexcept {
+  const Product product = multiply(a, b);
+  return product.low ^ product.high;
+}
+
+inline std::uint64_t load_four(const char* bytes) noexcept {
+  std::uint32_t value = 0;
+  std::memcpy(&value, bytes, sizeof value);
+  return value;
+}
+
+// Odd constants with evenly mixed bits (wyhash's), so that a product never loses its low bits.
+inline constexpr std::uint64_t kMixConstant0 = 0xa0761d6478bd642f;
+inline constexpr std::uint64_t kMixConstant1 = 0xe7037ed1a0b428db;
+
+}  // namespace hash_internal
+
+inline std::uint64_t mix_hash(HashKey key, std::string_view message) noexcept {
+  const char* data = message.data();
+  const std::size_t size = message.size();
+  std::uint64_t seed = key.k0 ^ hash_internal::kMixConstant0;
+  std::uint64_t a = 0;
+  std::uint64_t b = 0;
+  if (size <= 16) {
+    if (size >= 4) {
+      // Up to 16 bytes as four overlapping four-byte loads: the first and last eight bytes.
+      const std::size_t middle = (size >> 3) << 2;
+      a = (hash_internal::load_four(data) << 32) | hash_internal::load_four(data + middle);
+      b = (hash_internal::load_four(data + size - 4) << 32) |
+          hash_internal::load_four(data + size - 4 - middle);
+    } else if (size > 0) {
+      const auto byte = [data](std::size_t at) {
+        return std::uint64_t{static_cast<unsigned char>(data[at])};
+      };
+      a = (byte(0) << 16) | (byte(size >> 1) << 8) | byte(size - 1);
+    }
+  } else {
+    // Sixteen bytes at a time into the seed, then the last sixteen (which may overlap).
+    std::size_t left = size;
+    for (; left > 16; left -= 16, data += 16) {
+      seed = hash_internal::multiply_fold(hash_internal::load_word(data) ^ key.k1,
+                                          hash_internal::load_word(data + 8) ^ seed);
+    }
+    a = hash_internal::load_word(data + left - 16);
+    b = hash_internal::load_word(data + left - 8);
+  }
+  const hash_internal::Product product = hash_internal::multiply(a ^ key.k1, b ^ seed);
+  return hash_internal::multiply_fold(product.low ^ hash_internal::kMixConstant1 ^ size,
+                                      product.high ^ seed);
+}
+
+constexpr std::uint64_t siphash13(HashKey key, std::string_view message) noexcept {
   hash_internal::SipState state{key.k0 ^ 0x736f6d6570736575, key.k1 ^ 0x646f72616e646f6d,
                                 key.k0 ^ 0x6c7967656e657261, key.k1 ^ 0x7465646279746573};
   const char* const data = message.data();

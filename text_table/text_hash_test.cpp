@@ -17,7 +17,7 @@ namespace text_table {
 namespace {
 
 // The key of the published test vectors: bytes 00 01 .. 0f.
-constexpr SipHashKey kVectorKey{0x0706050403020100, 0x0f0e0d0c0b0a0908};
+constexpr HashKey kVectorKey{0x0706050403020100, 0x0f0e0d0c0b0a0908};
 
 // The published SipHash-1-3 vectors (64-bit output, as in the test suite of Rust's core library):
 // key 00 01 .. 0f, message 00 01 .. of lengths 0 to 63, each read as a little-endian number.
@@ -85,17 +85,48 @@ TEST(SipHash13Test, DependsOnBothHalvesOfTheKey) {
   EXPECT_NE(siphash13({0, 0}, "r-1"), siphash13({1, 0}, "r-1"));
 }
 
-TEST(TextHashTest, HashesUnderTheProcessKeyAndNoFixedOne) {
-  const SipHashKey key = process_key();
-  const SipHashKey fixed_keys[] = {{0, 0}, kVectorKey, {0, 1}, {1, 0}};
-  for (const SipHashKey& fixed : fixed_keys) EXPECT_NE(key, fixed);
+TEST(MixHashTest, DependsOnBothHalvesOfTheKeyAtEveryLength) {
+  // Short texts, texts of one and two loads, and texts hashed sixteen bytes at a time all take
+  // each half of the key into account.
+  for (const std::size_t length : {0, 1, 3, 4, 8, 16, 17, 32, 33, 100}) {
+    const std::string text(length, 'r');
+    SCOPED_TRACE("length " + std::to_string(length));
+    EXPECT_NE(mix_hash({0, 0}, text), mix_hash({0, 1}, text));
+    EXPECT_NE(mix_hash({0, 0}, text), mix_hash({1, 0}, text));
+    EXPECT_NE(mix_hash(kVectorKey, text),
+              mix_hash({kVectorKey.k0 ^ (1ULL << 63), kVectorKey.k1}, text));
+  }
+}
+
+TEST(TextHashTest, HashesUnderTheProcessKeysAndNoFixedOnes) {
+  const ProcessKeys& keys = process_keys();
+  const HashKey fixed_keys[] = {{0, 0}, kVectorKey, {0, 1}, {1, 0}};
+  for (const HashKey& fixed : fixed_keys) {
+    EXPECT_NE(keys.keyed, fixed);
+    EXPECT_NE(keys.fast, fixed);
+  }
+  EXPECT_NE(keys.keyed, keys.fast);
 
   for (const std::string_view text : {"", "r-1", "an id of thirty-two bytes, exact"}) {
     SCOPED_TRACE(text);
-    EXPECT_EQ(TextHash{}(text), siphash13(key, text));
-    for (const SipHashKey& fixed : fixed_keys) EXPECT_NE(TextHash{}(text), siphash13(fixed, text));
+    EXPECT_EQ(TextHash::keyed(text), siphash13(keys.keyed, text));
+    EXPECT_EQ(TextHash::fast(text), mix_hash(keys.fast, text));
+    for (const HashKey& fixed : fixed_keys) {
+      EXPECT_NE(TextHash::keyed(text), siphash13(fixed, text));
+      EXPECT_NE(TextHash::fast(text), mix_hash(fixed, text));
+    }
   }
 }
+
+// Each test below holds for both of TextHash's hashes.
+struct NamedHash {
+  const char* name;
+  std::size_t (*hash)(std::string_view);
+};
+constexpr NamedHash kBothHashes[] = {
+    {"fast", [](std::string_view text) { return TextHash::fast(text); }},
+    {"keyed", [](std::string_view text) { return TextHash::keyed(text); }},
+};
 
 TEST(TextHashTest, IsStableWithinTheProcessAcrossThreads) {
   const std::vector<std::string> texts = {"",
@@ -106,70 +137,110 @@ TEST(TextHashTest, IsStableWithinTheProcessAcrossThreads) {
                                                       "1",
                                                       3),
                                           std::string(1000, 'x')};
-  std::vector<std::size_t> here;
-  here.reserve(texts.size());
-  for (const std::string& text : texts) here.push_back(TextHash{}(text));
+  for (const NamedHash& named : kBothHashes) {
+    SCOPED_TRACE(named.name);
+    std::vector<std::size_t> here;
+    here.reserve(texts.size());
+    for (const std::string& text : texts) here.push_back(named.hash(text));
 
-  std::vector<std::size_t> there;
-  there.reserve(texts.size());
-  std::thread([&] {
-    for (const std::string& text : texts) there.push_back(TextHash{}(text));
-  }).join();
+    std::vector<std::size_t> there;
+    there.reserve(texts.size());
+    std::thread([&] {
+      for (const std::string& text : texts) there.push_back(named.hash(text));
+    }).join();
 
-  EXPECT_EQ(here, there);
-  // Texts that differ in case, a blank or a byte after a NUL hash apart (with overwhelming odds).
-  for (std::size_t i = 0; i < here.size(); ++i) {
-    for (std::size_t j = i + 1; j < here.size(); ++j) EXPECT_NE(here[i], here[j]) << i << ", " << j;
+    EXPECT_EQ(here, there);
+    // Texts that differ in case, a blank or a byte after a NUL hash apart (with overwhelming odds).
+    for (std::size_t i = 0; i < here.size(); ++i) {
+      for (std::size_t j = i + 1; j < here.size(); ++j) {
+        EXPECT_NE(here[i], here[j]) << i << ", " << j;
+      }
+    }
   }
 }
 
 TEST(TextHashTest, EveryByteOfTheTextCounts) {
   // For each length up to 64 and each position in it, the 256 texts that differ only in the byte at
   // that position hash to 256 different values. A hash that skipped any byte (past the first word,
-  // in the last partial word, ...) would give them all one value.
-  for (std::size_t length = 1; length <= 64; ++length) {
-    for (std::size_t position = 0; position < length; ++position) {
-      std::string text(length, 'r');
-      std::vector<std::size_t> hashes;
-      hashes.reserve(256);
-      for (int byte = 0; byte < 256; ++byte) {
-        text[position] = static_cast<char>(byte);
-        hashes.push_back(TextHash{}(text));
+  // in the last partial word, between overlapping loads, ...) would give them all one value.
+  for (const NamedHash& named : kBothHashes) {
+    for (std::size_t length = 1; length <= 64; ++length) {
+      for (std::size_t position = 0; position < length; ++position) {
+        std::string text(length, 'r');
+        std::vector<std::size_t> hashes;
+        hashes.reserve(256);
+        for (int byte = 0; byte < 256; ++byte) {
+          text[position] = static_cast<char>(byte);
+          hashes.push_back(named.hash(text));
+        }
+        std::sort(hashes.begin(), hashes.end());
+        ASSERT_EQ(std::unique(hashes.begin(), hashes.end()), hashes.end())
+            << named.name << ": texts of length " << length << " that differ only at " << position
+            << " collide";
       }
-      std::sort(hashes.begin(), hashes.end());
-      ASSERT_EQ(std::unique(hashes.begin(), hashes.end()), hashes.end())
-          << "texts of length " << length << " that differ only at " << position << " collide";
     }
   }
 }
 
-TEST(TextHashTest, SpreadsIdsThatShareALongPrefixOverTheTable) {
-  // 10,000 ids of 43 bytes that differ only in their last two. Every search for one of them reads
-  // a handful of groups at most; with a hash that ignored the last bytes they would all share one
-  // probe sequence, and the last ones inserted would be more than a thousand groups away.
-  const std::string prefix = "recipient/with-a-long-common-prefix/0000-";
-  TextSet ids;
-  std::vector<std::string> inserted;
-  for (int i = 0; i < 10'000; ++i) {
-    std::string id = prefix;
-    id.push_back(static_cast<char>(i / 256));
-    id.push_back(static_cast<char>(i % 256));
-    inserted.push_back(id);
-    ids.insert(std::move(id));
+TEST(TextHashTest, LengthCounts) {
+  // Texts of zeros of every length up to 64 hash apart: a hash that padded with zeros and left the
+  // length out would give several of them one value.
+  for (const NamedHash& named : kBothHashes) {
+    std::vector<std::size_t> hashes;
+    for (std::size_t length = 0; length <= 64; ++length) {
+      hashes.push_back(named.hash(std::string(length, '\0')));
+    }
+    std::sort(hashes.begin(), hashes.end());
+    EXPECT_EQ(std::unique(hashes.begin(), hashes.end()), hashes.end()) << named.name;
   }
-  ASSERT_EQ(ids.size(), inserted.size());
+}
 
-  std::size_t most = 0;
-  std::size_t total = 0;
-  for (const std::string& id : inserted) {
-    const std::size_t groups = ids.groups_probed(id);
-    most = std::max(most, groups);
-    total += groups;
+// A table that uses only one of TextHash's hashes, whatever it meets.
+template <bool kKeyed>
+struct OnlyOneHash {
+  static std::size_t fast(std::string_view text) noexcept {
+    return kKeyed ? TextHash::keyed(text) : TextHash::fast(text);
   }
-  // With a well-spread hash (capacity 16,384) the mean is about 1.03 groups and the most about 5;
-  // the bounds leave room for any draw of the process key.
-  EXPECT_LE(most, 16u) << "capacity " << ids.capacity();
-  EXPECT_LE(total, inserted.size() * 5 / 4) << "a search reads more than 1.25 groups on average";
+  static std::size_t keyed(std::string_view text) noexcept { return fast(text); }
+};
+
+template <typename Hash>
+class SpreadTest : public ::testing::Test {};
+using BothHashes = ::testing::Types<OnlyOneHash<false>, OnlyOneHash<true>>;
+TYPED_TEST_SUITE(SpreadTest, BothHashes);
+
+TYPED_TEST(SpreadTest, SpreadsIdsThatShareALongPrefixOverTheTable) {
+  // 10,000 ids of 43 bytes that differ only in their last two, and 10,000 short ones. Every search
+  // for one of them reads a handful of groups at most; with a hash that ignored the last bytes
+  // they would all share one probe sequence, and the last ones inserted would be more than a
+  // thousand groups away.
+  const std::string prefix = "recipient/with-a-long-common-prefix/0000-";
+  for (const std::string& start : {prefix, std::string("r")}) {
+    TextMap<int, TypeParam> ids;
+    std::vector<std::string> inserted;
+    for (int i = 0; i < 10'000; ++i) {
+      std::string id = start;
+      id.push_back(static_cast<char>(i / 256));
+      id.push_back(static_cast<char>(i % 256));
+      inserted.push_back(id);
+      ids.try_emplace(std::move(id), i);
+    }
+    ASSERT_EQ(ids.size(), inserted.size());
+
+    std::size_t most = 0;
+    std::size_t total = 0;
+    for (const std::string& id : inserted) {
+      const std::size_t groups = ids.groups_probed(id);
+      most = std::max(most, groups);
+      total += groups;
+    }
+    // With a well-spread hash (capacity 16,384) the mean is about 1.03 groups and the most about
+    // 5; the bounds leave room for any draw of the process keys.
+    EXPECT_LE(most, 16u) << "ids of " << inserted.front().size() << " bytes";
+    EXPECT_LE(total, inserted.size() * 5 / 4)
+        << "a search reads more than 1.25 groups on average, ids of " << inserted.front().size()
+        << " bytes";
+  }
 }
 
 }  // namespace
