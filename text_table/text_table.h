@@ -139,6 +139,15 @@ inline bool same_bytes(std::string_view left, std::string_view right) noexcept {
   return a[0] == b[0] && a[size / 2] == b[size / 2] && a[size - 1] == b[size - 1];
 }
 
+// Asks the processor to start loading the cache line at `address`; no effect on the program.
+inline void prefetch(const void* address) noexcept {
+#if defined(__GNUC__) || defined(__clang__)
+  __builtin_prefetch(address);
+#else
+  (void)address;
+#endif
+}
+
 // Some slots of one group, as the top bit of each slot's byte in a 64-bit word.
 class SlotMask {
  public:
@@ -579,6 +588,9 @@ template <typename Value, TextHasher Hash>
 auto TextMap<Value, Hash>::search(std::string_view key, std::size_t hash) const noexcept -> Search {
   const std::uint8_t byte = table_internal::control_byte(hash);
   table_internal::ProbeSequence probe(hash, group_mask());
+  // Insertions fill a group from its first slot, so the entry sought is most often there: its
+  // fetch starts now, beside the control bytes', rather than after them.
+  table_internal::prefetch(entries_ + probe.first_slot());
   while (true) {
     const std::size_t first = probe.first_slot();
     const table_internal::Group group(control_ + first);
