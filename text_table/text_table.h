@@ -542,6 +542,11 @@ template <typename... Args>
 auto TextMap<Value, Hash>::try_emplace(Key key, Args&&... args) -> std::pair<Entry&, bool> {
   const std::size_t hash = key.keyed_ == keyed_ ? key.hash_ : this->hash(key.text_);
   if (capacity_ != 0) {
+    // Whether the key is found or inserted, its entry lies in its home group, most often near the
+    // group's start: fetching that now, beside the control bytes, starts the page walk and the
+    // cache miss of a large table early. (find does not: for a miss it would be wasted traffic.)
+    table_internal::prefetch(entries_ +
+                             table_internal::ProbeSequence(hash, group_mask()).first_slot());
     const Search result = search(key.text_, hash);
     if (result.found) return {entries_[result.slot], false};
     if (size_ < growth_limit()) {
@@ -588,9 +593,6 @@ template <typename Value, TextHasher Hash>
 auto TextMap<Value, Hash>::search(std::string_view key, std::size_t hash) const noexcept -> Search {
   const std::uint8_t byte = table_internal::control_byte(hash);
   table_internal::ProbeSequence probe(hash, group_mask());
-  // Insertions fill a group from its first slot, so the entry sought is most often there: its
-  // fetch starts now, beside the control bytes', rather than after them.
-  table_internal::prefetch(entries_ + probe.first_slot());
   while (true) {
     const std::size_t first = probe.first_slot();
     const table_internal::Group group(control_ + first);
