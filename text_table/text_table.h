@@ -243,8 +243,10 @@ class TextMap {
   bool uses_keyed_hash() const noexcept { return keyed_; }
 
   // The entry of `key`, or null. Hashes once, copies nothing, allocates nothing.
-  Entry* find(std::string_view key) noexcept;
-  const Entry* find(std::string_view key) const noexcept;
+  // (The hot members are declared inline, which members defined outside the class are not by
+  // default: the compiler then weighs them as meant for inlining, as it does the anchors' own.)
+  inline Entry* find(std::string_view key) noexcept;
+  inline const Entry* find(std::string_view key) const noexcept;
 
   // An owned key together with its hash under `table`'s current hash, ready for try_emplace on
   // that table. Built from a borrowed text it hashes those bytes and then copies them, so that the
@@ -271,7 +273,7 @@ class TextMap {
   // inserted with the same hash, after growing the table if it is full (which moves every entry).
   // `args` may refer into this table. Returns the entry and whether it is new.
   template <typename... Args>
-  std::pair<Entry&, bool> try_emplace(Key key, Args&&... args);
+  inline std::pair<Entry&, bool> try_emplace(Key key, Args&&... args);
   // The same with a text moved in and hashed here.
   template <typename... Args>
   std::pair<Entry&, bool> try_emplace(std::string key, Args&&... args) {
@@ -309,11 +311,11 @@ class TextMap {
   static_assert(alignof(Entry) <= kBlockAlignment);
 
   // Where a search ended: the slot of the key, or the first empty slot of the last group read;
-  // and how many groups it read.
+  // and how many groups it read. Sixteen bytes, so that it comes back in two registers.
   struct Search {
     std::size_t slot;
+    std::uint32_t groups;
     bool found;
-    std::size_t groups;
   };
   // A free slot for an insertion, and how many groups were read to find it.
   struct FreeSlot {
@@ -322,7 +324,14 @@ class TextMap {
   };
 
   std::size_t hash(std::string_view text) const noexcept {
-    return keyed_ ? Hash{}.keyed(text) : Hash{}.fast(text);
+    if (keyed_) [[unlikely]] {
+      return keyed_hash(text);
+    }
+    return Hash{}.fast(text);
+  }
+  // Out of line, so that the rare keyed path does not crowd the fast one out of its callers.
+  [[gnu::noinline]] static std::size_t keyed_hash(std::string_view text) noexcept {
+    return Hash{}.keyed(text);
   }
 
   std::size_t group_mask() const { return capacity_ / table_internal::kGroupWidth - 1; }
@@ -330,7 +339,10 @@ class TextMap {
   std::size_t growth_limit() const { return capacity_ - capacity_ / 8; }
   static std::size_t block_bytes(std::size_t capacity);
 
-  Search search(std::string_view key, std::size_t hash) const noexcept;
+  // Always inlined: left out of line by g++, it made a lookup pay a call as costly as a small
+  // table's whole search.
+  [[gnu::always_inline]] inline Search search(std::string_view key,
+                                              std::size_t hash) const noexcept;
   // The first empty slot on the probe sequence of `hash`.
   FreeSlot first_empty_slot(std::size_t hash) const noexcept;
   template <typename... Args>
@@ -599,11 +611,11 @@ auto TextMap<Value, Hash>::search(std::string_view key, std::size_t hash) const 
     for (auto match = group.match(byte); match; match.drop_first()) {
       const std::size_t slot = first + match.first();
       if (table_internal::same_bytes(entries_[slot].key(), key)) {
-        return {slot, true, probe.groups()};
+        return {slot, static_cast<std::uint32_t>(probe.groups()), true};
       }
     }
     if (const auto empty = group.match_empty()) {
-      return {first + empty.first(), false, probe.groups()};
+      return {first + empty.first(), static_cast<std::uint32_t>(probe.groups()), false};
     }
     probe.next();
   }
