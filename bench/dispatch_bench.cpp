@@ -5,8 +5,9 @@
 // (kept inline by std::string, so no allocation hides the dispatch), and one compiled in another
 // translation unit, whose answer the compiler cannot see.
 //
-// Every case is named BM_<Case> and its floor BM_<Case>_Baseline, registered side by side so that
-// both run in the same process; bench/run_benchmarks pairs them by name.
+// Every case is named BM_<Case>, its floor BM_<Case>_Baseline and the natural form (a std::visit
+// that fills a default outcome, as most code would) BM_<Case>_Natural, registered side by side so
+// that all three run in the same process; bench/run_benchmarks pairs them by name.
 //
 // With g++ 12 every pair compiles to the same machine code, and g++'s identical-code folding
 // (-fipa-icf, on at -O2) leaves one copy that both names run: a ratio away from 1.00 there is the
@@ -16,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <variant>
 
@@ -52,11 +54,39 @@ inline refresh::RefreshOutcome hand_written_dispatch(const Backend& backend,
   return {absent_text(), failure == nullptr, std::move(failure->message)};
 }
 
+// The natural form: what a C++ engineer would write without measuring, a std::visit with one
+// lambda per alternative that fills a default-built outcome field by field. It shows what the
+// dispatcher's unusual form (one return statement per answer, no constants; see refresh/dispatch.h)
+// buys over plain code.
+template <typename Backend>
+refresh::RefreshOutcome natural_dispatch(const Backend& backend, refresh::RefreshCommand command) {
+  const auto report = [](refresh::RefreshResult answer, refresh::RefreshOutcome& outcome) {
+    if (auto* failure = std::get_if<refresh::RefreshFailure>(&answer)) {
+      outcome.error = std::move(failure->message);
+    } else {
+      outcome.succeeded = true;
+    }
+  };
+  return std::visit(
+      [&](auto& alternative) {
+        refresh::RefreshOutcome outcome;
+        if constexpr (std::is_same_v<std::decay_t<decltype(alternative)>, refresh::Recipient>) {
+          report(backend.refresh_recipient(alternative.recipient_id), outcome);
+          outcome.recipient_id = std::move(alternative.recipient_id);
+        } else {
+          report(backend.refresh_all(), outcome);
+        }
+        return outcome;
+      },
+      command);
+}
+
 }  // namespace dispatch_bench
 
 namespace {
 
 using dispatch_bench::hand_written_dispatch;
+using dispatch_bench::natural_dispatch;
 using dispatch_bench::OpaqueBackend;
 using refresh::All;
 using refresh::Recipient;
@@ -79,16 +109,26 @@ struct FailingBackend {
   }
 };
 
-// Which side of a pair a benchmark runs.
-enum class Side { kDispatcher, kHandWritten };
+// Which form of dispatch a benchmark runs.
+enum class Side { kDispatcher, kHandWritten, kNatural };
+
+// Dispatches `command` in the form `side`.
+template <Side side>
+RefreshOutcome dispatch(const auto& backend, RefreshCommand command) {
+  if constexpr (side == Side::kDispatcher) {
+    return refresh::dispatch_refresh_command(backend, std::move(command));
+  } else if constexpr (side == Side::kHandWritten) {
+    return hand_written_dispatch(backend, std::move(command));
+  } else {
+    return natural_dispatch(backend, std::move(command));
+  }
+}
 
 // Dispatches All once per iteration and releases the outcome.
 template <Side side>
 void dispatch_all(benchmark::State& state, const auto& backend) {
   for (auto _ : state) {
-    RefreshOutcome outcome = side == Side::kDispatcher
-                                 ? refresh::dispatch_refresh_command(backend, All{})
-                                 : hand_written_dispatch(backend, All{});
+    RefreshOutcome outcome = dispatch<side>(backend, All{});
     benchmark::DoNotOptimize(outcome);
   }
 }
@@ -98,9 +138,7 @@ void dispatch_all(benchmark::State& state, const auto& backend) {
 template <Side side>
 void dispatch_recipient(benchmark::State& state, const auto& backend) {
   for (auto _ : state) {
-    RefreshOutcome outcome = side == Side::kDispatcher
-                                 ? refresh::dispatch_refresh_command(backend, Recipient{"r-1"})
-                                 : hand_written_dispatch(backend, Recipient{"r-1"});
+    RefreshOutcome outcome = dispatch<side>(backend, Recipient{"r-1"});
     benchmark::DoNotOptimize(outcome);
   }
 }
@@ -138,10 +176,12 @@ void BM_DispatchRecipient_OpaqueFailure(benchmark::State& state) {
   dispatch_recipient<side>(state, OpaqueBackend(true));
 }
 
-// Registers a case and its floor next to each other under the names the results script pairs.
-#define DISPATCH_BENCHMARK(name)                            \
-  BENCHMARK_TEMPLATE(name, Side::kDispatcher)->Name(#name); \
-  BENCHMARK_TEMPLATE(name, Side::kHandWritten)->Name(#name "_Baseline")
+// Registers a case, its floor and the natural form next to each other under the names the results
+// script pairs.
+#define DISPATCH_BENCHMARK(name)                                         \
+  BENCHMARK_TEMPLATE(name, Side::kDispatcher)->Name(#name);              \
+  BENCHMARK_TEMPLATE(name, Side::kHandWritten)->Name(#name "_Baseline"); \
+  BENCHMARK_TEMPLATE(name, Side::kNatural)->Name(#name "_Natural")
 
 DISPATCH_BENCHMARK(BM_DispatchAll_Success);
 DISPATCH_BENCHMARK(BM_DispatchAll_Failure);

@@ -1,7 +1,7 @@
 # Runs PROGRAM twice and fails unless both runs succeed, print something, and print different
 # things. For a program whose output depends on a random draw made once per process.
 #
-#   cmake -DPROGRAM=path [-DEMULATOR=wine64] -P expect_different_outputs.cmake
+#   cmake -DPROGRAM=path [-DARGUMENT=argument] [-DEMULATOR=wine64] -P expect_different_outputs.cmake
 #
 # A cmake -P script is not run through the cross-compiling emulator, so a cross build passes it as
 # EMULATOR (a list: the program and its arguments).
@@ -10,7 +10,7 @@ if(NOT DEFINED PROGRAM)
 endif()
 
 foreach(run IN ITEMS first second)
-  execute_process(COMMAND ${EMULATOR} ${PROGRAM}
+  execute_process(COMMAND ${EMULATOR} ${PROGRAM} ${ARGUMENT}
     RESULT_VARIABLE status
     OUTPUT_VARIABLE output_${run}
     OUTPUT_STRIP_TRAILING_WHITESPACE)

@@ -1,8 +1,9 @@
 // DashboardViewState: the dashboard's whole in-memory view model, and the operations on its cards.
 //
 // A view state is a plain value with a single owner, held by value and moved, never copied. Every
-// part sits inline; every map and set is a TextMap or TextSet (text_table.h). A fresh view state
-// holds no heap storage at all: storage is taken only when the first card arrives.
+// part sits inline; every map and set is a text_table::TextMap or TextSet
+// (text_table/text_table.h). A fresh view state holds no heap storage at all: storage is taken only
+// when the first card arrives.
 //
 // A view state belongs to one thread at a time. Setters need exclusive access; lookups and the
 // card queries need only shared access, and any number of card references may be held while no
@@ -17,10 +18,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "dashboard/abi_namespace.h"
 #include "dashboard/card_view_state.h"
-#include "dashboard/text_table.h"
+#include "text_table/text_table.h"
 
 namespace dashboard {
 inline namespace DASHBOARD_REFRESH_ABI_NAMESPACE {
@@ -37,8 +39,8 @@ struct SectionViewState {
   friend bool operator==(const SectionViewState&, const SectionViewState&) = default;
 
   std::string text;
-  TextSet first_set;
-  TextSet second_set;
+  text_table::TextSet first_set;
+  text_table::TextSet second_set;
   SectionChoice choice = SectionChoice::Default;
   std::optional<std::string> optional_text;
   bool flag = false;
@@ -69,12 +71,12 @@ struct AuxiliaryValue {
 static_assert(sizeof(AuxiliaryValue) == 16);
 
 struct AuxiliaryState {
-  TextMap<AuxiliaryValue> values;
+  text_table::TextMap<AuxiliaryValue> values;
   std::optional<std::filesystem::path> path;
 };
 
 // Cards by recipient id. Ids compare byte for byte; the empty text is an id like any other.
-using CardMap = TextMap<CardViewState>;
+using CardMap = text_table::TextMap<CardViewState>;
 
 class DashboardViewState {
  public:
@@ -114,6 +116,47 @@ class DashboardViewState {
 // The card of `recipient_id` in `cards`, or null. Never creates a card, copies nothing and
 // allocates nothing.
 const CardViewState* find_card(const CardMap& cards, std::string_view recipient_id);
+
+// Defined here, below the interface, so that the card operations inline into their callers: each
+// is a few instructions around one table search, and as out-of-line calls from another library
+// they cost a caller's loop more than a table that is inlined whole.
+
+// Get-or-create. The id is copied into a new owned key once per call, before the search, and
+// hashed once: the key hashes the caller's bytes, which are the copy's, so that hashing need not
+// wait for the copy to land. try_emplace then searches once. On a hit the copy is released and the
+// entry keeps its original key; on a miss the copy becomes the new entry's key, the card is
+// default-built, and the insertion reuses the hash (which may grow the table and move every card).
+inline CardViewState& DashboardViewState::card_for(std::string_view recipient_id) {
+  return cards.try_emplace(CardMap::Key(cards, recipient_id)).first.value;
+}
+
+inline void DashboardViewState::set_card_refresh_control(std::string_view recipient_id,
+                                                         RefreshControl value) noexcept {
+  card_for(recipient_id).refresh_control = value;
+}
+
+inline void DashboardViewState::set_card_refreshing(std::string_view recipient_id,
+                                                    bool refreshing) noexcept {
+  CardViewState& card = card_for(recipient_id);
+  if (refreshing) {
+    card.refresh_state = RefreshState::Refreshing;
+    card.error_message.reset();
+  } else {
+    card.refresh_state = RefreshState::Idle;
+  }
+}
+
+inline void DashboardViewState::set_card_refresh_failed(std::string_view recipient_id,
+                                                        std::string message) noexcept {
+  CardViewState& card = card_for(recipient_id);
+  card.refresh_state = RefreshState::Error;
+  card.error_message = std::move(message);
+}
+
+inline const CardViewState* find_card(const CardMap& cards, std::string_view recipient_id) {
+  const CardMap::Entry* entry = cards.find(recipient_id);
+  return entry == nullptr ? nullptr : &entry->value;
+}
 
 }  // namespace DASHBOARD_REFRESH_ABI_NAMESPACE
 }  // namespace dashboard

@@ -121,13 +121,12 @@ void plant_fields(DashboardViewState& view, Model& model, const std::string& id,
   if ((flags & 0x08) != 0) planted.error_message = input.text(input.byte());
   if ((flags & 0x10) != 0) planted.extra_text = input.text(input.byte());
 
-  const CardViewState* found = dashboard::find_card(view.cards, id);
+  // A mutable lookup of the view state's own map: the application may change a card in place.
+  dashboard::CardMap::Entry* found = view.cards.find(id);
   const auto expected = model.cards.find(id);
   FUZZ_CHECK((found == nullptr) == (expected == model.cards.end()));
   if (found == nullptr) return;
-  // The view state owns its cards as mutable objects; find_card only lends them out read-only.
-  auto& card = const_cast<CardViewState&>(*found);
-  for (CardViewState* target : {&card, &expected->second.card}) {
+  for (CardViewState* target : {&found->value, &expected->second.card}) {
     target->refresh_state = planted.refresh_state;
     target->error_message = planted.error_message;
     target->extra_value = planted.extra_value;

@@ -29,10 +29,13 @@ inline std::optional<std::string> absent_text() { return std::nullopt; }
 // `backend` is borrowed for the call only. Safe to call from several threads at once as far as the
 // dispatcher goes; whether `backend` tolerates that is up to the backend.
 //
-// Declared inline, which a template need not be, because g++ then weighs it as meant for inlining
-// into its caller; left to its own measure, it kept the dispatch out of line in callers' loops.
+// Always inlined: the dispatch is a few instructions around the backend's call, and left to their
+// own measure g++ and clang 14 each kept it out of line in a caller's loop, where the call cost
+// more than the dispatch (clang 14: 1.35 times the hand-written floor against a backend in another
+// file).
 template <RefreshBackend Backend>
-inline RefreshOutcome dispatch_refresh_command(const Backend& backend, RefreshCommand command) {
+[[gnu::always_inline]] inline RefreshOutcome dispatch_refresh_command(const Backend& backend,
+                                                                      RefreshCommand command) {
   static_assert(std::variant_size_v<RefreshCommand> == 2, "dispatch every alternative");
   // Each outcome is built in a return statement of its own, straight into the caller's object, and
   // every field of it is a run-time value. Both choices are about cost, not behaviour: with g++ 12,
@@ -40,6 +43,9 @@ inline RefreshOutcome dispatch_refresh_command(const Backend& backend, RefreshCo
   // outcome first (`rep stosq`), which costs more than the rest of a dispatch; and one return
   // statement shared by several answers hides from the compiler what each answer holds (a
   // message's length, say), so it copies the message with a loop instead of two stores.
+  // bench/dispatch_bench.cpp measures this form beside the natural one (a std::visit that fills a
+  // default-built outcome, BM_*_Natural) and beside the same form written by hand (BM_*_Baseline).
+  // Run bench/run_benchmarks for the figures (docs/benchmarks.md).
   if (Recipient* const recipient = std::get_if<Recipient>(&command)) {
     RefreshResult answer = backend.refresh_recipient(recipient->recipient_id);
     RefreshFailure* const failure = std::get_if<RefreshFailure>(&answer);

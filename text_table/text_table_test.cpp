@@ -1,4 +1,4 @@
-#include "dashboard/text_table.h"
+#include "text_table/text_table.h"
 
 #include <gtest/gtest.h>
 
@@ -11,20 +11,21 @@
 #include <utility>
 #include <vector>
 
-#include "dashboard/text_hash.h"
 #include "testing/allocation_counter.h"
+#include "text_table/text_hash.h"
 
-namespace dashboard {
+namespace text_table {
 namespace {
 
+using testing_support::allocation_count;
 using testing_support::allocations_during;
 using testing_support::deallocation_count;
 
 std::string id(std::size_t i) { return "id-" + std::to_string(i); }
 
 // The value stored under `key`, or nothing.
-template <typename Value>
-std::optional<Value> value_of(const TextMap<Value>& map, std::string_view key) {
+template <typename Value, typename Hash>
+std::optional<Value> value_of(const TextMap<Value, Hash>& map, std::string_view key) {
   const auto* entry = map.find(key);
   if (entry == nullptr) return std::nullopt;
   return entry->value;
@@ -36,12 +37,12 @@ TEST(TextTableKeyTest, KeysOfEveryLengthDifferInEveryByte) {
   for (std::size_t length = 0; length <= 40; ++length) {
     const std::string key(length, 'k');
     const std::string same(length, 'k');  // equal bytes at another address
-    EXPECT_TRUE(text_table_internal::same_bytes(key, same)) << "length " << length;
-    EXPECT_FALSE(text_table_internal::same_bytes(key, key + 'k')) << "length " << length;
+    EXPECT_TRUE(table_internal::same_bytes(key, same)) << "length " << length;
+    EXPECT_FALSE(table_internal::same_bytes(key, key + 'k')) << "length " << length;
     for (std::size_t position = 0; position < length; ++position) {
       std::string other = key;
       other[position] = 'K';
-      EXPECT_FALSE(text_table_internal::same_bytes(key, other))
+      EXPECT_FALSE(table_internal::same_bytes(key, other))
           << "length " << length << ", differing at " << position;
     }
   }
@@ -222,9 +223,13 @@ TEST(TextMapTest, ANewValueMayBeBuiltFromAnEntryOfTheSameTable) {
 // Counts its calls, so that a test can see how often a table hashes.
 struct CountingHash {
   static inline thread_local std::size_t calls = 0;
-  std::size_t operator()(std::string_view text) const noexcept {
+  static std::size_t fast(std::string_view text) noexcept {
     ++calls;
-    return TextHash{}(text);
+    return TextHash::fast(text);
+  }
+  static std::size_t keyed(std::string_view text) noexcept {
+    ++calls;
+    return TextHash::keyed(text);
   }
 };
 
@@ -392,5 +397,141 @@ TEST(TextSetTest, HoldsEachTextOnce) {
   EXPECT_TRUE(TextSet{} == TextSet{});
 }
 
+// The test hook for crafted ids: a fast hash under which every id collides (one home group, one
+// control byte), as ids crafted against a weak hash would; the keyed hash is the real one. Counts
+// the keyed hash's calls.
+struct CollidingHash {
+  static inline thread_local std::size_t keyed_calls = 0;
+  static std::size_t fast(std::string_view /*text*/) noexcept { return 0x2a; }
+  static std::size_t keyed(std::string_view text) noexcept {
+    ++keyed_calls;
+    return TextHash::keyed(text);
+  }
+};
+
+TEST(TextMapCraftedIdsTest, IdsCollidingUnderTheFastHashStayWithinTheBoundAndAreAllFound) {
+  constexpr std::size_t kCount = 5'000;
+  constexpr std::size_t kLimit = table_internal::kFastHashGroupLimit;
+  TextMap<std::size_t, CollidingHash> map;
+  std::size_t switched_at = kCount;
+  for (std::size_t i = 0; i < kCount; ++i) {
+    ASSERT_TRUE(map.try_emplace(id(i), i).second);
+    if (map.uses_keyed_hash() && switched_at == kCount) {
+      switched_at = i;
+      // The whole table was rehashed once; every key inserted so far is still there.
+      for (std::size_t j = 0; j <= i; ++j) ASSERT_EQ(value_of(map, id(j)), j) << id(j);
+    }
+    ASSERT_LE(map.groups_probed(id(i)), kLimit) << "just inserted " << id(i);
+  }
+  // With one shared probe sequence of 8-slot groups, the 257th id would be the first to need a
+  // 33rd group: that insertion is the one that moves the table.
+  EXPECT_EQ(switched_at, kLimit * 8) << "moved to the keyed hash at that insertion";
+  EXPECT_TRUE(map.uses_keyed_hash());
+
+  std::size_t most = 0;
+  for (std::size_t i = 0; i < kCount; ++i) {
+    ASSERT_EQ(value_of(map, id(i)), i) << id(i);
+    most = std::max(most, map.groups_probed(id(i)));
+  }
+  EXPECT_LE(most, kLimit);
+  EXPECT_EQ(map.find("absent"), nullptr);
+  EXPECT_LE(map.groups_probed("absent"), kLimit);
+}
+
+TEST(TextMapCraftedIdsTest, MovingToTheKeyedHashCostsOneRehash) {
+  // Each insertion after the move hashes its key once with the keyed hash, and growing rehashes
+  // every key; nothing else does. The move itself rehashes the 256 keys present at the time.
+  TextMap<int, CollidingHash> map;
+  const std::size_t before = CollidingHash::keyed_calls;
+  for (std::size_t i = 0; i <= 256; ++i) map.try_emplace(id(i), 0);
+  ASSERT_TRUE(map.uses_keyed_hash());
+  EXPECT_EQ(CollidingHash::keyed_calls - before, 257u) << "one rehash of the whole table";
+}
+
+TEST(TextMapCraftedIdsTest, SpreadIdsStayOnTheFastHash) {
+  TextMap<int> map;
+  for (std::size_t i = 0; i < 200'000; ++i) map.try_emplace(id(i), 0);
+  EXPECT_FALSE(map.uses_keyed_hash());
+}
+
+TEST(TextMapCraftedIdsTest, ACopyKeepsItsOriginalsHashAndAMoveLeavesTheSourceOnTheFastOne) {
+  TextMap<std::size_t, CollidingHash> original;
+  for (std::size_t i = 0; i < 300; ++i) original.try_emplace(id(i), i);
+  ASSERT_TRUE(original.uses_keyed_hash());
+
+  const TextMap<std::size_t, CollidingHash> copy = original;
+  EXPECT_TRUE(copy.uses_keyed_hash());
+  for (std::size_t i = 0; i < 300; ++i) ASSERT_NE(copy.find(id(i)), nullptr) << id(i);
+
+  TextMap<std::size_t, CollidingHash> moved = std::move(original);
+  EXPECT_TRUE(moved.uses_keyed_hash());
+  // NOLINTNEXTLINE(bugprone-use-after-move): a moved-from table is fresh
+  EXPECT_FALSE(original.uses_keyed_hash());
+  original.try_emplace("again", 1);
+  EXPECT_EQ(value_of(original, "again"), 1u);
+}
+
+// What a moved-from table holds is the point of this test.
+// NOLINTBEGIN(bugprone-use-after-move,clang-analyzer-cplusplus.Move)
+TEST(TextMapTest, AMovedFromTableIsFresh) {
+  ASSERT_COUNTING_ALLOCATIONS();
+  const auto expect_fresh = [](const TextMap<std::string>& table, const char* how) {
+    SCOPED_TRACE(how);
+    EXPECT_EQ(allocations_during([&] {
+                EXPECT_TRUE(table.empty());
+                EXPECT_EQ(table.size(), 0u);
+                EXPECT_EQ(table.capacity(), 0u);
+                EXPECT_EQ(table.begin(), table.end());
+                EXPECT_EQ(table.find(id(3)), nullptr);
+                EXPECT_EQ(table.groups_probed(id(3)), 0u) << "no storage left to search";
+                EXPECT_FALSE(table.uses_keyed_hash());
+              }),
+              0u);
+  };
+  const auto full_table = [](const std::string& tag) {
+    TextMap<std::string> table;
+    for (std::size_t i = 0; i < 7; ++i) table.try_emplace(id(i), tag + std::string(40, '.'));
+    return table;
+  };
+
+  TextMap<std::string> source = full_table("source");
+  const TextMap<std::string> constructed = std::move(source);
+  expect_fresh(source, "moved from by construction");
+  EXPECT_EQ(constructed.size(), 7u);
+
+  // Assigned over a full table: the source must not be left holding the target's old entries.
+  source = full_table("second source");
+  TextMap<std::string> target = full_table("target");
+  const std::size_t released_before = deallocation_count();
+  target = std::move(source);
+  const std::size_t released = deallocation_count() - released_before;
+  expect_fresh(source, "moved from by assignment over a full table");
+  EXPECT_EQ(value_of(target, id(0)), "second source" + std::string(40, '.'));
+  EXPECT_EQ(released, 1u + 7u)
+      << "the target's old block and its seven values are released by the assignment";
+}
+// NOLINTEND(bugprone-use-after-move,clang-analyzer-cplusplus.Move)
+
+TEST(TextMapTest, ReleasingATableReleasesEveryKeyAndValue) {
+  ASSERT_COUNTING_ALLOCATIONS();
+  // Keys and values too long for the small-string buffer, so each owns a heap block; a table of
+  // tables, so values that own tables are released too.
+  const std::size_t allocations_before = allocation_count();
+  const std::size_t releases_before = deallocation_count();
+  {
+    TextMap<TextMap<std::string>> tables;
+    for (std::size_t i = 0; i < 40; ++i) {
+      auto& inner = tables.try_emplace(id(i) + std::string(40, 'k')).first.value;
+      for (std::size_t j = 0; j < 20; ++j) {
+        inner.try_emplace(id(j) + std::string(40, 'k'), std::string(50, 'v'));
+      }
+    }
+    ASSERT_EQ(tables.size(), 40u);
+    ASSERT_GT(allocation_count() - allocations_before, 40u * 20u * 2u);
+  }
+  EXPECT_EQ(deallocation_count() - releases_before, allocation_count() - allocations_before)
+      << "blocks allocated while the table lived and not released when it ended";
+}
+
 }  // namespace
-}  // namespace dashboard
+}  // namespace text_table

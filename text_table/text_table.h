@@ -1,5 +1,14 @@
-// TextMap and TextSet: the hash tables keyed by owned text behind every map and set of the
-// dashboard view state.
+// TextMap and TextSet: hash tables keyed by owned text, behind every map and set of the dashboard
+// view state.
+//
+// Why the project has a table of its own: its libraries may use the standard library only, and
+// std::unordered_map allocates a node per entry, so a fresh map cannot be free of storage by
+// contract, a lookup by std::string_view needs C++20's transparent hashing on every map, and every
+// search chases a pointer. The flat open-addressing tables a C++ engineer would otherwise reach
+// for (Abseil's absl::flat_hash_map, Boost's boost::unordered_flat_map) are not the standard
+// library. This table takes their layout, keeps only what the view state needs (no single-entry
+// removal), and is measured against all three in bench/cards_bench.cpp with the card operations
+// of the view state (see docs/benchmarks.md for how to run it and what it reports).
 //
 // Layout, after Abseil's Swiss tables: one heap block holds every entry inline, in one array of
 // capacity() slots, followed by one control byte per slot. A control byte is kEmpty or, for a full
@@ -15,6 +24,15 @@
 // and copies of the table move nothing. A fresh or moved-from table holds no heap storage; the
 // first insertion allocates eight slots.
 //
+// Crafted ids: a table hashes with Hash's fast hash until one insertion reads more than
+// kFastHashGroupLimit (32) groups to find its slot, which spread ids never do; it then rehashes
+// every entry under Hash's keyed hash (SipHash-1-3 under the process's secret key, for TextHash)
+// and keeps that hash for the rest of its life. Hence, whatever ids are inserted: on the fast hash
+// every entry lies within 32 groups of its home, so a search that finds it reads at most 32
+// groups; ids that collide under the fast hash cost one rehash of the table; and on the keyed hash
+// no one without the key can choose ids that share a probe sequence. Every key stays findable
+// throughout. Each table decides for itself; a copy keeps its original's hash.
+//
 // Keys are compared byte for byte and are never changed after insertion; there is at most one entry
 // per key. Iteration visits every entry once, in an order that follows the process's random hash
 // key: no code may rely on it. Running out of memory throws std::bad_alloc (the card setters are
@@ -22,8 +40,8 @@
 //
 // Like a standard container: const members may run on several threads at once; an insertion needs
 // exclusive access to the table.
-#ifndef DASHBOARD_TEXT_TABLE_H_
-#define DASHBOARD_TEXT_TABLE_H_
+#ifndef TEXT_TABLE_TEXT_TABLE_H_
+#define TEXT_TABLE_TEXT_TABLE_H_
 
 #include <algorithm>
 #include <bit>
@@ -40,15 +58,21 @@
 #include <type_traits>
 #include <utility>
 
-#include "dashboard/text_hash.h"
+#include "text_table/text_hash.h"
 
-namespace dashboard {
+namespace text_table {
 
-// A hash of texts fit for a TextMap: default-constructible, noexcept, and the same for the same
-// bytes for the whole life of the process.
+// A pair of hashes of texts fit for a TextMap: default-constructible, noexcept, and each the same
+// for the same bytes for the whole life of the process. fast() is what a table uses first;
+// keyed() is what it moves to when ids pile up under fast() (see "Crafted ids" above).
 template <typename Hash>
 concept TextHasher = std::default_initializable<Hash> &&
-    std::is_nothrow_invocable_r_v<std::size_t, const Hash&, std::string_view>;
+    requires(const Hash& hash, std::string_view text) {
+  { hash.fast(text) }
+  noexcept->std::same_as<std::size_t>;
+  { hash.keyed(text) }
+  noexcept->std::same_as<std::size_t>;
+};
 
 template <typename Value, TextHasher Hash>
 class TextMap;
@@ -74,12 +98,16 @@ class TextMapEntry {
   std::string key_;
 };
 
-namespace text_table_internal {
+namespace table_internal {
 
 inline constexpr std::size_t kGroupWidth = 8;
 inline constexpr std::uint8_t kEmpty = 0x80;
 inline constexpr std::uint64_t kLowBits = 0x0101010101010101;
 inline constexpr std::uint64_t kHighBits = 0x8080808080808080;
+// A table on the fast hash moves to the keyed one when an insertion reads more groups than this.
+// With a well-spread hash a search reads 1.1 groups on average and, in a table of 10^6 entries, at
+// most about 10; 32 groups (256 slots) is past anything but colliding ids.
+inline constexpr std::size_t kFastHashGroupLimit = 32;
 
 // The control byte of a full slot whose key hashes to `hash`: 0 to 127, never kEmpty.
 constexpr std::uint8_t control_byte(std::size_t hash) { return hash & 0x7f; }
@@ -111,6 +139,15 @@ inline bool same_bytes(std::string_view left, std::string_view right) noexcept {
   return a[0] == b[0] && a[size / 2] == b[size / 2] && a[size - 1] == b[size - 1];
 }
 
+// Asks the processor to start loading the cache line at `address`; no effect on the program.
+inline void prefetch(const void* address) noexcept {
+#if defined(__GNUC__) || defined(__clang__)
+  __builtin_prefetch(address);
+#else
+  (void)address;
+#endif
+}
+
 // Some slots of one group, as the top bit of each slot's byte in a 64-bit word.
 class SlotMask {
  public:
@@ -133,7 +170,7 @@ class Group {
   explicit Group(const std::uint8_t* control) {
     std::memcpy(&word_, control, sizeof word_);
     if constexpr (std::endian::native == std::endian::big) {
-      word_ = text_hash_internal::byte_swap(word_);
+      word_ = hash_internal::byte_swap(word_);
     }
   }
 
@@ -159,6 +196,8 @@ class ProbeSequence {
 
   // The first slot of the current group.
   std::size_t first_slot() const { return group_ * kGroupWidth; }
+  // How many groups the sequence has read: 1 at the home group.
+  std::size_t groups() const { return step_ + 1; }
   void next() {
     ++step_;
     group_ = (group_ + step_) & mask_;
@@ -170,7 +209,7 @@ class ProbeSequence {
   std::size_t step_ = 0;
 };
 
-}  // namespace text_table_internal
+}  // namespace table_internal
 
 // A hash map from owned text to Value, with the properties listed at the top of this file.
 template <typename Value, TextHasher Hash = TextHash>
@@ -199,20 +238,31 @@ class TextMap {
   // The number of slots: 0 for a fresh table, else a power of two of at least 8.
   std::size_t capacity() const noexcept { return capacity_; }
 
-  // The entry of `key`, or null. Hashes once, copies nothing, allocates nothing.
-  Entry* find(std::string_view key) noexcept;
-  const Entry* find(std::string_view key) const noexcept;
+  // Whether this table has moved to the keyed hash (see "Crafted ids" above). A fresh or
+  // moved-from table is on the fast one; a copy is on the hash of its original.
+  bool uses_keyed_hash() const noexcept { return keyed_; }
 
-  // An owned key together with its hash, ready for try_emplace. Built from a borrowed text it
-  // hashes those bytes and then copies them, so that the hash need not wait for the copy.
+  // The entry of `key`, or null. Hashes once, copies nothing, allocates nothing.
+  // (The hot members are declared inline, which members defined outside the class are not by
+  // default: the compiler then weighs them as meant for inlining, as it does the anchors' own.)
+  inline Entry* find(std::string_view key) noexcept;
+  inline const Entry* find(std::string_view key) const noexcept;
+
+  // An owned key together with its hash under `table`'s current hash, ready for try_emplace on
+  // that table. Built from a borrowed text it hashes those bytes and then copies them, so that the
+  // hash need not wait for the copy. (Used with another table, or after the table has moved to
+  // the keyed hash, it is hashed again.)
   class Key {
    public:
-    explicit Key(std::string_view text) : hash_(Hash{}(text)), text_(text) {}
-    explicit Key(std::string&& text) noexcept : hash_(Hash{}(text)), text_(std::move(text)) {}
+    Key(const TextMap& table, std::string_view text)
+        : keyed_(table.keyed_), hash_(table.hash(text)), text_(text) {}
+    Key(const TextMap& table, std::string&& text) noexcept
+        : keyed_(table.keyed_), hash_(table.hash(text)), text_(std::move(text)) {}
 
    private:
     friend class TextMap;
 
+    bool keyed_;
     std::size_t hash_;  // hashed before the text is copied: declared, so built, first
     std::string text_;
   };
@@ -223,11 +273,11 @@ class TextMap {
   // inserted with the same hash, after growing the table if it is full (which moves every entry).
   // `args` may refer into this table. Returns the entry and whether it is new.
   template <typename... Args>
-  std::pair<Entry&, bool> try_emplace(Key key, Args&&... args);
+  inline std::pair<Entry&, bool> try_emplace(Key key, Args&&... args);
   // The same with a text moved in and hashed here.
   template <typename... Args>
   std::pair<Entry&, bool> try_emplace(std::string key, Args&&... args) {
-    return try_emplace(Key(std::move(key)), std::forward<Args>(args)...);
+    return try_emplace(Key(*this, std::move(key)), std::forward<Args>(args)...);
   }
 
   iterator begin() noexcept { return {control_, control_ + capacity_, entries_}; }
@@ -260,23 +310,50 @@ class TextMap {
   static constexpr std::size_t kBlockAlignment = 64;
   static_assert(alignof(Entry) <= kBlockAlignment);
 
-  // Where a search ended: the slot of the key, or the first empty slot of the last group read.
+  // Where a search ended: the slot of the key, or the first empty slot of the last group read;
+  // and how many groups it read. Sixteen bytes, so that it comes back in two registers.
   struct Search {
     std::size_t slot;
+    std::uint32_t groups;
     bool found;
   };
+  // A free slot for an insertion, and how many groups were read to find it.
+  struct FreeSlot {
+    std::size_t slot;
+    std::size_t groups;
+  };
 
-  std::size_t group_mask() const { return capacity_ / text_table_internal::kGroupWidth - 1; }
+  std::size_t hash(std::string_view text) const noexcept {
+    if (keyed_) [[unlikely]] {
+      return keyed_hash(text);
+    }
+    return Hash{}.fast(text);
+  }
+  // Out of line, so that the rare keyed path does not crowd the fast one out of its callers.
+  [[gnu::noinline]] static std::size_t keyed_hash(std::string_view text) noexcept {
+    return Hash{}.keyed(text);
+  }
+
+  std::size_t group_mask() const { return capacity_ / table_internal::kGroupWidth - 1; }
   // Insertions allowed before the table must grow: seven slots in eight.
   std::size_t growth_limit() const { return capacity_ - capacity_ / 8; }
   static std::size_t block_bytes(std::size_t capacity);
 
-  Search search(std::string_view key, std::size_t hash) const noexcept;
-  // The first empty slot on the probe sequence of `hash` in a block of `capacity` slots.
-  static std::size_t first_empty_slot(const std::uint8_t* control, std::size_t capacity,
-                                      std::size_t hash) noexcept;
+  // Always inlined: left out of line by g++, it made a lookup pay a call as costly as a small
+  // table's whole search.
+  [[gnu::always_inline]] inline Search search(std::string_view key,
+                                              std::size_t hash) const noexcept;
+  // The first empty slot on the probe sequence of `hash`.
+  FreeSlot first_empty_slot(std::size_t hash) const noexcept;
   template <typename... Args>
   Entry& grow_and_insert(std::size_t hash, std::string&& key, Args&&... args);
+  // Moves every entry into `target`, an empty table with room for them all, hashed under
+  // `target`'s hash, and leaves this table empty; `tracked` follows its entry. Returns the most
+  // groups any of the insertions read.
+  std::size_t move_entries_into(TextMap& target, Entry*& tracked) noexcept;
+  // Rehashes every entry under the keyed hash into a new block of the same capacity, and returns
+  // where `tracked` went.
+  Entry* move_to_keyed_hash(Entry* tracked);
   void allocate_block(std::size_t capacity);
   void destroy() noexcept;
   void swap(TextMap& other) noexcept;
@@ -285,6 +362,7 @@ class TextMap {
   std::uint8_t* control_ = nullptr;  // capacity_ control bytes, in the same block after entries_
   std::size_t capacity_ = 0;
   std::size_t size_ = 0;
+  bool keyed_ = false;  // which of Hash's two hashes places the entries
 };
 
 template <typename Value, TextHasher Hash>
@@ -331,7 +409,7 @@ class TextMap<Value, Hash>::Iterator {
   }
 
   void skip_empty_slots() {
-    while (control_ != end_ && *control_ == text_table_internal::kEmpty) {
+    while (control_ != end_ && *control_ == table_internal::kEmpty) {
       ++control_;
       ++entry_;
     }
@@ -415,12 +493,13 @@ inline TextSet::const_iterator TextSet::end() const noexcept {
 template <typename Value, TextHasher Hash>
 TextMap<Value, Hash>::TextMap(const TextMap& other) : TextMap() {
   if (other.size_ == 0) return;
+  keyed_ = other.keyed_;
   allocate_block(other.capacity_);
   // The same hash puts every key in the same slot, so each entry is copied where it stands. The
   // control byte is set only once its entry exists, so if a copy throws the destructor releases
   // exactly the entries copied so far.
   for (std::size_t slot = 0; slot < capacity_; ++slot) {
-    if (other.control_[slot] == text_table_internal::kEmpty) continue;
+    if (other.control_[slot] == table_internal::kEmpty) continue;
     ::new (static_cast<void*>(entries_ + slot)) Entry(other.entries_[slot]);
     control_[slot] = other.control_[slot];
     ++size_;
@@ -441,7 +520,8 @@ TextMap<Value, Hash>::TextMap(TextMap&& other) noexcept
     : entries_(std::exchange(other.entries_, nullptr)),
       control_(std::exchange(other.control_, nullptr)),
       capacity_(std::exchange(other.capacity_, 0)),
-      size_(std::exchange(other.size_, 0)) {}
+      size_(std::exchange(other.size_, 0)),
+      keyed_(std::exchange(other.keyed_, false)) {}
 
 template <typename Value, TextHasher Hash>
 TextMap<Value, Hash>& TextMap<Value, Hash>::operator=(TextMap&& other) noexcept {
@@ -465,15 +545,20 @@ auto TextMap<Value, Hash>::find(std::string_view key) noexcept -> Entry* {
 template <typename Value, TextHasher Hash>
 auto TextMap<Value, Hash>::find(std::string_view key) const noexcept -> const Entry* {
   if (size_ == 0) return nullptr;
-  const Search result = search(key, Hash{}(key));
+  const Search result = search(key, hash(key));
   return result.found ? entries_ + result.slot : nullptr;
 }
 
 template <typename Value, TextHasher Hash>
 template <typename... Args>
 auto TextMap<Value, Hash>::try_emplace(Key key, Args&&... args) -> std::pair<Entry&, bool> {
-  const std::size_t hash = key.hash_;
+  const std::size_t hash = key.keyed_ == keyed_ ? key.hash_ : this->hash(key.text_);
   if (capacity_ != 0) {
+    // Whether the key is found or inserted, its entry lies in its home group, most often near the
+    // group's start: fetching that now, beside the control bytes, starts the page walk and the
+    // cache miss of a large table early. (find does not: for a miss it would be wasted traffic.)
+    table_internal::prefetch(entries_ +
+                             table_internal::ProbeSequence(hash, group_mask()).first_slot());
     const Search result = search(key.text_, hash);
     if (result.found) return {entries_[result.slot], false};
     if (size_ < growth_limit()) {
@@ -481,8 +566,11 @@ auto TextMap<Value, Hash>::try_emplace(Key key, Args&&... args) -> std::pair<Ent
       // first free one on the key's probe sequence.
       auto* entry = ::new (static_cast<void*>(entries_ + result.slot))
           Entry(std::move(key.text_), std::forward<Args>(args)...);
-      control_[result.slot] = text_table_internal::control_byte(hash);
+      control_[result.slot] = table_internal::control_byte(hash);
       ++size_;
+      if (!keyed_ && result.groups > table_internal::kFastHashGroupLimit) [[unlikely]] {
+        entry = move_to_keyed_hash(entry);
+      }
       return {*entry, true};
     }
   }
@@ -492,14 +580,13 @@ auto TextMap<Value, Hash>::try_emplace(Key key, Args&&... args) -> std::pair<Ent
 template <typename Value, TextHasher Hash>
 std::size_t TextMap<Value, Hash>::groups_probed(std::string_view key) const noexcept {
   if (capacity_ == 0) return 0;
-  const std::size_t hash = Hash{}(key);
-  const std::uint8_t byte = text_table_internal::control_byte(hash);
-  text_table_internal::ProbeSequence probe(hash, group_mask());
+  const std::size_t hash = this->hash(key);
+  const std::uint8_t byte = table_internal::control_byte(hash);
+  table_internal::ProbeSequence probe(hash, group_mask());
   for (std::size_t groups = 1;; ++groups, probe.next()) {
-    const text_table_internal::Group group(control_ + probe.first_slot());
+    const table_internal::Group group(control_ + probe.first_slot());
     for (auto match = group.match(byte); match; match.drop_first()) {
-      if (text_table_internal::same_bytes(entries_[probe.first_slot() + match.first()].key(),
-                                          key)) {
+      if (table_internal::same_bytes(entries_[probe.first_slot() + match.first()].key(), key)) {
         return groups;
       }
     }
@@ -516,29 +603,31 @@ std::size_t TextMap<Value, Hash>::block_bytes(std::size_t capacity) {
 
 template <typename Value, TextHasher Hash>
 auto TextMap<Value, Hash>::search(std::string_view key, std::size_t hash) const noexcept -> Search {
-  const std::uint8_t byte = text_table_internal::control_byte(hash);
-  text_table_internal::ProbeSequence probe(hash, group_mask());
+  const std::uint8_t byte = table_internal::control_byte(hash);
+  table_internal::ProbeSequence probe(hash, group_mask());
   while (true) {
     const std::size_t first = probe.first_slot();
-    const text_table_internal::Group group(control_ + first);
+    const table_internal::Group group(control_ + first);
     for (auto match = group.match(byte); match; match.drop_first()) {
       const std::size_t slot = first + match.first();
-      if (text_table_internal::same_bytes(entries_[slot].key(), key)) return {slot, true};
+      if (table_internal::same_bytes(entries_[slot].key(), key)) {
+        return {slot, static_cast<std::uint32_t>(probe.groups()), true};
+      }
     }
-    if (const auto empty = group.match_empty()) return {first + empty.first(), false};
+    if (const auto empty = group.match_empty()) {
+      return {first + empty.first(), static_cast<std::uint32_t>(probe.groups()), false};
+    }
     probe.next();
   }
 }
 
 template <typename Value, TextHasher Hash>
-std::size_t TextMap<Value, Hash>::first_empty_slot(const std::uint8_t* control,
-                                                   std::size_t capacity,
-                                                   std::size_t hash) noexcept {
-  text_table_internal::ProbeSequence probe(hash, capacity / text_table_internal::kGroupWidth - 1);
+auto TextMap<Value, Hash>::first_empty_slot(std::size_t hash) const noexcept -> FreeSlot {
+  table_internal::ProbeSequence probe(hash, group_mask());
   while (true) {
     const std::size_t first = probe.first_slot();
-    if (const auto empty = text_table_internal::Group(control + first).match_empty()) {
-      return first + empty.first();
+    if (const auto empty = table_internal::Group(control_ + first).match_empty()) {
+      return {first + empty.first(), probe.groups()};
     }
     probe.next();
   }
@@ -549,31 +638,60 @@ template <typename... Args>
 auto TextMap<Value, Hash>::grow_and_insert(std::size_t hash, std::string&& key, Args&&... args)
     -> Entry& {
   TextMap grown;
-  grown.allocate_block(capacity_ == 0 ? text_table_internal::kGroupWidth : capacity_ * 2);
+  grown.keyed_ = keyed_;
+  grown.allocate_block(capacity_ == 0 ? table_internal::kGroupWidth : capacity_ * 2);
 
   // The new entry first, while `args` may still refer to an entry of the old block. If building it
   // throws, `grown` releases its block and this table is unchanged.
-  const std::size_t slot = first_empty_slot(grown.control_, grown.capacity_, hash);
-  auto* entry = ::new (static_cast<void*>(grown.entries_ + slot))
+  const FreeSlot free = grown.first_empty_slot(hash);
+  auto* entry = ::new (static_cast<void*>(grown.entries_ + free.slot))
       Entry(std::move(key), std::forward<Args>(args)...);
-  grown.control_[slot] = text_table_internal::control_byte(hash);
+  grown.control_[free.slot] = table_internal::control_byte(hash);
   grown.size_ = 1;
 
   // Then every old entry, rehashed into the new block. Neither hashing nor moving can fail.
+  const std::size_t most_groups = std::max(free.groups, move_entries_into(grown, entry));
+  swap(grown);
+  if (!keyed_ && most_groups > table_internal::kFastHashGroupLimit) [[unlikely]] {
+    entry = move_to_keyed_hash(entry);
+  }
+  return *entry;
+}
+
+template <typename Value, TextHasher Hash>
+std::size_t TextMap<Value, Hash>::move_entries_into(TextMap& target, Entry*& tracked) noexcept {
+  std::size_t most_groups = 0;
   for (std::size_t old = 0; old < capacity_; ++old) {
-    if (control_[old] == text_table_internal::kEmpty) continue;
+    if (control_[old] == table_internal::kEmpty) continue;
     Entry* const moving = entries_ + old;
-    const std::size_t moving_hash = Hash{}(moving->key());
-    const std::size_t to = first_empty_slot(grown.control_, grown.capacity_, moving_hash);
-    ::new (static_cast<void*>(grown.entries_ + to)) Entry(std::move(*moving));
-    grown.control_[to] = text_table_internal::control_byte(moving_hash);
-    ++grown.size_;
+    const std::size_t moving_hash = target.hash(moving->key());
+    const FreeSlot to = target.first_empty_slot(moving_hash);
+    most_groups = std::max(most_groups, to.groups);
+    ::new (static_cast<void*>(target.entries_ + to.slot)) Entry(std::move(*moving));
+    target.control_[to.slot] = table_internal::control_byte(moving_hash);
+    ++target.size_;
+    if (tracked == moving) tracked = target.entries_ + to.slot;
     std::destroy_at(moving);
-    control_[old] = text_table_internal::kEmpty;
+    control_[old] = table_internal::kEmpty;
     --size_;
   }
-  swap(grown);
-  return *entry;
+  return most_groups;
+}
+
+template <typename Value, TextHasher Hash>
+auto TextMap<Value, Hash>::move_to_keyed_hash(Entry* tracked) -> Entry* {
+  TextMap keyed;
+  keyed.keyed_ = true;
+  try {
+    keyed.allocate_block(capacity_);
+  } catch (const std::bad_alloc&) {
+    // The insertion has happened and the table is sound on the fast hash; the next long insertion
+    // tries again.
+    return tracked;
+  }
+  move_entries_into(keyed, tracked);
+  swap(keyed);
+  return tracked;
 }
 
 template <typename Value, TextHasher Hash>
@@ -581,7 +699,7 @@ void TextMap<Value, Hash>::allocate_block(std::size_t capacity) {
   void* block = ::operator new (block_bytes(capacity), std::align_val_t{kBlockAlignment});
   entries_ = static_cast<Entry*>(block);
   control_ = static_cast<std::uint8_t*>(block) + capacity * sizeof(Entry);
-  std::memset(control_, text_table_internal::kEmpty, capacity);
+  std::memset(control_, table_internal::kEmpty, capacity);
   capacity_ = capacity;
 }
 
@@ -590,7 +708,7 @@ void TextMap<Value, Hash>::destroy() noexcept {
   if (capacity_ == 0) return;
   if constexpr (!std::is_trivially_destructible_v<Entry>) {
     for (std::size_t slot = 0; slot < capacity_; ++slot) {
-      if (control_[slot] != text_table_internal::kEmpty) std::destroy_at(entries_ + slot);
+      if (control_[slot] != table_internal::kEmpty) std::destroy_at(entries_ + slot);
     }
   }
   ::operator delete (static_cast<void*>(entries_), std::align_val_t{kBlockAlignment});
@@ -606,8 +724,9 @@ void TextMap<Value, Hash>::swap(TextMap& other) noexcept {
   std::swap(control_, other.control_);
   std::swap(capacity_, other.capacity_);
   std::swap(size_, other.size_);
+  std::swap(keyed_, other.keyed_);
 }
 
-}  // namespace dashboard
+}  // namespace text_table
 
-#endif  // DASHBOARD_TEXT_TABLE_H_
+#endif  // TEXT_TABLE_TEXT_TABLE_H_

@@ -1,14 +1,13 @@
-// Every TextHash in a process hashes under the same key, including when the dashboard library is a
-// shared library and the caller hashes with its own inline copy of TextHash. Were the library and
-// its caller to draw a key each, a card written by the library could not be found by the caller's
-// lookups, and the other way round.
+// The card map's entries are written by the dashboard library and read by its callers, each with
+// its own inline copy of the table's code. Both must hash under the one process key, also when the
+// dashboard and the text table are shared libraries; were each to draw a key, a card written by the
+// library could not be found by the caller's lookups, and the other way round.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "dashboard/dashboard_view_state.h"
-#include "dashboard/text_hash.h"
 
 namespace dashboard {
 namespace {
@@ -22,7 +21,7 @@ std::vector<std::string> some_recipient_ids() {
   return ids;
 }
 
-TEST(ProcessKeyTest, CardsTheLibraryWritesAreFoundByTheCallersLookups) {
+TEST(SharedHashKeyTest, CardsTheLibraryWritesAreFoundByTheCallersLookups) {
   DashboardViewState state;
   for (const std::string& id : some_recipient_ids()) state.set_card_refreshing(id, true);
 
@@ -31,7 +30,7 @@ TEST(ProcessKeyTest, CardsTheLibraryWritesAreFoundByTheCallersLookups) {
   }
 }
 
-TEST(ProcessKeyTest, CardsTheCallerWritesAreFoundByTheLibrary) {
+TEST(SharedHashKeyTest, CardsTheCallerWritesAreFoundByTheLibrary) {
   CardMap cards;
   for (const std::string& id : some_recipient_ids()) cards.try_emplace(id);
 

@@ -1,0 +1,247 @@
+#include "text_table/text_hash.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "text_table/text_table.h"
+
+namespace text_table {
+namespace {
+
+// The key of the published test vectors: bytes 00 01 .. 0f.
+constexpr HashKey kVectorKey{0x0706050403020100, 0x0f0e0d0c0b0a0908};
+
+// The published SipHash-1-3 vectors (64-bit output, as in the test suite of Rust's core library):
+// key 00 01 .. 0f, message 00 01 .. of lengths 0 to 63, each read as a little-endian number.
+constexpr std::array<std::uint64_t, 64> kReferenceVectors = {
+    0xabac0158050fc4dc, 0xc9f49bf37d57ca93, 0x82cb9b024dc7d44d, 0x8bf80ab8e7ddf7fb,
+    0xcf75576088d38328, 0xdef9d52f49533b67, 0xc50d2b50c59f22a7, 0xd3927d989bb11140,
+    0x369095118d299a8e, 0x25a48eb36c063de4, 0x79de85ee92ff097f, 0x70c118c1f94dc352,
+    0x78a384b157b4d9a2, 0x306f760c1229ffa7, 0x605aa111c0f95d34, 0xd320d86d2a519956,
+    0xcc4fdd1a7d908b66, 0x9cf2689063dbd80c, 0x8ffc389cb473e63e, 0xf21f9de58d297d1c,
+    0xc0dc2f46a6cce040, 0xb992abfe2b45f844, 0x7ffe7b9ba320872e, 0x525a0e7fdae6c123,
+    0xf464aeb267349c8c, 0x45cd5928705b0979, 0x3a3e35e3ca9913a5, 0xa91dc74e4ade3b35,
+    0xfb0bed02ef6cd00d, 0x88d93cb44ab1e1f4, 0x540f11d643c5e663, 0x2370dd1f8c21d1bc,
+    0x81157b6c16a7b60d, 0x4d54b9e57a8ff9bf, 0x759f12781f2a753e, 0xcea1a3bebf186b91,
+    0x2cf508d3ada26206, 0xb6101c2da3c33057, 0xb3f47496ae3a36a1, 0x626b57547b108392,
+    0xc1d2363299e41531, 0x667cc1923f1ad944, 0x65704ffec8138825, 0x24f280d1c28949a6,
+    0xc2ca1cedfaf8876b, 0xc2164bfc9f042196, 0xa16e9c9368b1d623, 0x49fb169c8b5114fd,
+    0x9f3143f8df074c46, 0xc6fdaf2412cc86b3, 0x7eaf49d10a52098f, 0x1cf313559d292f9a,
+    0xc44a30dda2f41f12, 0x36fae98943a71ed0, 0x318fb34c73f0bce6, 0xa27abf3670a7e980,
+    0xb4bcc0db243c6d75, 0x23f8d852fdb71513, 0x8f035f4da67d8a08, 0xd89cd0e5b7e8f148,
+    0xf6f4e6bcf7a644ee, 0xaec59ad80f1837f2, 0xc3b2f6154b6694e0, 0x9d199062b7bbb3a8,
+};
+
+// The vector messages: byte i is i.
+constexpr std::array<char, 64> kVectorBytes = [] {
+  std::array<char, 64> bytes{};
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i);
+  return bytes;
+}();
+
+constexpr std::string_view vector_message(std::size_t length) {
+  return {kVectorBytes.data(), length};
+}
+
+// The hash is constexpr, and the compile-time path (byte by byte) gives the same vectors as the
+// run-time path (whole-word loads) that the test below checks.
+constexpr bool matches_every_vector() {
+  for (std::size_t length = 0; length < kReferenceVectors.size(); ++length) {
+    if (siphash13(kVectorKey, vector_message(length)) != kReferenceVectors[length]) return false;
+  }
+  return true;
+}
+static_assert(matches_every_vector());
+
+TEST(SipHash13Test, MatchesThePublishedVectors) {
+  for (std::size_t length = 0; length < kReferenceVectors.size(); ++length) {
+    SCOPED_TRACE("message length " + std::to_string(length));
+    EXPECT_EQ(siphash13(kVectorKey, vector_message(length)), kReferenceVectors[length]);
+  }
+}
+
+TEST(SipHash13Test, ReadsMessagesWhereverTheyStart) {
+  // Whole-word loads must not depend on the alignment of the text.
+  std::array<char, 64 + 8> shifted{};
+  for (std::size_t offset = 1; offset < 8; ++offset) {
+    std::copy(kVectorBytes.begin(), kVectorBytes.end(), shifted.begin() + offset);
+    for (std::size_t length = 0; length < kReferenceVectors.size(); ++length) {
+      ASSERT_EQ(siphash13(kVectorKey, {shifted.data() + offset, length}), kReferenceVectors[length])
+          << "offset " << offset << ", length " << length;
+    }
+  }
+}
+
+TEST(SipHash13Test, DependsOnBothHalvesOfTheKey) {
+  EXPECT_NE(siphash13({0, 0}, "r-1"), siphash13({0, 1}, "r-1"));
+  EXPECT_NE(siphash13({0, 0}, "r-1"), siphash13({1, 0}, "r-1"));
+}
+
+TEST(MixHashTest, DependsOnBothHalvesOfTheKeyAtEveryLength) {
+  // Short texts, texts of one and two loads, and texts hashed sixteen bytes at a time all take
+  // each half of the key into account.
+  for (const std::size_t length : {0, 1, 3, 4, 8, 16, 17, 32, 33, 100}) {
+    const std::string text(length, 'r');
+    SCOPED_TRACE("length " + std::to_string(length));
+    EXPECT_NE(mix_hash({0, 0}, text), mix_hash({0, 1}, text));
+    EXPECT_NE(mix_hash({0, 0}, text), mix_hash({1, 0}, text));
+    EXPECT_NE(mix_hash(kVectorKey, text),
+              mix_hash({kVectorKey.k0 ^ (1ULL << 63), kVectorKey.k1}, text));
+  }
+}
+
+TEST(TextHashTest, HashesUnderTheProcessKeysAndNoFixedOnes) {
+  const ProcessKeys& keys = process_keys();
+  const HashKey fixed_keys[] = {{0, 0}, kVectorKey, {0, 1}, {1, 0}};
+  for (const HashKey& fixed : fixed_keys) {
+    EXPECT_NE(keys.keyed, fixed);
+    EXPECT_NE(keys.fast, fixed);
+  }
+  EXPECT_NE(keys.keyed, keys.fast);
+
+  for (const std::string_view text : {"", "r-1", "an id of thirty-two bytes, exact"}) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(TextHash::keyed(text), siphash13(keys.keyed, text));
+    EXPECT_EQ(TextHash::fast(text), mix_hash(keys.fast, text));
+    for (const HashKey& fixed : fixed_keys) {
+      EXPECT_NE(TextHash::keyed(text), siphash13(fixed, text));
+      EXPECT_NE(TextHash::fast(text), mix_hash(fixed, text));
+    }
+  }
+}
+
+// Each test below holds for both of TextHash's hashes.
+struct NamedHash {
+  const char* name;
+  std::size_t (*hash)(std::string_view);
+};
+constexpr NamedHash kBothHashes[] = {
+    {"fast", [](std::string_view text) { return TextHash::fast(text); }},
+    {"keyed", [](std::string_view text) { return TextHash::keyed(text); }},
+};
+
+TEST(TextHashTest, IsStableWithinTheProcessAcrossThreads) {
+  const std::vector<std::string> texts = {"",
+                                          "r-1",
+                                          "R-1",
+                                          "r-1 ",
+                                          std::string("r\0"
+                                                      "1",
+                                                      3),
+                                          std::string(1000, 'x')};
+  for (const NamedHash& named : kBothHashes) {
+    SCOPED_TRACE(named.name);
+    std::vector<std::size_t> here;
+    here.reserve(texts.size());
+    for (const std::string& text : texts) here.push_back(named.hash(text));
+
+    std::vector<std::size_t> there;
+    there.reserve(texts.size());
+    std::thread([&] {
+      for (const std::string& text : texts) there.push_back(named.hash(text));
+    }).join();
+
+    EXPECT_EQ(here, there);
+    // Texts that differ in case, a blank or a byte after a NUL hash apart (with overwhelming odds).
+    for (std::size_t i = 0; i < here.size(); ++i) {
+      for (std::size_t j = i + 1; j < here.size(); ++j) {
+        EXPECT_NE(here[i], here[j]) << i << ", " << j;
+      }
+    }
+  }
+}
+
+TEST(TextHashTest, EveryByteOfTheTextCounts) {
+  // For each length up to 64 and each position in it, the 256 texts that differ only in the byte at
+  // that position hash to 256 different values. A hash that skipped any byte (past the first word,
+  // in the last partial word, between overlapping loads, ...) would give them all one value.
+  for (const NamedHash& named : kBothHashes) {
+    for (std::size_t length = 1; length <= 64; ++length) {
+      for (std::size_t position = 0; position < length; ++position) {
+        std::string text(length, 'r');
+        std::vector<std::size_t> hashes;
+        hashes.reserve(256);
+        for (int byte = 0; byte < 256; ++byte) {
+          text[position] = static_cast<char>(byte);
+          hashes.push_back(named.hash(text));
+        }
+        std::sort(hashes.begin(), hashes.end());
+        ASSERT_EQ(std::unique(hashes.begin(), hashes.end()), hashes.end())
+            << named.name << ": texts of length " << length << " that differ only at " << position
+            << " collide";
+      }
+    }
+  }
+}
+
+TEST(TextHashTest, LengthCounts) {
+  // Texts of zeros of every length up to 64 hash apart: a hash that padded with zeros and left the
+  // length out would give several of them one value.
+  for (const NamedHash& named : kBothHashes) {
+    std::vector<std::size_t> hashes;
+    for (std::size_t length = 0; length <= 64; ++length) {
+      hashes.push_back(named.hash(std::string(length, '\0')));
+    }
+    std::sort(hashes.begin(), hashes.end());
+    EXPECT_EQ(std::unique(hashes.begin(), hashes.end()), hashes.end()) << named.name;
+  }
+}
+
+// A table that uses only one of TextHash's hashes, whatever it meets.
+template <bool kKeyed>
+struct OnlyOneHash {
+  static std::size_t fast(std::string_view text) noexcept {
+    return kKeyed ? TextHash::keyed(text) : TextHash::fast(text);
+  }
+  static std::size_t keyed(std::string_view text) noexcept { return fast(text); }
+};
+
+template <typename Hash>
+class SpreadTest : public ::testing::Test {};
+using BothHashes = ::testing::Types<OnlyOneHash<false>, OnlyOneHash<true>>;
+TYPED_TEST_SUITE(SpreadTest, BothHashes);
+
+TYPED_TEST(SpreadTest, SpreadsIdsThatShareALongPrefixOverTheTable) {
+  // 10,000 ids of 43 bytes that differ only in their last two, and 10,000 short ones. Every search
+  // for one of them reads a handful of groups at most; with a hash that ignored the last bytes
+  // they would all share one probe sequence, and the last ones inserted would be more than a
+  // thousand groups away.
+  const std::string prefix = "recipient/with-a-long-common-prefix/0000-";
+  for (const std::string& start : {prefix, std::string("r")}) {
+    TextMap<int, TypeParam> ids;
+    std::vector<std::string> inserted;
+    for (int i = 0; i < 10'000; ++i) {
+      std::string id = start;
+      id.push_back(static_cast<char>(i / 256));
+      id.push_back(static_cast<char>(i % 256));
+      inserted.push_back(id);
+      ids.try_emplace(std::move(id), i);
+    }
+    ASSERT_EQ(ids.size(), inserted.size());
+
+    std::size_t most = 0;
+    std::size_t total = 0;
+    for (const std::string& id : inserted) {
+      const std::size_t groups = ids.groups_probed(id);
+      most = std::max(most, groups);
+      total += groups;
+    }
+    // With a well-spread hash (capacity 16,384) the mean is about 1.03 groups and the most about
+    // 5; the bounds leave room for any draw of the process keys.
+    EXPECT_LE(most, 16u) << "ids of " << inserted.front().size() << " bytes";
+    EXPECT_LE(total, inserted.size() * 5 / 4)
+        << "a search reads more than 1.25 groups on average, ids of " << inserted.front().size()
+        << " bytes";
+  }
+}
+
+}  // namespace
+}  // namespace text_table
