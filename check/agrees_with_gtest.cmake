@@ -46,18 +46,9 @@ function(run_in out_var program folder)
   if(DEFINED flag_file)
     file(WRITE "${folder}/flags" "${flag_file}")
   endif()
-  # Under Wine on a loaded machine a program now and then ends with status 1 before it starts,
-  # having printed nothing at all, which neither program ever does once it runs; such a start is
-  # tried again, twice at most. Natively every run counts as it comes.
-  foreach(attempt RANGE 2)
-    execute_process(COMMAND ${EMULATOR} ${program} ${ARGN}
-      WORKING_DIRECTORY "${folder}"
-      RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
-    if(NOT EMULATOR OR status EQUAL 0 OR NOT "${out}${err}" STREQUAL "")
-      break()
-    endif()
-    message(STATUS "${program} ${ARGN}: status ${status} and no output under ${EMULATOR}; again")
-  endforeach()
+  execute_process(COMMAND ${EMULATOR} ${program} ${ARGN}
+    WORKING_DIRECTORY "${folder}"
+    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
 
   get_filename_component(name "${program}" NAME_WE)
   file(GLOB_RECURSE left LIST_DIRECTORIES false RELATIVE "${folder}" "${folder}/*")
