@@ -269,7 +269,7 @@ int run_check(int argc, char** argv, std::span<const ScenarioRecord> records,
   // GoogleTest's own does.
   const std::string filter = GTEST_FLAG_GET(filter);
   const bool selected = std::any_of(records.begin(), records.end(), [&](const ScenarioRecord& r) {
-    return filter_selects(filter, "scenarios." + std::string(r.name));
+    return filter_selects(filter, std::string(scenarios::kSuiteName) + "." + r.name);
   });
   if (!selected) return fail("no scenario was selected (the filter is '" + filter + "')");
   if (!GTEST_FLAG_GET(list_tests) && GTEST_FLAG_GET(repeat) == 0) {

@@ -31,7 +31,7 @@ void run_scenario(const ScenarioRecord& record) {
 void register_with_harness(std::span<const ScenarioRecord> records) {
   for (const ScenarioRecord& record : records) {
     // GoogleTest takes ownership of the test object that the factory returns.
-    testing::RegisterTest("scenarios", record.name, nullptr, nullptr, record.file, record.line,
+    testing::RegisterTest(kSuiteName, record.name, nullptr, nullptr, record.file, record.line,
                           [record]() -> ScenarioTest* { return new ScenarioTest(record); });
   }
 }
