@@ -152,10 +152,6 @@ struct SipState {
   }
 };
 
-}  // namespace hash_internal
-
-namespace hash_internal {
-
 // The 128-bit product of two words, as its low and high halves.
 struct Product {
   std::uint64_t low;

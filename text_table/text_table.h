@@ -579,19 +579,7 @@ auto TextMap<Value, Hash>::try_emplace(Key key, Args&&... args) -> std::pair<Ent
 
 template <typename Value, TextHasher Hash>
 std::size_t TextMap<Value, Hash>::groups_probed(std::string_view key) const noexcept {
-  if (capacity_ == 0) return 0;
-  const std::size_t hash = this->hash(key);
-  const std::uint8_t byte = table_internal::control_byte(hash);
-  table_internal::ProbeSequence probe(hash, group_mask());
-  for (std::size_t groups = 1;; ++groups, probe.next()) {
-    const table_internal::Group group(control_ + probe.first_slot());
-    for (auto match = group.match(byte); match; match.drop_first()) {
-      if (table_internal::same_bytes(entries_[probe.first_slot() + match.first()].key(), key)) {
-        return groups;
-      }
-    }
-    if (group.match_empty()) return groups;
-  }
+  return capacity_ == 0 ? 0 : search(key, hash(key)).groups;
 }
 
 template <typename Value, TextHasher Hash>
