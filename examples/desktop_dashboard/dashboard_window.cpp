@@ -86,7 +86,10 @@ DashboardWindow::DashboardWindow(DashboardCards cards, RefreshRunner& runner, QW
     frame->setFrameShape(QFrame::StyledPanel);
     frame->setMinimumWidth(180);
     auto* card_layout = new QVBoxLayout(frame);
+    // Ids and messages are shown as they are: a QLabel would otherwise render text that looks like
+    // markup as rich text.
     auto* id = new QLabel(to_qstring(recipient_id));
+    id->setTextFormat(Qt::PlainText);
     id->setStyleSheet(QStringLiteral("font-size: 13pt; font-weight: bold;"));
     card_layout->addWidget(id);
 
@@ -96,6 +99,7 @@ DashboardWindow::DashboardWindow(DashboardCards cards, RefreshRunner& runner, QW
     card_layout->addWidget(widgets.state);
     widgets.message = new QLabel;
     widgets.message->setObjectName(object_name("message", recipient_id));
+    widgets.message->setTextFormat(Qt::PlainText);
     widgets.message->setWordWrap(true);
     widgets.message->setStyleSheet(QStringLiteral("color: #b00020;"));
     card_layout->addWidget(widgets.message);

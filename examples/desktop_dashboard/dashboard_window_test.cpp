@@ -126,6 +126,7 @@ class DashboardWindowTest : public QObject {
   void refreshAllSendsOneAllCommand();
   void refreshAllWhileACardRefreshesWaitsForBoth();
   void failedRefreshShowsErrorAndARetryClearsIt();
+  void messageThatLooksLikeMarkupIsShownAsText();
   void eventLoopTurnsWhileARefreshIsInFlight();
   void answersArriveOnTheUiThread();
   void closingTheWindowWhileARefreshIsInFlight();
@@ -244,6 +245,19 @@ void DashboardWindowTest::failedRefreshShowsErrorAndARetryClearsIt() {
   QVERIFY(!dashboard.message("r-3")->isVisible());
   QCOMPARE(dashboard.all_calls(),
            (std::vector<std::string>{"refresh_recipient r-3", "refresh_recipient r-3"}));
+}
+
+void DashboardWindowTest::messageThatLooksLikeMarkupIsShownAsText() {
+  // A backend's message is outside text: shown as rich text, it could restyle the window or load
+  // images.
+  const std::string id = "<img src=\"x.png\"><b>r-7</b>";
+  ShownDashboard dashboard({id}, {{id, dashboard::RefreshControl::Button}});
+
+  dashboard.click(id);
+
+  QTRY_COMPARE(dashboard.state(id), QStringLiteral("Error"));
+  QCOMPARE(dashboard.message(id)->text(), QString::fromStdString("cannot reach " + id));
+  QCOMPARE(dashboard.message(id)->textFormat(), Qt::PlainText);
 }
 
 void DashboardWindowTest::eventLoopTurnsWhileARefreshIsInFlight() {
