@@ -26,8 +26,14 @@ run=$root/build/fuzz/runs/$target
 mkdir -p "$work" "$artifacts" "$run/tmp"
 rm -f "$run"/fuzz-*.log
 
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1}
-export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
+# The sanitizer options are the test presets' (CMakePresets.json's sanitizer-options), so a finding
+# stops a fuzz run as it fails a test; a variable already set in the environment wins.
+while IFS='=' read -r name value; do
+  [[ -n ${!name:-} ]] || export "$name=$value"
+done < <(jq -r '.testPresets[] | select(.name == "sanitizer-options") | .environment |
+  to_entries[] | "\(.key)=\(.value)"' "$root/CMakePresets.json")
+[[ -n ${ASAN_OPTIONS:-} && -n ${UBSAN_OPTIONS:-} ]] ||
+  { echo "no sanitizer options in $root/CMakePresets.json" >&2; exit 2; }
 # -jobs writes its logs into the working folder, and -fork and -merge their files into TMPDIR.
 cd "$run"
 export TMPDIR=$run/tmp
