@@ -1,5 +1,6 @@
-// A whole run of the check executable beside a run of the same harness with three empty tests.
-// Each iteration starts the program, sends its output to /dev/null and waits for it to end.
+// A whole run of the check executable beside a run of its GoogleTest twin, the same harness with
+// the same three test names and empty bodies: the twin is the floor a run of the check cannot go
+// below. Each iteration starts the program, sends its output to /dev/null and waits for it to end.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -40,7 +41,7 @@ void BM_Run(benchmark::State& state, const char* program) {
 BENCHMARK_CAPTURE(BM_Run, check_executable, CHECK_EXECUTABLE)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK_CAPTURE(BM_Run, empty_harness, EMPTY_HARNESS)
+BENCHMARK_CAPTURE(BM_Run, gtest_twin, GTEST_TWIN)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
