@@ -70,3 +70,16 @@ add_test(NAME install.check_runs_from_its_prefix
     -P ${CMAKE_CURRENT_LIST_DIR}/expect_installed_run.cmake)
 set_tests_properties(install.check_runs_from_its_prefix PROPERTIES
   TIMEOUT ${DASHBOARD_REFRESH_TEST_TIMEOUT})
+
+# The README's example, built against this build installed into a prefix of its own and run:
+# the install rules, the exported package and the public headers are what an application uses, so
+# the example is tried against those rather than the build's own targets. Two builds, hence a
+# timeout of its own.
+add_test(NAME readme.example_runs_against_the_installed_package
+  COMMAND ${CMAKE_COMMAND} -DREADME=${PROJECT_SOURCE_DIR}/README.md
+    -DBUILD_DIR=${PROJECT_BINARY_DIR} -DWORK=${PROJECT_BINARY_DIR}/readme-example
+    "-DGENERATOR=${CMAKE_GENERATOR}" "-DMAKE_PROGRAM=${CMAKE_MAKE_PROGRAM}"
+    "-DCOMPILER=${CMAKE_CXX_COMPILER}" "-DFLAGS=${CMAKE_CXX_FLAGS}"
+    "-DLINKER_FLAGS=${CMAKE_EXE_LINKER_FLAGS}" "-DBUILD_TYPE=${CMAKE_BUILD_TYPE}"
+    -P ${CMAKE_CURRENT_LIST_DIR}/expect_readme_example.cmake)
+set_tests_properties(readme.example_runs_against_the_installed_package PROPERTIES TIMEOUT 120)
