@@ -7,11 +7,8 @@
 //
 // Every case is named BM_<Case>, its floor BM_<Case>_Baseline and the natural form (a std::visit
 // that fills a default outcome, as most code would) BM_<Case>_Natural, registered side by side so
-// that all three run in the same process; bench/run_benchmarks pairs them by name.
-//
-// With g++ 12 every pair compiles to the same machine code, and g++'s identical-code folding
-// (-fipa-icf, on at -O2) leaves one copy that both names run: a ratio away from 1.00 there is the
-// machine's noise.
+// that all three run in the same process; bench/run_benchmarks pairs them by name. How to read
+// the pairs, and what the compilers make of them, is in docs/benchmarks.md.
 #include <benchmark/benchmark.h>
 
 #include <optional>
@@ -31,11 +28,9 @@ namespace dispatch_bench {
 inline std::optional<std::string> absent_text() { return std::nullopt; }
 
 // The floor: what a programmer would write by hand for this one job, with the dispatcher's
-// interface and types, one return statement for each kind of command and answer. Every field of
-// each outcome is a run-time value, as a careful hand-writer would have it for g++ 12: written
-// with constants, `{std::nullopt, true, std::nullopt}`, the outcome is first cleared whole, which
-// costs more than the rest of the dispatch. Declared inline, as the dispatcher is, so the
-// compiler weighs inlining the two alike.
+// interface and types, one return statement for each kind of command and answer, and every field
+// of each outcome a run-time value rather than a constant, as the dispatcher builds it. Declared
+// inline, as the dispatcher is, so the compiler weighs inlining the two alike.
 template <typename Backend>
 inline refresh::RefreshOutcome hand_written_dispatch(const Backend& backend,
                                                      refresh::RefreshCommand command) {

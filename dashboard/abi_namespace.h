@@ -5,7 +5,7 @@
 // libstdc++ has two std::string layouts, chosen per translation unit by _GLIBCXX_USE_CXX11_ABI. A
 // card holds strings. The card operations are inline, so a program compiles them with its own
 // layout; but a program built with the other layout than the library must not meet the library's
-// compiled code (a card's text form today; whatever moves out of line tomorrow), which would read
+// compiled code (a card's text form, and whatever else the library compiles), which would read
 // the program's cards and strings as the wrong type. The namespace's name says the layout and is
 // part of every mangled name, so such a program gets "undefined reference to
 // dashboard::v1_cow_string::..." when it links. Other standard libraries have one layout and get a

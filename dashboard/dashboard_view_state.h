@@ -118,8 +118,8 @@ class DashboardViewState {
 const CardViewState* find_card(const CardMap& cards, std::string_view recipient_id);
 
 // Defined here, below the interface, so that the card operations inline into their callers: each
-// is a few instructions around one table search, and as out-of-line calls from another library
-// they cost a caller's loop more than a table that is inlined whole.
+// is a few instructions around one table search, and none of them is in the library's compiled
+// code (docs/benchmarks.md measures them).
 
 // Get-or-create. The id is copied into a new owned key once per call, before the search, and
 // hashed once: the key hashes the caller's bytes, which are the copy's, so that hashing need not

@@ -29,23 +29,18 @@ inline std::optional<std::string> absent_text() { return std::nullopt; }
 // `backend` is borrowed for the call only. Safe to call from several threads at once as far as the
 // dispatcher goes; whether `backend` tolerates that is up to the backend.
 //
-// Always inlined: the dispatch is a few instructions around the backend's call, and left to their
-// own measure g++ and clang 14 each kept it out of line in a caller's loop, where the call cost
-// more than the dispatch (clang 14: 1.35 times the hand-written floor against a backend in another
-// file).
+// Always inlined into its caller: the dispatch is a few instructions around the backend's call,
+// and it is meant to cost no more than that call written out by hand (docs/benchmarks.md).
 template <RefreshBackend Backend>
 [[gnu::always_inline]] inline RefreshOutcome dispatch_refresh_command(const Backend& backend,
                                                                       RefreshCommand command) {
   static_assert(std::variant_size_v<RefreshCommand> == 2, "dispatch every alternative");
   // Each outcome is built in a return statement of its own, straight into the caller's object, and
-  // every field of it is a run-time value. Both choices are about cost, not behaviour: with g++ 12,
-  // a constant anywhere in the initializer (true, std::nullopt) makes it clear all 88 bytes of the
-  // outcome first (`rep stosq`), which costs more than the rest of a dispatch; and one return
-  // statement shared by several answers hides from the compiler what each answer holds (a
-  // message's length, say), so it copies the message with a loop instead of two stores.
-  // bench/dispatch_bench.cpp measures this form beside the natural one (a std::visit that fills a
-  // default-built outcome, BM_*_Natural) and beside the same form written by hand (BM_*_Baseline).
-  // Run bench/run_benchmarks for the figures (docs/benchmarks.md).
+  // every field of it is a run-time value, never a constant such as true or std::nullopt. The form
+  // is about cost, not behaviour: it lets the compiler see what each answer holds and build only
+  // that. Keep it when changing this function; bench/dispatch_bench.cpp measures it against the
+  // same form written by hand and against a std::visit that fills a default-built outcome, and
+  // docs/benchmarks.md says what each costs and why.
   if (Recipient* const recipient = std::get_if<Recipient>(&command)) {
     RefreshResult answer = backend.refresh_recipient(recipient->recipient_id);
     RefreshFailure* const failure = std::get_if<RefreshFailure>(&answer);

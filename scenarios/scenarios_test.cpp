@@ -66,9 +66,9 @@ void run_rounds(const ScenarioRecord& record, int rounds, SideBySideResult& resu
   }
 }
 
-// Holds every worker until the last one arrives, so that they start together. Not std::latch: in
-// the MinGW-w64 build under Wine, whose libstdc++ has no futex to wait on, a worker now and then
-// slept on in arrive_and_wait after the count reached zero, and the test hung.
+// Holds every worker until the last one arrives, so that they start together. A mutex and a
+// condition variable rather than std::latch: the MinGW-w64 libstdc++'s latch has no futex to wait
+// on and, under Wine, can leave a worker asleep in arrive_and_wait after the count reaches zero.
 class StartGate {
  public:
   explicit StartGate(int workers) : waiting_(workers) {}

@@ -11,8 +11,8 @@
 //   counts also include malloc, calloc and realloc, such as the C++ runtime's exception objects.
 // - Under valgrind, memcheck swaps a program's own operator new for its own unless it runs with
 //   --soname-synonyms=somalloc=nouserintercepts; with that option the plain build's counting works,
-//   and memcheck sees the replacements' malloc and free, so it no longer tells `delete` from
-//   `delete[]` (the AddressSanitizer build still does).
+//   and memcheck sees the replacements' malloc and free, so it cannot tell `delete` from
+//   `delete[]` (the AddressSanitizer build can).
 //
 // A count that silently stays at zero would let every "allocates nothing" test pass, so the
 // counter proves itself: the first use on each thread allocates and releases one block through
