@@ -41,8 +41,6 @@ void BM_Run(benchmark::State& state, const char* program) {
 BENCHMARK_CAPTURE(BM_Run, check_executable, CHECK_EXECUTABLE)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK_CAPTURE(BM_Run, gtest_twin, GTEST_TWIN)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_Run, gtest_twin, GTEST_TWIN)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
