@@ -1,5 +1,7 @@
 #include "dashboard/hash_key_test_module.h"
 
+#include "text_table/text_hash.h"
+
 namespace dashboard::hash_key_test_module {
 
 void set_cards_refreshing(DashboardViewState& state, const std::vector<std::string>& ids) {
@@ -12,6 +14,10 @@ std::vector<std::string> ids_found(const CardMap& cards, const std::vector<std::
     if (find_card(cards, id) != nullptr) found.push_back(id);
   }
   return found;
+}
+
+Hashes hashes_in_module(std::string_view text) {
+  return {text_table::TextHash::fast(text), text_table::TextHash::keyed(text)};
 }
 
 FindCard find_card_in_module() { return &find_card; }

@@ -6,7 +6,9 @@
 #ifndef DASHBOARD_HASH_KEY_TEST_MODULE_H_
 #define DASHBOARD_HASH_KEY_TEST_MODULE_H_
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dashboard/dashboard_view_state.h"
@@ -24,6 +26,15 @@ HASH_KEY_TEST_MODULE_API void set_cards_refreshing(DashboardViewState& state,
 // order given.
 HASH_KEY_TEST_MODULE_API std::vector<std::string> ids_found(const CardMap& cards,
                                                             const std::vector<std::string>& ids);
+
+// The fast and the keyed hash of `text` as the module's copy of text_table::TextHash computes
+// them. A table uses the keyed one only once ids pile up under the fast one, which the card ids
+// of a test do not, so the test compares the hashes themselves.
+struct Hashes {
+  std::size_t fast;
+  std::size_t keyed;
+};
+HASH_KEY_TEST_MODULE_API Hashes hashes_in_module(std::string_view text);
 
 // The address of the module's own find_card, for the test to see that the module's card code is
 // not the test's.

@@ -10,6 +10,7 @@
 
 #include "dashboard/dashboard_view_state.h"
 #include "dashboard/hash_key_test_module.h"
+#include "text_table/text_hash.h"
 
 namespace dashboard {
 namespace {
@@ -27,6 +28,14 @@ std::vector<std::string> some_recipient_ids() {
 TEST(SharedHashKeyTest, TheModuleRunsItsOwnCopyOfTheCardCode) {
   // Without this the other tests could pass with both sides running the test's code.
   EXPECT_NE(hash_key_test_module::find_card_in_module(), &find_card);
+}
+
+TEST(SharedHashKeyTest, BothHashesAreTheSameInTheModuleAndHere) {
+  for (const std::string& id : some_recipient_ids()) {
+    const hash_key_test_module::Hashes there = hash_key_test_module::hashes_in_module(id);
+    EXPECT_EQ(there.fast, text_table::TextHash::fast(id)) << id << ": the fast key differs";
+    EXPECT_EQ(there.keyed, text_table::TextHash::keyed(id)) << id << ": the keyed key differs";
+  }
 }
 
 TEST(SharedHashKeyTest, CardsTheModuleWritesAreFoundHere) {
