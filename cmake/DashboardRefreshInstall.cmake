@@ -68,8 +68,9 @@ add_test(NAME install.check_runs_from_its_prefix
     "-DPROGRAM=${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:dashboard_refresh_check>"
     ${elf_checks}
     -P ${CMAKE_CURRENT_LIST_DIR}/expect_installed_run.cmake)
+# Each install writes the build's install_manifest.txt, so the tests that install take turns.
 set_tests_properties(install.check_runs_from_its_prefix PROPERTIES
-  TIMEOUT ${DASHBOARD_REFRESH_TEST_TIMEOUT})
+  TIMEOUT ${DASHBOARD_REFRESH_TEST_TIMEOUT} RESOURCE_LOCK dashboard_refresh_install_manifest)
 
 # The README's example, built against this build installed into a prefix of its own and run:
 # the install rules, the exported package and the public headers are what an application uses, so
@@ -82,4 +83,5 @@ add_test(NAME readme.example_runs_against_the_installed_package
     "-DCOMPILER=${CMAKE_CXX_COMPILER}" "-DFLAGS=${CMAKE_CXX_FLAGS}"
     "-DLINKER_FLAGS=${CMAKE_EXE_LINKER_FLAGS}" "-DBUILD_TYPE=${CMAKE_BUILD_TYPE}"
     -P ${CMAKE_CURRENT_LIST_DIR}/expect_readme_example.cmake)
-set_tests_properties(readme.example_runs_against_the_installed_package PROPERTIES TIMEOUT 120)
+set_tests_properties(readme.example_runs_against_the_installed_package PROPERTIES
+  TIMEOUT 120 RESOURCE_LOCK dashboard_refresh_install_manifest)
