@@ -40,6 +40,8 @@ foreach(variable CHECK TWIN GROUP WORK)
   endif()
 endforeach()
 
+include("${CMAKE_CURRENT_LIST_DIR}/../cmake/wine_run_notes.cmake")
+
 set(help_end "<googletestframework@googlegroups.com>.\n")
 
 # Sets `out_var` to what `program` did in `folder` with `arguments`: its status, its output and
@@ -76,15 +78,7 @@ function(run_in out_var program folder)
   execute_process(COMMAND ${launcher} ${EMULATOR} ${program} ${ARGN}
     WORKING_DIRECTORY "${folder}"
     RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  string(REGEX MATCHALL "(^|\n)wine_run[.]sh: [^\n]*" notes "${err}")
-  if(notes)
-    string(REGEX REPLACE "(^|\n)wine_run[.]sh: [^\n]*" "" err "${err}")
-    string(REGEX REPLACE "^\n" "" err "${err}")
-    foreach(note IN LISTS notes)
-      string(STRIP "${note}" note)
-      message(STATUS "${folder}: ${note}")
-    endforeach()
-  endif()
+  dashboard_refresh_take_wine_run_notes(err "${folder}: ")
 
   get_filename_component(name "${program}" NAME_WE)
   file(GLOB_RECURSE left LIST_DIRECTORIES false RELATIVE "${folder}" "${folder}/*")
