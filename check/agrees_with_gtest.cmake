@@ -19,12 +19,19 @@
 # defined elsewhere), and what the check adds after GoogleTest's help (its own --version option).
 #
 # Cases are written as
-#   compare(NAME [ENV VAR=value...] [FLAG_FILE text] [CHECK_FAILS reason] ARGS argument...)
-# FLAG_FILE writes `text` to the file "flags" in each program's folder. CHECK_FAILS marks a case
-# where the check differs on purpose: standard error must then be exactly
-# "dashboard_refresh_check: " followed by the `reason` regular expression and anything up to the
-# line's end. Each folder also holds a file "blocker", so that "blocker/report.xml" is a report path
-# that cannot be written, and an empty folder "read_only" without write permission.
+#   compare(NAME [ENV VAR=value...] [FLAG_FILE text] [FILES name text...] [BYTES name format]
+#           [UNREADABLE name text] [LAUNCHER program...] [CHECK_FAILS reason] ARGS argument...)
+# FLAG_FILE writes `text` to the file "flags" in each program's folder, FILES each `text` to the
+# file `name` beside it, BYTES what printf(1) makes of `format` (for bytes that a CMake string
+# cannot hold, such as NUL), UNREADABLE `text` to a file without read permission. LAUNCHER goes in
+# front of both programs (and the emulator). CHECK_FAILS marks a case where the check differs on
+# purpose: standard error must then be exactly "dashboard_refresh_check: " followed by the `reason`
+# regular expression and anything up to the line's end. Each folder also holds a file "blocker", so
+# that "blocker/report.xml" is a report path that cannot be written, and an empty folder
+# "read_only" without write permission.
+#
+# The emulator's own notes (lines that start with "wine_run.sh: ", on a start it tried again) are
+# taken out of standard error before it is compared, and shown in this script's output.
 cmake_minimum_required(VERSION 3.25)
 
 foreach(variable CHECK TWIN GROUP WORK)
@@ -32,6 +39,8 @@ foreach(variable CHECK TWIN GROUP WORK)
     message(FATAL_ERROR "agrees_with_gtest: ${variable} is not set")
   endif()
 endforeach()
+
+include("${CMAKE_CURRENT_LIST_DIR}/../cmake/wine_run_notes.cmake")
 
 set(help_end "<googletestframework@googlegroups.com>.\n")
 
@@ -43,16 +52,37 @@ function(run_in out_var program folder)
   file(WRITE "${folder}/blocker" "")
   file(MAKE_DIRECTORY "${folder}/read_only")
   file(CHMOD "${folder}/read_only" PERMISSIONS OWNER_READ OWNER_EXECUTE)
+  set(written blocker)
   if(DEFINED flag_file)
-    file(WRITE "${folder}/flags" "${flag_file}")
+    list(PREPEND fixture_files flags "${flag_file}")
   endif()
-  execute_process(COMMAND ${EMULATOR} ${program} ${ARGN}
+  while(fixture_files)
+    list(POP_FRONT fixture_files file_name file_text)
+    file(WRITE "${folder}/${file_name}" "${file_text}")
+    list(APPEND written "${file_name}")
+  endwhile()
+  if(DEFINED fixture_bytes)
+    list(GET fixture_bytes 0 file_name)
+    list(GET fixture_bytes 1 format)
+    execute_process(COMMAND printf "${format}" OUTPUT_FILE "${folder}/${file_name}"
+      COMMAND_ERROR_IS_FATAL ANY)
+    list(APPEND written "${file_name}")
+  endif()
+  if(DEFINED fixture_unreadable)
+    list(GET fixture_unreadable 0 file_name)
+    list(GET fixture_unreadable 1 file_text)
+    file(WRITE "${folder}/${file_name}" "${file_text}")
+    file(CHMOD "${folder}/${file_name}" PERMISSIONS OWNER_WRITE)
+    list(APPEND written "${file_name}")
+  endif()
+  execute_process(COMMAND ${launcher} ${EMULATOR} ${program} ${ARGN}
     WORKING_DIRECTORY "${folder}"
     RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  dashboard_refresh_take_wine_run_notes(err "${folder}: ")
 
   get_filename_component(name "${program}" NAME_WE)
   file(GLOB_RECURSE left LIST_DIRECTORIES false RELATIVE "${folder}" "${folder}/*")
-  list(REMOVE_ITEM left blocker flags)
+  list(REMOVE_ITEM left ${written})
   list(SORT left)
   set(files "")
   foreach(file IN LISTS left)
@@ -81,12 +111,21 @@ set(cases 0)
 set(problems "")
 
 function(compare name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "FLAG_FILE;CHECK_FAILS" "ENV;ARGS")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "FLAG_FILE;CHECK_FAILS"
+    "ENV;FILES;BYTES;UNREADABLE;LAUNCHER;ARGS")
   math(EXPR count "${cases} + 1")
   set(cases ${count} PARENT_SCOPE)
   if(DEFINED arg_FLAG_FILE)
     set(flag_file "${arg_FLAG_FILE}")
   endif()
+  set(fixture_files "${arg_FILES}")
+  foreach(fixture IN ITEMS BYTES UNREADABLE)
+    if(DEFINED arg_${fixture})
+      string(TOLOWER "fixture_${fixture}" variable)
+      set(${variable} "${arg_${fixture}}")
+    endif()
+  endforeach()
+  set(launcher ${arg_LAUNCHER})
   set(variables "")
   foreach(assignment IN LISTS arg_ENV)
     string(FIND "${assignment}" "=" at)
@@ -286,6 +325,62 @@ elseif(GROUP STREQUAL "flag_files")
   compare(stray FLAG_FILE "foo\n" CHECK_FAILS "unexpected argument 'foo'" ARGS --gtest_flagfile=flags)
   compare(filter_none FLAG_FILE "--gtest_filter=nomatch\n"
     CHECK_FAILS "${no_filter} 'nomatch'\\)" ARGS --gtest_flagfile=flags)
+  compare(two_files FLAG_FILE "--gtest_filter=*f5*\n" FILES more "--gtest_repeat=2\n"
+    ARGS --gtest_flagfile=flags --gtest_flagfile=more)
+  compare(help_and_misspelt FLAG_FILE "--help\n--gtest_shufle\n"
+    CHECK_FAILS "${unknown} '--gtest_shufle'" ARGS --gtest_flagfile=flags)
+  # Flag files do not nest: GoogleTest takes such a line for an unknown option and runs nothing;
+  # the check names the line and reads no further file, however deep or looped the chain.
+  set(nested "the flag file 'flags' names a flag file \\('--gtest_flagfile=")
+  compare(nested FLAG_FILE "--gtest_brief=1\n--gtest_flagfile=inner\n"
+    FILES inner "--gtest_filter=*f5*\n" CHECK_FAILS "${nested}inner'\\); flag files do not nest"
+    ARGS --gtest_flagfile=flags)
+  compare(nested_misspelt FLAG_FILE "--gtest_flagfile=inner\n" FILES inner "--gtest_shufle\n"
+    CHECK_FAILS "${nested}inner'\\)" ARGS --gtest_flagfile=flags)
+  compare(nested_two_deep FLAG_FILE "--gtest_flagfile=inner\n"
+    FILES inner "--gtest_flagfile=innermost\n" innermost "--gtest_filter=*f5*\n"
+    CHECK_FAILS "${nested}inner'\\)" ARGS --gtest_flagfile=flags)
+  compare(nested_loop FLAG_FILE "--gtest_flagfile=inner\n" FILES inner "--gtest_flagfile=flags\n"
+    CHECK_FAILS "${nested}inner'\\)" ARGS --gtest_flagfile=flags)
+  compare(names_itself FLAG_FILE "--gtest_flagfile=flags\n"
+    CHECK_FAILS "${nested}flags'\\)" ARGS --gtest_flagfile=flags)
+  compare(nested_missing FLAG_FILE "--gtest_flagfile=no_such_file\n"
+    CHECK_FAILS "${nested}no_such_file'\\)" ARGS --gtest_flagfile=flags)
+  compare(nested_without_value FLAG_FILE "--gtest_flagfile\n"
+    CHECK_FAILS "option '--gtest_flagfile' needs a value" ARGS --gtest_flagfile=flags)
+  compare(misspelt_then_nested FLAG_FILE "--gtest_shufle\n--gtest_flagfile=inner\n"
+    FILES inner "" CHECK_FAILS "${unknown} '--gtest_shufle'" ARGS --gtest_flagfile=flags)
+  # A flag file that exists but cannot be read as text stops the run before any scenario, where
+  # GoogleTest aborts, or for a NUL byte reads its line only up to it.
+  set(cannot_read "cannot read the flag file")
+  compare(folder CHECK_FAILS "${cannot_read} 'read_only': it is a folder"
+    ARGS --gtest_flagfile=read_only)
+  compare(nul_byte BYTES flags "--gtest_brief=1\\n--gtest_filter=*f5*\\000--gtest_shufle\\n"
+    CHECK_FAILS "${cannot_read} 'flags': line 2 holds a NUL byte" ARGS --gtest_flagfile=flags)
+  compare(folder_after_misspelt CHECK_FAILS "${unknown} '--gtest_shufle'"
+    ARGS --gtest_shufle --gtest_flagfile=read_only)
+  compare(misspelt_after_folder CHECK_FAILS "${cannot_read} 'read_only': it is a folder"
+    ARGS --gtest_flagfile=read_only --gtest_shufle)
+  # Whoever may read a file without read permission (root) reads it; root without the capabilities
+  # that let it read any file may not.
+  set(probe "${WORK}/probe/unreadable")
+  file(WRITE "${probe}" "")
+  file(CHMOD "${probe}" PERMISSIONS OWNER_WRITE)
+  set(without_override "")
+  find_program(setpriv setpriv)
+  if(setpriv AND NOT WINDOWS)
+    set(without_override "${setpriv}" --bounding-set=-dac_override,-dac_read_search)
+  endif()
+  execute_process(COMMAND ${without_override} ${CMAKE_COMMAND} -E cat "${probe}"
+    RESULT_VARIABLE readable OUTPUT_QUIET ERROR_QUIET)
+  if(readable EQUAL 0)
+    message(STATUS "a file without read permission is readable here: it is an ordinary flag file")
+    compare(unreadable_readable_here UNREADABLE flags "--gtest_filter=*f5*\n"
+      ARGS --gtest_flagfile=flags)
+  else()
+    compare(unreadable UNREADABLE flags "--gtest_filter=*f5*\n" LAUNCHER ${without_override}
+      CHECK_FAILS "${cannot_read} 'flags': Permission denied" ARGS --gtest_flagfile=flags)
+  endif()
 elseif(GROUP STREQUAL "shard_layouts")
   foreach(total RANGE 1 5)
     math(EXPR last "${total} - 1")

@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
+#include <cerrno>
 #include <cstddef>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -78,32 +82,98 @@ int fail(std::string_view reason) {
   return 1;
 }
 
-// A command line that owns its arguments, with each "--gtest_flagfile=PATH" replaced by the
-// non-empty lines of that file. GoogleTest reads a flag file's lines as options in that place, but
-// turns a line it does not know into a request for its help, so that the run passes having run
-// nothing; read as arguments, such a line is left unread and named like the same mistake typed on
-// the command line. A flag file that cannot be read is left to GoogleTest, which stops the run.
+constexpr std::string_view kFlagFileOption = "--gtest_flagfile=";
+
+// What a flag file holds: its non-empty lines, in order, or why they cannot be used.
+struct FlagFileLines {
+  std::vector<std::string> lines;
+  std::optional<std::string> problem;
+};
+
+// Reads the flag file at `path` as GoogleTest does (one option per '\n'-separated line, empty
+// lines skipped), or says why it cannot: a folder, a file that cannot be opened or read, or bytes
+// that are not text (a NUL byte, which would silently cut its line short). Nothing when there is
+// no such file, which GoogleTest itself reports as a fatal error.
+std::optional<FlagFileLines> read_flag_file(const std::string& path) {
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(path, error);
+  if (status.type() == std::filesystem::file_type::not_found) return std::nullopt;
+  const std::string cannot_read = "cannot read the flag file '" + path + "': ";
+  if (std::filesystem::is_directory(status))
+    return FlagFileLines{{}, cannot_read + "it is a folder"};
+
+  errno = 0;
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
+                                                             &std::fclose);
+  if (!file) return FlagFileLines{{}, cannot_read + std::generic_category().message(errno)};
+  std::string text;
+  std::array<char, 4096> chunk{};
+  while (true) {
+    const std::size_t count = std::fread(chunk.data(), 1, chunk.size(), file.get());
+    const std::string_view read(chunk.data(), count);
+    // Stops at the first NUL byte, so that a device that never ends (/dev/zero) ends the run.
+    if (const std::size_t nul = read.find('\0'); nul != std::string_view::npos) {
+      text.append(read.substr(0, nul));
+      const auto line = std::count(text.begin(), text.end(), '\n') + 1;
+      return FlagFileLines{{}, cannot_read + "line " + std::to_string(line) + " holds a NUL byte"};
+    }
+    text.append(read);
+    if (count < chunk.size()) break;
+  }
+  if (std::ferror(file.get()) != 0) {
+    return FlagFileLines{{}, cannot_read + std::generic_category().message(errno)};
+  }
+
+  FlagFileLines flag_file;
+  std::string_view rest = text;
+  while (!rest.empty()) {
+    const std::size_t end = std::min(rest.find('\n'), rest.size());
+    if (end > 0) flag_file.lines.emplace_back(rest.substr(0, end));
+    rest.remove_prefix(std::min(end + 1, rest.size()));
+  }
+  return flag_file;
+}
+
+// A command line that owns its arguments, with each "--gtest_flagfile=PATH" replaced by the lines
+// of that file. GoogleTest reads a flag file's lines as options in that place, but turns a line it
+// does not know into a request for its help, so that the run passes having run nothing; read as
+// arguments, such a line is left unread and named like the same mistake typed on the command line.
+//
+// Flag files do not nest: GoogleTest takes a "--gtest_flagfile=" line inside a flag file for an
+// unknown option, so such a line is a mistake of its own here, and the file it names is not read.
+// A flag file that cannot be used, and such a line, each stand in the command line as an empty
+// argument that GoogleTest leaves alone, so that of several mistakes the first one given is the
+// one reported. A flag file that does not exist is left to GoogleTest, which stops the run.
 class CommandLine {
  public:
   CommandLine(int argc, char** argv) {
     const std::span<char*> given(argv, static_cast<std::size_t>(argc));
     for (std::size_t i = 0; i < given.size(); ++i) {
       const std::string_view argument = given[i];
-      constexpr std::string_view kFlagFile = "--gtest_flagfile=";
-      if (i == 0 || !argument.starts_with(kFlagFile)) {
-        arguments_.emplace_back(argument);
+      if (i == 0 || !argument.starts_with(kFlagFileOption)) {
+        arguments_.push_back({std::string(argument), std::nullopt});
         continue;
       }
-      std::ifstream file{std::string(argument.substr(kFlagFile.size()))};
-      if (!file) {
-        arguments_.emplace_back(argument);
-        continue;
-      }
-      for (std::string line; std::getline(file, line);) {
-        if (!line.empty()) arguments_.push_back(std::move(line));
+      const std::string path(argument.substr(kFlagFileOption.size()));
+      std::optional<FlagFileLines> flag_file = read_flag_file(path);
+      if (!flag_file) {
+        arguments_.push_back({std::string(argument), std::nullopt});
+      } else if (flag_file->problem) {
+        arguments_.push_back({std::string(), std::move(flag_file->problem)});
+      } else {
+        for (std::string& line : flag_file->lines) {
+          if (line.starts_with(kFlagFileOption)) {
+            std::string mistake = "the flag file '" + path + "' names a flag file ('";
+            mistake += line;
+            mistake += "'); flag files do not nest";
+            arguments_.push_back({std::string(), std::move(mistake)});
+          } else {
+            arguments_.push_back({std::move(line), std::nullopt});
+          }
+        }
       }
     }
-    for (std::string& argument : arguments_) pointers_.push_back(argument.data());
+    for (Argument& argument : arguments_) pointers_.push_back(argument.text.data());
     pointers_.push_back(nullptr);
     count_ = static_cast<int>(arguments_.size());
   }
@@ -112,8 +182,22 @@ class CommandLine {
   int* argc() { return &count_; }
   char** argv() { return pointers_.data(); }
 
+  // Why `argument`, one of argv()'s, cannot be used, where that was known before GoogleTest read
+  // the command line: it stands for a flag file that cannot be used, or for a line of one that
+  // names a flag file.
+  std::optional<std::string_view> known_mistake(const char* argument) const {
+    for (const Argument& own : arguments_) {
+      if (own.text.data() == argument) return own.mistake;
+    }
+    return std::nullopt;
+  }
+
  private:
-  std::vector<std::string> arguments_;
+  struct Argument {
+    std::string text;
+    std::optional<std::string> mistake;
+  };
+  std::vector<Argument> arguments_;
   std::vector<char*> pointers_;
   int count_ = 0;
 };
@@ -242,6 +326,8 @@ int run_check(int argc, char** argv, std::span<const ScenarioRecord> records,
       help = true;  // GoogleTest has printed its help and will run nothing
     } else if (argument == "--version") {
       show_version = true;
+    } else if (const auto mistake = command_line.known_mistake(argument.data())) {
+      return fail(*mistake);
     } else {
       return fail(why_left_unread(argument) + "; --help lists the options");
     }

@@ -13,12 +13,15 @@ namespace check {
 // Registers `records` with GoogleTest in the given order, hands it the command line, runs the
 // records and returns the process's exit status. That is the harness's own status (0 when every
 // scenario that ran passed; also 0 in a shard that receives no scenario) except that the run fails
-// with status 1 and a one-line reason on stderr, when:
+// with status 1 and a one-line reason on stderr (for several mistakes in the arguments, the first
+// one given), when:
 //   - an argument is left that neither GoogleTest nor this function reads (a stray word, or an
 //     option GoogleTest does not know, such as "-h");
 //   - a GoogleTest option is unknown or misspelt ("--gtest_shufle"), or its value is bad
 //     ("--gtest_repeat=abc") or missing ("--gtest_filter"), on the command line or in a
 //     "--gtest_flagfile", whose lines count as arguments where the flag file is named;
+//   - a flag file exists but cannot be read as text (a folder, no read permission, a NUL byte),
+//     or one of its lines names another flag file: flag files do not nest;
 //   - the report that "--gtest_output" (or GTEST_OUTPUT) asks for cannot be written: checked
 //     before any scenario runs, where GoogleTest would find out after the last one;
 //   - the filter selects no scenario in any shard (also when only listing), or none runs

@@ -14,7 +14,8 @@
 #   LINES             that its first group matched must be exactly LINES (separated by "|"), in
 #                     this order. (A regex rather than a prefix: cmake -D drops trailing blanks.)
 #
-# Output is compared with "\n" line ends (a Windows program's "\r\n" is converted first).
+# Output is compared with "\n" line ends (a Windows program's "\r\n" is converted first), and
+# without the notes of cmake/wine_run.sh.
 cmake_minimum_required(VERSION 3.25)
 
 set(command "")
@@ -38,6 +39,8 @@ execute_process(COMMAND ${command}
   RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
 string(REPLACE "\r\n" "\n" out "${out}")
 string(REPLACE "\r\n" "\n" err "${err}")
+include("${CMAKE_CURRENT_LIST_DIR}/wine_run_notes.cmake")
+dashboard_refresh_take_wine_run_notes(err "")
 
 set(problems "")
 if(EXIT_STATUS STREQUAL "crash")

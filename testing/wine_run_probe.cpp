@@ -1,0 +1,53 @@
+// A program for the tests of cmake/wine_run.sh (wine_run_test.cmake): it carries the start marker
+// as every program of the windows build does, and ends in the way its first argument names.
+//
+//   wine_run_probe pass                      prints "probe passed" and exits 0
+//   wine_run_probe fail_every_other_start F  counts its starts in the file F; exits 1 on the first,
+//                                            third, ... start and 0 on the others, printing nothing
+//   wine_run_probe write_through_null        writes through a null pointer
+//   wine_run_probe abort                     calls std::abort
+//   wine_run_probe throw                     lets an exception out of main
+//   wine_run_probe exit_3                    exits 3, printing nothing
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace {
+
+// The number of earlier starts recorded in `counter` (0 when it does not exist yet), after adding
+// this one.
+int count_start(const std::string& counter) {
+  int starts = 0;
+  if (std::ifstream in(counter); in) in >> starts;
+  std::ofstream(counter) << starts + 1 << '\n';
+  return starts + 1;
+}
+
+}  // namespace
+
+// NOLINTNEXTLINE(bugprone-exception-escape): letting one out of main is one of its endings
+int main(int argc, char** argv) {
+  const std::span<char*> arguments(argv, static_cast<std::size_t>(argc));
+  const std::string_view mode = arguments.size() > 1 ? arguments[1] : "";
+  if (mode == "pass") {
+    std::cout << "probe passed\n";
+    return 0;
+  }
+  if (mode == "fail_every_other_start" && arguments.size() > 2) {
+    return count_start(arguments[2]) % 2 == 1 ? 1 : 0;
+  }
+  if (mode == "write_through_null") {
+    volatile int* volatile nowhere = nullptr;
+    *nowhere = 1;  // NOLINT(clang-analyzer-core.NullDereference): the crash is the point
+    return 0;
+  }
+  if (mode == "abort") std::abort();
+  if (mode == "throw") throw std::runtime_error("thrown out of main");
+  if (mode == "exit_3") return 3;
+  std::cerr << "wine_run_probe: unknown mode '" << mode << "'\n";
+  return 2;
+}
