@@ -146,6 +146,8 @@ class ShownDashboard {
 
   // Makes the window active with the focus on the cards, as a user who clicked into it.
   bool activate() {
+    if (!QTest::qWaitForWindowExposed(window_.get())) return false;
+    window_->activateWindow();
     QApplication::setActiveWindow(window_.get());
     if (!QTest::qWaitForWindowActive(window_.get())) return false;
     view()->setFocus();
