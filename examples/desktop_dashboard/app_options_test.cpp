@@ -1,5 +1,5 @@
-// The command line as the application reads it: what each option sets, and what a wrong command line
-// exits with. (The program's own runs with no display are CTest tests beside this one.)
+// The command line as the application reads it: what each option sets, and what a wrong command
+// line exits with. (The program's own runs with no display are CTest tests beside this one.)
 #include <QTest>
 #include <variant>
 

@@ -127,12 +127,16 @@ void CardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
   const QFontMetrics metrics(option.font);
 
   painter->save();
-  painter->setRenderHint(QPainter::Antialiasing, true);
+  // Square corners and no antialiasing: a card's frame is most of what a repaint costs otherwise.
   const bool current = (option.state & QStyle::State_HasFocus) != 0;
-  painter->setPen(QPen(current ? colours.focus : colours.border, current ? 2.0 : 1.0));
-  painter->setBrush(colours.background);
-  painter->drawRoundedRect(QRectF(parts.frame).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
-  painter->setRenderHint(QPainter::Antialiasing, false);
+  painter->fillRect(parts.frame, colours.background);
+  painter->setPen(colours.border);
+  painter->setBrush(Qt::NoBrush);
+  painter->drawRect(parts.frame.adjusted(0, 0, -1, -1));
+  if (current) {
+    painter->setPen(QPen(colours.focus, 2));
+    painter->drawRect(parts.frame.adjusted(1, 1, -1, -1));
+  }
 
   painter->setFont(bold(option.font));
   painter->setPen(colours.text);

@@ -109,11 +109,20 @@ void CardListModel::apply(const refresh::RefreshOutcome& outcome,
 
 void CardListModel::rows_changed(const std::optional<std::string>& recipient_id) {
   if (rowCount() == 0) return;
+  // Named roles: a change that may include the size hint makes a view lay every item out again,
+  // and a card's size never changes.
+  static const QList<int> roles = {StateRole,
+                                   MessageRole,
+                                   ControlDisabledRole,
+                                   LastRefreshedRole,
+                                   Qt::ToolTipRole,
+                                   Qt::AccessibleTextRole,
+                                   Qt::AccessibleDescriptionRole};
   if (recipient_id) {
     const QModelIndex changed = index_of(*recipient_id);
-    if (changed.isValid()) emit dataChanged(changed, changed);
+    if (changed.isValid()) emit dataChanged(changed, changed, roles);
   } else {
-    emit dataChanged(index(0), index(rowCount() - 1));
+    emit dataChanged(index(0), index(rowCount() - 1), roles);
   }
   emit summary_changed();
 }

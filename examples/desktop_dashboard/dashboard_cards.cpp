@@ -1,5 +1,6 @@
 #include "dashboard_cards.h"
 
+#include <algorithm>
 #include <utility>
 #include <variant>
 
@@ -34,11 +35,10 @@ std::optional<std::chrono::system_clock::time_point> DashboardCards::last_refres
 }
 
 std::size_t DashboardCards::count(dashboard::RefreshState state) const {
-  std::size_t cards = 0;
-  for (const std::string& recipient_id : recipient_ids_) {
-    if (card(recipient_id).refresh_state == state) ++cards;
-  }
-  return cards;
+  // Straight through the card table: a lookup per id would cost a search per card.
+  return static_cast<std::size_t>(
+      std::count_if(view_.cards.begin(), view_.cards.end(),
+                    [state](const auto& entry) { return entry.value.refresh_state == state; }));
 }
 
 std::size_t DashboardCards::refreshing_count() const {

@@ -51,11 +51,11 @@ void DelayedBackendTest::everyCallThatCoversARecipientTellsTheSameStory_data() {
   QTest::addColumn<bool>("service_down");
   QTest::addColumn<QStringList>("calls");
   QTest::addColumn<QStringList>("answers");
-  QTest::newRow("everyone reachable")
-      << QStringList{} << QStringList{} << false << QStringList{"all", "r-1"}
-      << QStringList{"ok", "ok"};
+  QTest::newRow("everyone reachable") << QStringList{} << QStringList{} << false
+                                      << QStringList{"all", "r-1"} << QStringList{"ok", "ok"};
   QTest::newRow("an unreachable recipient fails its own refresh and every refresh-all")
-      << QStringList{"r-3"} << QStringList{} << false << QStringList{"r-3", "all", "r-1", "all", "r-3"}
+      << QStringList{"r-3"} << QStringList{} << false
+      << QStringList{"r-3", "all", "r-1", "all", "r-3"}
       << QStringList{"cannot reach r-3", "cannot reach r-3", "ok", "cannot reach r-3",
                      "cannot reach r-3"};
   QTest::newRow("refresh-all names every unreachable recipient")
