@@ -255,7 +255,8 @@ class DashboardWindowTest : public QObject {
   void answersInAnyOrder_data();
   void answersInAnyOrder();
 
- private:
+  // moc needs the slots in a section of their own; this one holds the fixture's data.
+ private:  // NOLINT(readability-redundant-access-specifiers)
   QTemporaryDir settings_dir_;
 };
 
@@ -312,7 +313,7 @@ void DashboardWindowTest::refreshAllSendsOneAllCommand() {
   QVERIFY(dashboard.activate());
   QAction* action = dashboard.window()->refresh_all_action();
   // One action serves the menu, the tool bar and the key.
-  QMenu* menu = dashboard.window()->menuBar()->findChild<QMenu*>();
+  auto* menu = dashboard.window()->menuBar()->findChild<QMenu*>();
   QVERIFY(menu != nullptr && menu->actions().contains(action));
   auto* tools = dashboard.window()->findChild<QToolBar*>(QStringLiteral("dashboard-tools"));
   QVERIFY(tools != nullptr);
@@ -542,6 +543,7 @@ void DashboardWindowTest::aMessageNeverChangesACardsSize() {
   setup[2].recipient_id = long_message_id;
   ShownDashboard dashboard({.delay = 0ms, .unreachable = {long_message_id}}, setup);
   std::vector<QRect> before;
+  before.reserve(setup.size());
   for (const CardSetup& card : setup) before.push_back(dashboard.card_rect(card.recipient_id));
 
   dashboard.click(long_message_id);

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QStringList>
 #include <algorithm>
-#include <cstdio>
 #include <iostream>
 #include <variant>
 
@@ -20,10 +19,10 @@ int main(int argc, char* argv[]) {
   for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
   const std::variant<AppOptions, ExitNow> parsed = parse_app_options(arguments);
   if (const auto* exit_now = std::get_if<ExitNow>(&parsed)) {
-    std::fputs(exit_now->text.toLocal8Bit().constData(), exit_now->to_stderr ? stderr : stdout);
+    (exit_now->to_stderr ? std::cerr : std::cout) << exit_now->text.toStdString() << std::flush;
     return exit_now->status;
   }
-  const AppOptions& options = std::get<AppOptions>(parsed);
+  const AppOptions& options = *std::get_if<AppOptions>(&parsed);
 
   const QApplication app(argc, argv);
   QApplication::setOrganizationName(QStringLiteral("DashboardRefresh"));
