@@ -338,6 +338,12 @@ void DashboardWindowTest::refreshAllSendsOneAllCommand() {
     QCOMPARE(dashboard.state(id), QStringLiteral("Refreshing"));
     QVERIFY2(dashboard.control_disabled(id), id.c_str());
   }
+  // And the window shows it: every card's state is painted in the refreshing colour.
+  const QImage picture = dashboard.picture();
+  for (const std::string& id : kIds) {
+    QVERIFY2(pixels_near(picture, dashboard.parts(id).state, dashboard.colours().refreshing) > 10,
+             id.c_str());
+  }
   QVERIFY(!action->isEnabled());
   QVERIFY(!tool_button->isEnabled());
   // Asking again while the first is in flight sends nothing more, whichever way.
