@@ -377,7 +377,7 @@ void DashboardWindowTest::keyOnTheCurrentCardRefreshesItOnly() {
   }
 
   QCOMPARE(dashboard.state("r-1"), QStringLiteral("Refreshing"));
-  for (const std::string& id : {"r-2", "r-3", "r-4"}) {
+  for (const char* id : {"r-2", "r-3", "r-4"}) {
     QCOMPARE(dashboard.state(id), QStringLiteral("Idle"));
   }
   QCOMPARE(QApplication::focusWidget(), dashboard.view());

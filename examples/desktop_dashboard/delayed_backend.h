@@ -38,9 +38,9 @@ class DelayedRefreshBackend {
     // How long each call takes before it answers.
     std::chrono::milliseconds delay{500};
     // Recipients that cannot be reached, for every call.
-    std::vector<std::string> unreachable;
+    std::vector<std::string> unreachable{};
     // Recipients that cannot be reached for the first call that covers them.
-    std::vector<std::string> unreachable_once;
+    std::vector<std::string> unreachable_once{};
     // The whole service is down: every call fails.
     bool service_down = false;
     // Where each call is written as a line (the same text calls() records); null writes nothing.
