@@ -465,6 +465,25 @@ void DashboardWindowTest::closingWithRefreshesInFlightDoesNotWait() {
   auto backend =
       std::make_unique<DelayedRefreshBackend>(DelayedRefreshBackend::Options{.delay = 1h});
   auto runner = std::make_unique<RefreshRunner>(*backend, 4);
+  // Should stop() fail to end the calls, the runner would wait an hour as it goes: the test lets
+  // the runner and the backend go unreleased instead, and fails at once.
+  const struct FailFast {
+    FailFast(std::unique_ptr<DelayedRefreshBackend>& backend,
+             std::unique_ptr<RefreshRunner>& runner)
+        : backend(backend), runner(runner) {}
+    FailFast(const FailFast&) = delete;
+    FailFast& operator=(const FailFast&) = delete;
+    FailFast(FailFast&&) = delete;
+    FailFast& operator=(FailFast&&) = delete;
+    ~FailFast() {
+      if (runner && backend->interrupted_calls() < 2) {
+        static_cast<void>(runner.release());
+        static_cast<void>(backend.release());
+      }
+    }
+    std::unique_ptr<DelayedRefreshBackend>& backend;
+    std::unique_ptr<RefreshRunner>& runner;
+  } fail_fast(backend, runner);
   auto window = std::make_unique<DashboardWindow>(DashboardCards(cards(3)), *runner);
   window->show();
   const QSignalSpy answers(runner.get(), &RefreshRunner::answered);
