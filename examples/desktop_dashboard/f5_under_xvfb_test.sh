@@ -6,10 +6,14 @@
 # window tests on the same X server, so that what they see is what xcb paints. Every wait polls for
 # what it waits for, up to a deadline.
 #
-#   f5_under_xvfb_test.sh path/to/desktop_dashboard path/to/desktop_dashboard_test
+# After F5, a grab of the window from the X server must show every card Refreshing.
+#
+#   f5_under_xvfb_test.sh path/to/desktop_dashboard path/to/desktop_dashboard_test \
+#     path/to/desktop_dashboard_x_window_probe
 set -euo pipefail
 app=$1
 window_tests=$2
+probe=$3
 work=$(mktemp -d)
 # Qt warns on standard error without a runtime folder; a session has one.
 export XDG_RUNTIME_DIR=$work/runtime XDG_CONFIG_HOME=$work/config
@@ -69,9 +73,17 @@ find_window() { window=$(xdotool search --onlyvisible --name '^Desktop dashboard
 wait_for 30 find_window || fail "the window did not appear"
 # With no window manager, focus goes where it is put; the key then reaches the window.
 timeout 10 xdotool windowfocus --sync "$window" || fail "the window did not take the focus"
+# Before F5 no card is refreshing, so the count below cannot come from anything else.
+refreshing=$(QT_QPA_PLATFORM=xcb "$probe" "$window" 2>/dev/null) || fail "cannot grab the window"
+((refreshing == 0)) || fail "before F5 the window shows $refreshing cards refreshing"
 xdotool key F5
 refresh_all_called() { grep -qx 'refresh_all' "$work/app.log"; }
 wait_for 30 refresh_all_called || fail "F5 did not reach the backend"
+# The default six cards, all in sight.
+refreshing=""
+all_refreshing() { refreshing=$(QT_QPA_PLATFORM=xcb "$probe" "$window" 2>/dev/null) && ((refreshing >= 6)); }
+wait_for 10 all_refreshing || fail "after F5 the window shows ${refreshing:-no} cards refreshing, not 6"
+echo "f5_under_xvfb_test: the window grabbed from the X server shows $refreshing cards refreshing"
 
 # A second F5 while the first is in flight sends nothing.
 xdotool key F5
