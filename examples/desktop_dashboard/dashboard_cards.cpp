@@ -1,5 +1,6 @@
 #include "dashboard_cards.h"
 
+#include <algorithm>
 #include <utility>
 #include <variant>
 
@@ -7,7 +8,9 @@ namespace desktop_dashboard {
 
 DashboardCards::DashboardCards(const std::vector<CardSetup>& cards) {
   for (const CardSetup& setup : cards) {
-    if (in_flight_.try_emplace(setup.recipient_id).second) {
+    const auto [entry, added] = in_flight_.try_emplace(setup.recipient_id);
+    if (added) {
+      entry->second.position = recipient_ids_.size();
       recipient_ids_.push_back(setup.recipient_id);
     }
     view_.set_card_refresh_control(setup.recipient_id, setup.control);
@@ -17,6 +20,32 @@ DashboardCards::DashboardCards(const std::vector<CardSetup>& cards) {
 const dashboard::CardViewState& DashboardCards::card(std::string_view recipient_id) const {
   return *dashboard::find_card(view_.cards, recipient_id);
 }
+
+std::optional<std::size_t> DashboardCards::position(std::string_view recipient_id) const {
+  const auto found = in_flight_.find(recipient_id);
+  if (found == in_flight_.end()) return std::nullopt;
+  return found->second.position;
+}
+
+std::optional<std::chrono::system_clock::time_point> DashboardCards::last_refreshed(
+    std::string_view recipient_id) const {
+  const auto found = in_flight_.find(recipient_id);
+  if (found == in_flight_.end()) return std::nullopt;
+  return found->second.last_refreshed;
+}
+
+std::size_t DashboardCards::count(dashboard::RefreshState state) const {
+  // Straight through the card table: a lookup per id would cost a search per card.
+  return static_cast<std::size_t>(
+      std::count_if(view_.cards.begin(), view_.cards.end(),
+                    [state](const auto& entry) { return entry.value.refresh_state == state; }));
+}
+
+std::size_t DashboardCards::refreshing_count() const {
+  return count(dashboard::RefreshState::Refreshing);
+}
+
+std::size_t DashboardCards::failed_count() const { return count(dashboard::RefreshState::Error); }
 
 std::optional<refresh::RefreshCommand> DashboardCards::request_card_refresh(
     std::string_view recipient_id) {
@@ -38,29 +67,33 @@ std::optional<refresh::RefreshCommand> DashboardCards::request_refresh_all() {
   return refresh::All{};
 }
 
-void DashboardCards::apply(const refresh::RefreshOutcome& outcome) {
+void DashboardCards::apply(const refresh::RefreshOutcome& outcome,
+                           std::chrono::system_clock::time_point now) {
   if (outcome.recipient_id) {
     const auto found = in_flight_.find(*outcome.recipient_id);
     if (found == in_flight_.end() || !found->second.own_refresh) return;
     found->second.own_refresh = false;
     found->second.last_error = outcome.error;
-    settle(found->first, found->second);
+    settle(found->first, found->second, now);
     return;
   }
   if (!refresh_all_in_flight_) return;
   refresh_all_in_flight_ = false;
+  if (outcome.succeeded) last_refresh_all_ = now;
   for (auto& [recipient_id, in_flight] : in_flight_) {
     in_flight.last_error = outcome.error;
-    settle(recipient_id, in_flight);
+    settle(recipient_id, in_flight, now);
   }
 }
 
-void DashboardCards::settle(const std::string& recipient_id, const InFlight& in_flight) {
+void DashboardCards::settle(const std::string& recipient_id, InFlight& in_flight,
+                            std::chrono::system_clock::time_point now) {
   if (in_flight.own_refresh || refresh_all_in_flight_) return;
   if (in_flight.last_error) {
     view_.set_card_refresh_failed(recipient_id, *in_flight.last_error);
   } else {
     view_.set_card_refreshing(recipient_id, false);
+    in_flight.last_refreshed = now;
   }
 }
 

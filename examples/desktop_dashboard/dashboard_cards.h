@@ -12,12 +12,16 @@
 // - A card leaves Refreshing only when no request that covers it is left in flight (its own or a
 //   refresh-all). It then shows the answer that arrived last of those: Idle on success, Error with
 //   the backend's message on failure. A failed refresh-all puts every card into Error with its
-//   message.
+//   message. A refresh-all is one backend call with one answer, so that one message (which names
+//   the recipients the backend could not reach) is what every card shows.
+// - A card remembers when it last left Refreshing on a successful answer.
 //
 // Not thread-safe: a DashboardCards belongs to the thread that made it (the UI thread).
 #ifndef DESKTOP_DASHBOARD_DASHBOARD_CARDS_H_
 #define DESKTOP_DASHBOARD_DASHBOARD_CARDS_H_
 
+#include <chrono>
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <string>
@@ -49,6 +53,22 @@ class DashboardCards {
   // The card of `recipient_id`; the card must exist.
   const dashboard::CardViewState& card(std::string_view recipient_id) const;
 
+  // The card of `recipient_id`'s place in display order, or absent when there is no such card.
+  std::optional<std::size_t> position(std::string_view recipient_id) const;
+
+  // When the card last refreshed successfully; absent before its first success.
+  std::optional<std::chrono::system_clock::time_point> last_refreshed(
+      std::string_view recipient_id) const;
+
+  // How many cards are Refreshing, and how many in Error.
+  std::size_t refreshing_count() const;
+  std::size_t failed_count() const;
+
+  // When the last refresh-all answered successfully; absent before the first.
+  std::optional<std::chrono::system_clock::time_point> last_refresh_all() const {
+    return last_refresh_all_;
+  }
+
   // True while a refresh-all is in flight.
   bool is_refresh_all_disabled() const { return refresh_all_in_flight_; }
 
@@ -61,24 +81,30 @@ class DashboardCards {
   // returns nothing while a refresh-all is in flight.
   std::optional<refresh::RefreshCommand> request_refresh_all();
 
-  // Applies the backend's answer to a command returned above. An answer nothing is waiting for (an
-  // unknown recipient, or a second answer to one request) changes nothing.
-  void apply(const refresh::RefreshOutcome& outcome);
+  // Applies the backend's answer to a command returned above, as it arrives at `now`. An answer
+  // nothing is waiting for (an unknown recipient, or a second answer to one request) changes
+  // nothing.
+  void apply(const refresh::RefreshOutcome& outcome, std::chrono::system_clock::time_point now);
 
  private:
   struct InFlight {
     bool own_refresh = false;
     // The last answer that covered the card: absent for success, else the message.
     std::optional<std::string> last_error;
+    std::optional<std::chrono::system_clock::time_point> last_refreshed;
+    std::size_t position = 0;
   };
 
   // Shows the last answer on `recipient_id`'s card once nothing covering it is in flight.
-  void settle(const std::string& recipient_id, const InFlight& in_flight);
+  void settle(const std::string& recipient_id, InFlight& in_flight,
+              std::chrono::system_clock::time_point now);
+  std::size_t count(dashboard::RefreshState state) const;
 
   dashboard::DashboardViewState view_;
   std::vector<std::string> recipient_ids_;
   std::map<std::string, InFlight, std::less<>> in_flight_;
   bool refresh_all_in_flight_ = false;
+  std::optional<std::chrono::system_clock::time_point> last_refresh_all_;
 };
 
 }  // namespace desktop_dashboard

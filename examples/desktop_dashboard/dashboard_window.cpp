@@ -1,169 +1,135 @@
 #include "dashboard_window.h"
 
 #include <QAction>
-#include <QApplication>
-#include <QFrame>
-#include <QGridLayout>
-#include <QHBoxLayout>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QGuiApplication>
+#include <QIcon>
 #include <QKeySequence>
 #include <QLabel>
 #include <QList>
-#include <QPushButton>
+#include <QLocale>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QSettings>
+#include <QStatusBar>
 #include <QStyle>
 #include <QThread>
-#include <QToolButton>
-#include <QVBoxLayout>
+#include <QToolBar>
+#include <chrono>
 #include <utility>
-
-#include "dashboard/card_view_state.h"
 
 namespace desktop_dashboard {
 
 namespace {
 
-constexpr int kColumns = 3;
-
-QString to_qstring(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-// The colour a state is drawn in.
-QString state_style(dashboard::RefreshState state) {
-  switch (state) {
-    case dashboard::RefreshState::Idle:
-      return QStringLiteral("color: #4d4d4d;");
-    case dashboard::RefreshState::Refreshing:
-      return QStringLiteral("color: #1f5fbf; font-weight: bold;");
-    case dashboard::RefreshState::Error:
-      return QStringLiteral("color: #b00020; font-weight: bold;");
-  }
-  return {};
-}
+const QString kGeometryKey = QStringLiteral("window/geometry");
 
 }  // namespace
 
-QString DashboardWindow::object_name(std::string_view part, std::string_view recipient_id) {
-  return to_qstring(part) + QLatin1Char(':') + to_qstring(recipient_id);
-}
-
 DashboardWindow::DashboardWindow(DashboardCards cards, RefreshRunner& runner, QWidget* parent)
-    : QWidget(parent), cards_(std::move(cards)), runner_(runner) {
-  setWindowTitle(QStringLiteral("Desktop dashboard"));
+    : QMainWindow(parent), model_(std::move(cards)), runner_(runner) {
+  setWindowTitle(tr("Desktop dashboard"));
 
-  auto* layout = new QVBoxLayout(this);
-  auto* top = new QHBoxLayout;
-  auto* title = new QLabel(QStringLiteral("Recipients"));
-  title->setStyleSheet(QStringLiteral("font-size: 16pt; font-weight: bold;"));
-  top->addWidget(title);
-  top->addStretch();
-  refresh_all_control_ = new QPushButton(QStringLiteral("Refresh all (F5)"));
-  refresh_all_control_->setObjectName(QStringLiteral("refresh-all"));
-  top->addWidget(refresh_all_control_);
-  layout->addLayout(top);
-  connect(refresh_all_control_, &QPushButton::clicked, this, [this] { refresh_all(); });
-
+  refresh_all_ =
+      new QAction(style()->standardIcon(QStyle::SP_BrowserReload), tr("&Refresh all"), this);
+  refresh_all_->setObjectName(QStringLiteral("refresh-all"));
   // F5 wherever the focus is in the window, through the platform's refresh key bindings.
-  refresh_all_key_ = new QAction(QStringLiteral("Refresh all"), this);
-  refresh_all_key_->setShortcuts(QKeySequence::Refresh);
-  if (!refresh_all_key_->shortcuts().contains(QKeySequence(Qt::Key_F5))) {
-    QList<QKeySequence> keys = refresh_all_key_->shortcuts();
-    keys.append(QKeySequence(Qt::Key_F5));
-    refresh_all_key_->setShortcuts(keys);
-  }
-  addAction(refresh_all_key_);
-  connect(refresh_all_key_, &QAction::triggered, this, [this] { refresh_all(); });
+  QList<QKeySequence> keys = QKeySequence::keyBindings(QKeySequence::Refresh);
+  if (!keys.contains(QKeySequence(Qt::Key_F5))) keys.append(QKeySequence(Qt::Key_F5));
+  refresh_all_->setShortcuts(keys);
+  refresh_all_->setShortcutContext(Qt::WindowShortcut);
+  refresh_all_->setStatusTip(tr("Refresh every card"));
+  connect(refresh_all_, &QAction::triggered, this, [this] { refresh_all(); });
 
-  auto* quit = new QAction(QStringLiteral("Quit"), this);
+  auto* quit = new QAction(tr("&Quit"), this);
   quit->setShortcuts(QKeySequence::Quit);
-  addAction(quit);
   connect(quit, &QAction::triggered, this, &QWidget::close);
 
-  auto* grid = new QGridLayout;
-  int index = 0;
-  for (const std::string& recipient_id : cards_.recipient_ids()) {
-    auto* frame = new QFrame;
-    frame->setObjectName(object_name("card", recipient_id));
-    frame->setFrameShape(QFrame::StyledPanel);
-    frame->setMinimumWidth(180);
-    auto* card_layout = new QVBoxLayout(frame);
-    // Ids and messages are shown as they are: a QLabel would otherwise render text that looks like
-    // markup as rich text.
-    auto* id = new QLabel(to_qstring(recipient_id));
-    id->setTextFormat(Qt::PlainText);
-    id->setStyleSheet(QStringLiteral("font-size: 13pt; font-weight: bold;"));
-    card_layout->addWidget(id);
+  QMenu* dashboard_menu = menuBar()->addMenu(tr("&Dashboard"));
+  dashboard_menu->addAction(refresh_all_);
+  dashboard_menu->addSeparator();
+  dashboard_menu->addAction(quit);
+  QToolBar* tools = addToolBar(tr("Dashboard"));
+  tools->setObjectName(QStringLiteral("dashboard-tools"));
+  tools->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  tools->addAction(refresh_all_);
 
-    CardWidgets widgets{recipient_id};
-    widgets.state = new QLabel;
-    widgets.state->setObjectName(object_name("state", recipient_id));
-    card_layout->addWidget(widgets.state);
-    widgets.message = new QLabel;
-    widgets.message->setObjectName(object_name("message", recipient_id));
-    widgets.message->setTextFormat(Qt::PlainText);
-    widgets.message->setWordWrap(true);
-    widgets.message->setStyleSheet(QStringLiteral("color: #b00020;"));
-    card_layout->addWidget(widgets.message);
-    card_layout->addStretch();
+  view_ = new CardView;
+  view_->setObjectName(QStringLiteral("cards"));
+  view_->setAccessibleName(tr("Cards"));
+  view_->setModel(&model_);
+  setCentralWidget(view_);
+  connect(view_, &CardView::refresh_requested, this, &DashboardWindow::refresh_row);
+  if (model_.rowCount() > 0) view_->setCurrentIndex(model_.index(0));
+  view_->setFocus();
 
-    // Button and Icon both show a control, and are told apart only by how it looks.
-    const dashboard::RefreshControl control = cards_.card(recipient_id).refresh_control;
-    if (control == dashboard::RefreshControl::Icon) {
-      auto* button = new QToolButton;
-      button->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
-      button->setToolTip(QStringLiteral("Refresh ") + to_qstring(recipient_id));
-      widgets.control = button;
-    } else {
-      widgets.control = new QPushButton(QStringLiteral("Refresh"));
+  summary_ = new QLabel;
+  summary_->setObjectName(QStringLiteral("summary"));
+  // A narrow window cuts the summary short rather than growing to fit it.
+  summary_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  statusBar()->addPermanentWidget(summary_, 1);
+  connect(&model_, &CardListModel::summary_changed, this, &DashboardWindow::update_summary);
+  update_summary();
+
+  connect(&runner_, &RefreshRunner::answered, this, [this](const refresh::RefreshOutcome& outcome) {
+    Q_ASSERT(QThread::currentThread() == thread());
+    model_.apply(outcome, std::chrono::system_clock::now());
+  });
+
+  const QSettings settings;
+  if (!restoreGeometry(settings.value(kGeometryKey).toByteArray())) {
+    // Fits the screen whatever the number of cards: the view scrolls.
+    QSize size(1000, 700);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+      size = size.boundedTo(screen->availableSize() * 9 / 10);
     }
-    widgets.control->setObjectName(object_name("refresh", recipient_id));
-    card_layout->addWidget(widgets.control, 0, Qt::AlignLeft);
-    connect(widgets.control, &QAbstractButton::clicked, this,
-            [this, recipient_id] { refresh_card(recipient_id); });
-
-    grid->addWidget(frame, index / kColumns, index % kColumns);
-    card_widgets_.push_back(std::move(widgets));
-    ++index;
+    resize(size);
   }
-  layout->addLayout(grid);
-  layout->addStretch();
-
-  connect(&runner_, &RefreshRunner::answered, this,
-          [this](const refresh::RefreshOutcome& outcome) { apply(outcome); });
-  redraw();
 }
 
 void DashboardWindow::refresh_card(std::string_view recipient_id) {
-  send(cards_.request_card_refresh(recipient_id));
+  refresh_row(model_.index_of(recipient_id));
 }
 
-void DashboardWindow::refresh_all() { send(cards_.request_refresh_all()); }
+void DashboardWindow::refresh_row(const QModelIndex& index) {
+  if (!index.isValid()) return;
+  send(model_.request_card_refresh(index.row()));
+}
+
+void DashboardWindow::refresh_all() { send(model_.request_refresh_all()); }
 
 void DashboardWindow::send(std::optional<refresh::RefreshCommand> command) {
-  if (!command) return;
-  runner_.send(std::move(*command));
-  redraw();
+  if (command) runner_.send(std::move(*command));
 }
 
-void DashboardWindow::apply(const refresh::RefreshOutcome& outcome) {
-  Q_ASSERT(QThread::currentThread() == thread());
-  cards_.apply(outcome);
-  redraw();
-}
-
-void DashboardWindow::redraw() {
-  for (const CardWidgets& widgets : card_widgets_) {
-    const dashboard::CardViewState& card = cards_.card(widgets.recipient_id);
-    widgets.state->setText(to_qstring(dashboard::to_string(card.refresh_state)));
-    widgets.state->setStyleSheet(state_style(card.refresh_state));
-    const bool shows_message =
-        card.refresh_state == dashboard::RefreshState::Error && card.error_message.has_value();
-    widgets.message->setText(shows_message ? to_qstring(*card.error_message) : QString());
-    widgets.message->setVisible(shows_message);
-    widgets.control->setVisible(card.should_show_refresh_control());
-    widgets.control->setEnabled(!card.is_refresh_disabled());
+void DashboardWindow::update_summary() {
+  const DashboardCards& cards = model_.cards();
+  const bool refresh_all_in_flight = cards.is_refresh_all_disabled();
+  refresh_all_->setEnabled(!refresh_all_in_flight);
+  const std::size_t refreshing = cards.refreshing_count();
+  view_->set_busy(refreshing > 0);
+  QString last = tr("never");
+  if (const auto when = cards.last_refresh_all()) {
+    last = QLocale().toString(
+        QDateTime::fromMSecsSinceEpoch(
+            std::chrono::duration_cast<std::chrono::milliseconds>(when->time_since_epoch()).count())
+            .time(),
+        QLocale::LongFormat);
   }
-  refresh_all_control_->setEnabled(!cards_.is_refresh_all_disabled());
-  refresh_all_key_->setEnabled(!cards_.is_refresh_all_disabled());
+  const std::size_t count = cards.recipient_ids().size();
+  summary_->setText(tr("%1 · %2 refreshing · %3 failed · last refresh-all: %4")
+                        .arg(count == 1 ? tr("1 card") : tr("%1 cards").arg(count))
+                        .arg(refreshing)
+                        .arg(cards.failed_count())
+                        .arg(last));
+}
+
+void DashboardWindow::closeEvent(QCloseEvent* event) {
+  QSettings settings;
+  settings.setValue(kGeometryKey, saveGeometry());
+  QMainWindow::closeEvent(event);
 }
 
 }  // namespace desktop_dashboard

@@ -1,27 +1,42 @@
 // The desktop dashboard in a real window: clicks and keys go through Qt's event system, backend
-// calls run on the runner's workers, and answers come back through the event loop. The backend
-// holds its answers where a test must look at the window while a refresh is surely in flight, so
-// no test depends on how long anything takes.
+// calls run on the runner's workers, and answers come back through the event loop. The tests look
+// at what a user sees: the pixels a card is painted with, where the keyboard focus is, what a
+// screenshot holds. The backend holds its answers where a test must look at the window while a
+// refresh is surely in flight, so no test depends on how long anything takes.
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QAction>
 #include <QApplication>
+#include <QColor>
 #include <QDeadlineTimer>
-#include <QEvent>
 #include <QImage>
 #include <QLabel>
-#include <QObject>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPalette>
+#include <QScrollBar>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QStringList>
+#include <QStyleFactory>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
-#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include "card_delegate.h"
+#include "card_list_model.h"
+#include "card_view.h"
 #include "dashboard/card_view_state.h"
 #include "dashboard_cards.h"
 #include "dashboard_window.h"
@@ -37,21 +52,79 @@ using namespace std::chrono_literals;
 
 const std::vector<std::string> kIds = {"r-1", "r-2", "r-3", "r-4", "r-5", "r-6"};
 
-std::vector<CardSetup> six_cards() {
+std::vector<CardSetup> cards(int count) {
   std::vector<CardSetup> setup;
-  for (std::size_t i = 0; i < kIds.size(); ++i) {
-    setup.push_back({kIds[i], i % 2 == 0 ? dashboard::RefreshControl::Button
-                                         : dashboard::RefreshControl::Icon});
+  for (int i = 1; i <= count; ++i) {
+    setup.push_back({"r-" + std::to_string(i), i % 2 == 1 ? dashboard::RefreshControl::Button
+                                                          : dashboard::RefreshControl::Icon});
   }
   return setup;
+}
+
+// Relative luminance and contrast ratio, worked out here from the pixels' own values.
+double luminance(QRgb pixel) {
+  const auto channel = [](int value) {
+    const double v = value / 255.0;
+    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * channel(qRed(pixel)) + 0.7152 * channel(qGreen(pixel)) +
+         0.0722 * channel(qBlue(pixel));
+}
+
+double contrast(QRgb a, QRgb b) {
+  const double la = luminance(a);
+  const double lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+int distance(QRgb a, QRgb b) {
+  return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
+         std::abs(qBlue(a) - qBlue(b));
+}
+
+// How many pixels of `image` inside `rect` are within `tolerance` of `colour`.
+int pixels_near(const QImage& image, const QRect& rect, QColor colour, int tolerance = 60) {
+  int count = 0;
+  const QRect inside = rect.intersected(image.rect());
+  for (int y = inside.top(); y <= inside.bottom(); ++y) {
+    for (int x = inside.left(); x <= inside.right(); ++x) {
+      if (distance(image.pixel(x, y), colour.rgb()) <= tolerance) ++count;
+    }
+  }
+  return count;
+}
+
+// How many pixels inside `rect` have a strong colour (not grey).
+int saturated_pixels(const QImage& image, const QRect& rect) {
+  int count = 0;
+  const QRect inside = rect.intersected(image.rect());
+  for (int y = inside.top(); y <= inside.bottom(); ++y) {
+    for (int x = inside.left(); x <= inside.right(); ++x) {
+      if (QColor(image.pixel(x, y)).hsvSaturation() > 100) ++count;
+    }
+  }
+  return count;
+}
+
+// The largest contrast between any pixel in `rect` and `background`: the text's own colour where
+// a glyph's stem is fully covered.
+double text_contrast(const QImage& image, const QRect& rect, QRgb background) {
+  double best = 1.0;
+  const QRect inside = rect.intersected(image.rect());
+  for (int y = inside.top(); y <= inside.bottom(); ++y) {
+    for (int x = inside.left(); x <= inside.right(); ++x) {
+      best = std::max(best, contrast(image.pixel(x, y), background));
+    }
+  }
+  return best;
 }
 
 // A shown window on a backend that answers at once unless held, and the runner between them.
 class ShownDashboard {
  public:
-  explicit ShownDashboard(std::vector<std::string> unreachable = {},
-                          const std::vector<CardSetup>& setup = six_cards())
-      : backend_({.delay = 0ms, .unreachable = std::move(unreachable)}),
+  explicit ShownDashboard(DelayedRefreshBackend::Options options = {.delay = 0ms},
+                          const std::vector<CardSetup>& setup = cards(6))
+      : backend_(std::move(options)),
         runner_(std::make_unique<RefreshRunner>(backend_, 8)),
         window_(std::make_unique<DashboardWindow>(DashboardCards(setup), *runner_)) {
     window_->show();
@@ -60,12 +133,26 @@ class ShownDashboard {
   ShownDashboard& operator=(const ShownDashboard&) = delete;
   ShownDashboard(ShownDashboard&&) = delete;
   ShownDashboard& operator=(ShownDashboard&&) = delete;
-  ~ShownDashboard() { backend_.release_answers(); }
+  ~ShownDashboard() {
+    backend_.stop();
+    backend_.release_answers();
+  }
 
   DelayedRefreshBackend& backend() { return backend_; }
   RefreshRunner& runner() { return *runner_; }
   DashboardWindow* window() { return window_.get(); }
+  CardView* view() { return window_->card_view(); }
   void destroy_window() { window_.reset(); }
+
+  // Makes the window active with the focus on the cards, as a user who clicked into it.
+  bool activate() {
+    if (!QTest::qWaitForWindowExposed(window_.get())) return false;
+    window_->activateWindow();
+    QApplication::setActiveWindow(window_.get());
+    if (!QTest::qWaitForWindowActive(window_.get())) return false;
+    view()->setFocus();
+    return view()->hasFocus();
+  }
 
   // Lets every call go, waits until each has returned, and gives every call the backend got, in
   // order: nothing can reach the backend afterwards.
@@ -76,21 +163,34 @@ class ShownDashboard {
     return backend_.calls();
   }
 
-  QAbstractButton* control(const std::string& id) {
-    return window_->findChild<QAbstractButton*>(DashboardWindow::object_name("refresh", id));
-  }
-  QAbstractButton* refresh_all_control() {
-    return window_->findChild<QAbstractButton*>(QStringLiteral("refresh-all"));
-  }
+  QModelIndex index(const std::string& id) { return window_->model().index_of(id); }
   QString state(const std::string& id) {
-    return window_->findChild<QLabel*>(DashboardWindow::object_name("state", id))->text();
+    const auto state =
+        static_cast<dashboard::RefreshState>(index(id).data(CardListModel::StateRole).toInt());
+    return QString::fromUtf8(dashboard::to_string(state).data());
   }
-  QLabel* message(const std::string& id) {
-    return window_->findChild<QLabel*>(DashboardWindow::object_name("message", id));
+  bool control_disabled(const std::string& id) {
+    return index(id).data(CardListModel::ControlDisabledRole).toBool();
+  }
+  QString current() {
+    return view()->currentIndex().data(CardListModel::RecipientIdRole).toString();
   }
 
+  // Where the card and its parts are painted, in the view's viewport.
+  QRect card_rect(const std::string& id) { return view()->visualRect(index(id)); }
+  CardDelegate::Geometry parts(const std::string& id) {
+    return CardDelegate::geometry(card_rect(id), view()->font(),
+                                  index(id).data(CardListModel::IconControlRole).toBool());
+  }
+  // What the viewport shows now.
+  QImage picture() { return view()->viewport()->grab().toImage(); }
+  CardDelegate::Colours colours() { return CardDelegate::colours(view()->palette()); }
+
   // Clicks the card's control as a user does.
-  void click(const std::string& id) { QTest::mouseClick(control(id), Qt::LeftButton); }
+  void click(const std::string& id) {
+    view()->scrollTo(index(id));
+    QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, parts(id).control.center());
+  }
 
  private:
   DelayedRefreshBackend backend_;
@@ -98,21 +198,27 @@ class ShownDashboard {
   std::unique_ptr<DashboardWindow> window_;
 };
 
-// Counts the paint events a widget gets.
-class PaintCounter : public QObject {
- public:
-  int paints = 0;
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Paint) ++paints;
-    return QObject::eventFilter(watched, event);
-  }
-};
-
 std::vector<std::string> sorted(std::vector<std::string> calls) {
   std::sort(calls.begin(), calls.end());
   return calls;
+}
+
+QPalette dark_palette() {
+  QPalette palette;
+  palette.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2b));
+  palette.setColor(QPalette::WindowText, QColor(0xe0, 0xe0, 0xe0));
+  palette.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
+  palette.setColor(QPalette::AlternateBase, QColor(0x2b, 0x2b, 0x2b));
+  palette.setColor(QPalette::Text, QColor(0xe0, 0xe0, 0xe0));
+  palette.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3a));
+  palette.setColor(QPalette::ButtonText, QColor(0xe0, 0xe0, 0xe0));
+  palette.setColor(QPalette::Highlight, QColor(0x3d, 0x8e, 0xe0));
+  palette.setColor(QPalette::HighlightedText, Qt::black);
+  palette.setColor(QPalette::Mid, QColor(0x50, 0x50, 0x50));
+  palette.setColor(QPalette::Link, QColor(0x1f, 0x5f, 0xbf));
+  palette.setColor(QPalette::Disabled, QPalette::Text, QColor(0x80, 0x80, 0x80));
+  palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x80, 0x80, 0x80));
+  return palette;
 }
 
 }  // namespace
@@ -121,20 +227,47 @@ class DashboardWindowTest : public QObject {
   Q_OBJECT
 
  private slots:
+  void initTestCase();
   void clickingACardDisablesThatCardOnly();
   void refreshAllSendsOneAllCommand_data();
   void refreshAllSendsOneAllCommand();
+  void keyOnTheCurrentCardRefreshesItOnly_data();
+  void keyOnTheCurrentCardRefreshesItOnly();
+  void arrowKeysMoveBetweenCards();
+  void focusStaysWhereItWasThroughARefreshAll();
   void refreshAllWhileACardRefreshesWaitsForBoth();
-  void failedRefreshShowsErrorAndARetryClearsIt();
-  void messageThatLooksLikeMarkupIsShownAsText();
-  void eventLoopTurnsWhileARefreshIsInFlight();
-  void answersArriveOnTheUiThread();
-  void closingTheWindowWhileARefreshIsInFlight();
+  void theUiThreadNeverCallsTheBackend();
+  void closingWithRefreshesInFlightDoesNotWait();
+  void failedCardShowsItsMessageInTheErrorColour();
+  void refreshingCardPaintsItsControlDisabled_data();
+  void refreshingCardPaintsItsControlDisabled();
+  void aMessageNeverChangesACardsSize();
   void cardWithoutAControlShowsNoneAndSendsNothing();
-  void screenshotSceneShowsEachKindOfCard();
+  void textStandsOutUnderLightAndDarkPalettes_data();
+  void textStandsOutUnderLightAndDarkPalettes();
+  void tenThousandCardsScrollToTheLastAndFitTheScreen();
+  void columnsFollowTheWindowsWidth();
+  void statusBarSumsTheDashboardUp();
+  void cardsRememberTheirLastSuccessfulRefresh();
+  void geometryComesBackFromTheSettings();
+  void everyCardHasAnAccessibleNameWithItsId();
+  void screenshotIsTheWindowsOwnPicture();
   void answersInAnyOrder_data();
   void answersInAnyOrder();
+
+  // moc needs the slots in a section of their own; this one holds the fixture's data.
+ private:  // NOLINT(readability-redundant-access-specifiers)
+  QTemporaryDir settings_dir_;
 };
+
+void DashboardWindowTest::initTestCase() {
+  // A throwaway settings location: the tests never read or write the user's own.
+  QVERIFY(settings_dir_.isValid());
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings_dir_.path());
+  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings_dir_.path());
+  QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+  QApplication::setPalette(QApplication::style()->standardPalette());
+}
 
 void DashboardWindowTest::clickingACardDisablesThatCardOnly() {
   ShownDashboard dashboard;
@@ -143,47 +276,59 @@ void DashboardWindowTest::clickingACardDisablesThatCardOnly() {
   dashboard.click("r-2");
 
   QCOMPARE(dashboard.state("r-2"), QStringLiteral("Refreshing"));
-  QVERIFY(!dashboard.control("r-2")->isEnabled());
+  QVERIFY(dashboard.control_disabled("r-2"));
   for (const std::string& id : kIds) {
     if (id == "r-2") continue;
-    QVERIFY2(dashboard.control(id)->isEnabled(), id.c_str());
+    QVERIFY2(!dashboard.control_disabled(id), id.c_str());
     QCOMPARE(dashboard.state(id), QStringLiteral("Idle"));
   }
-  QVERIFY(dashboard.refresh_all_control()->isEnabled());
+  QVERIFY(dashboard.window()->refresh_all_action()->isEnabled());
   QTRY_COMPARE(dashboard.backend().calls(), std::vector<std::string>{"refresh_recipient r-2"});
 
-  // Another card stays usable while r-2's refresh is in flight.
+  // Another card stays usable while r-2's refresh is in flight; a click on r-2's disabled control
+  // sends nothing.
   dashboard.click("r-4");
+  dashboard.click("r-2");
   QCOMPARE(dashboard.state("r-4"), QStringLiteral("Refreshing"));
   QCOMPARE(dashboard.state("r-2"), QStringLiteral("Refreshing"));
-  QVERIFY(dashboard.control("r-1")->isEnabled());
+  QVERIFY(!dashboard.control_disabled("r-1"));
 
   dashboard.backend().release_answers();
   QTRY_COMPARE(dashboard.state("r-2"), QStringLiteral("Idle"));
   QTRY_COMPARE(dashboard.state("r-4"), QStringLiteral("Idle"));
-  QVERIFY(dashboard.control("r-2")->isEnabled());
-  QVERIFY(dashboard.control("r-4")->isEnabled());
   QCOMPARE(sorted(dashboard.all_calls()),
            (std::vector<std::string>{"refresh_recipient r-2", "refresh_recipient r-4"}));
 }
 
 void DashboardWindowTest::refreshAllSendsOneAllCommand_data() {
-  QTest::addColumn<bool>("by_key");
-  QTest::newRow("F5") << true;
-  QTest::newRow("refresh-all control") << false;
+  QTest::addColumn<QString>("how");
+  QTest::newRow("F5") << "F5";
+  QTest::newRow("menu") << "menu";
+  QTest::newRow("tool bar") << "tool bar";
 }
 
 void DashboardWindowTest::refreshAllSendsOneAllCommand() {
-  QFETCH(bool, by_key);
+  QFETCH(QString, how);
   ShownDashboard dashboard;
-  QApplication::setActiveWindow(dashboard.window());
-  QVERIFY(QTest::qWaitForWindowActive(dashboard.window()));
+  QVERIFY(dashboard.activate());
+  QAction* action = dashboard.window()->refresh_all_action();
+  // One action serves the menu, the tool bar and the key.
+  auto* menu = dashboard.window()->menuBar()->findChild<QMenu*>();
+  QVERIFY(menu != nullptr && menu->actions().contains(action));
+  auto* tools = dashboard.window()->findChild<QToolBar*>(QStringLiteral("dashboard-tools"));
+  QVERIFY(tools != nullptr);
+  auto* tool_button = qobject_cast<QToolButton*>(tools->widgetForAction(action));
+  QVERIFY(tool_button != nullptr);
+  QVERIFY(action->shortcuts().contains(QKeySequence(Qt::Key_F5)));
   dashboard.backend().hold_answers();
   const auto trigger = [&] {
-    if (by_key) {
-      QTest::keyClick(dashboard.window(), Qt::Key_F5);
+    if (how == QStringLiteral("F5")) {
+      QTest::keyClick(dashboard.view(), Qt::Key_F5);
+    } else if (how == QStringLiteral("menu")) {
+      // As a chosen menu entry does; a disabled entry cannot be chosen.
+      if (action->isEnabled()) action->trigger();
     } else {
-      QTest::mouseClick(dashboard.refresh_all_control(), Qt::LeftButton);
+      QTest::mouseClick(tool_button, Qt::LeftButton);
     }
   };
 
@@ -191,27 +336,104 @@ void DashboardWindowTest::refreshAllSendsOneAllCommand() {
 
   for (const std::string& id : kIds) {
     QCOMPARE(dashboard.state(id), QStringLiteral("Refreshing"));
-    QVERIFY2(!dashboard.control(id)->isEnabled(), id.c_str());
+    QVERIFY2(dashboard.control_disabled(id), id.c_str());
   }
-  QVERIFY(!dashboard.refresh_all_control()->isEnabled());
-  // Asking again while the first is in flight sends nothing more.
+  // And the window shows it: every card's state is painted in the refreshing colour.
+  const QImage picture = dashboard.picture();
+  for (const std::string& id : kIds) {
+    QVERIFY2(pixels_near(picture, dashboard.parts(id).state, dashboard.colours().refreshing) > 10,
+             id.c_str());
+  }
+  QVERIFY(!action->isEnabled());
+  QVERIFY(!tool_button->isEnabled());
+  // Asking again while the first is in flight sends nothing more, whichever way.
   trigger();
-  QTest::keyClick(dashboard.window(), Qt::Key_F5);
+  QTest::keyClick(dashboard.view(), Qt::Key_F5);
+  QTRY_COMPARE(dashboard.backend().calls().size(), std::size_t{1});
 
   dashboard.backend().release_answers();
   for (const std::string& id : kIds) QTRY_COMPARE(dashboard.state(id), QStringLiteral("Idle"));
-  QVERIFY(dashboard.refresh_all_control()->isEnabled());
+  QVERIFY(action->isEnabled());
   QCOMPARE(dashboard.all_calls(), std::vector<std::string>{"refresh_all"});
+}
+
+void DashboardWindowTest::keyOnTheCurrentCardRefreshesItOnly_data() {
+  QTest::addColumn<int>("key");
+  QTest::newRow("Space") << static_cast<int>(Qt::Key_Space);
+  QTest::newRow("Return") << static_cast<int>(Qt::Key_Return);
+  QTest::newRow("Enter") << static_cast<int>(Qt::Key_Enter);
+}
+
+void DashboardWindowTest::keyOnTheCurrentCardRefreshesItOnly() {
+  QFETCH(int, key);
+  ShownDashboard dashboard;
+  QVERIFY(dashboard.activate());
+  QCOMPARE(dashboard.current(), QStringLiteral("r-1"));
+  dashboard.backend().hold_answers();
+
+  // Pressed three times while r-1's own refresh is in flight.
+  for (int press = 0; press < 3; ++press) {
+    QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(key));
+  }
+
+  QCOMPARE(dashboard.state("r-1"), QStringLiteral("Refreshing"));
+  for (const char* id : {"r-2", "r-3", "r-4"}) {
+    QCOMPARE(dashboard.state(id), QStringLiteral("Idle"));
+  }
+  QCOMPARE(QApplication::focusWidget(), dashboard.view());
+  QCOMPARE(dashboard.current(), QStringLiteral("r-1"));
+  QCOMPARE(dashboard.all_calls(), std::vector<std::string>{"refresh_recipient r-1"});
+}
+
+void DashboardWindowTest::arrowKeysMoveBetweenCards() {
+  ShownDashboard dashboard;
+  dashboard.window()->resize(900, 600);
+  QVERIFY(dashboard.activate());
+  QTRY_VERIFY(dashboard.card_rect("r-2").top() == dashboard.card_rect("r-1").top());
+  int columns = 0;
+  for (const std::string& id : kIds) {
+    if (dashboard.card_rect(id).top() == dashboard.card_rect("r-1").top()) ++columns;
+  }
+  QVERIFY2(columns >= 2 && columns < 6, "the test needs a second row of cards");
+
+  QTest::keyClick(dashboard.view(), Qt::Key_Right);
+  QCOMPARE(dashboard.current(), QStringLiteral("r-2"));
+  QTest::keyClick(dashboard.view(), Qt::Key_Down);
+  QCOMPARE(dashboard.current(), QStringLiteral("r-%1").arg(2 + columns));
+  QTest::keyClick(dashboard.view(), Qt::Key_Left);
+  QCOMPARE(dashboard.current(), QStringLiteral("r-%1").arg(1 + columns));
+  QTest::keyClick(dashboard.view(), Qt::Key_Up);
+  QCOMPARE(dashboard.current(), QStringLiteral("r-1"));
+  QCOMPARE(dashboard.all_calls(), std::vector<std::string>{});
+}
+
+void DashboardWindowTest::focusStaysWhereItWasThroughARefreshAll() {
+  ShownDashboard dashboard;
+  QVERIFY(dashboard.activate());
+  dashboard.view()->setCurrentIndex(dashboard.index("r-3"));
+  dashboard.backend().hold_answers();
+
+  QTest::keyClick(dashboard.view(), Qt::Key_F5);
+  QCOMPARE(dashboard.state("r-3"), QStringLiteral("Refreshing"));
+  QCOMPARE(QApplication::focusWidget(), dashboard.view());
+  dashboard.backend().release_answers();
+  QTRY_COMPARE(dashboard.state("r-3"), QStringLiteral("Idle"));
+
+  QCOMPARE(QApplication::focusWidget(), dashboard.view());
+  QCOMPARE(dashboard.current(), QStringLiteral("r-3"));
+  // The keyboard goes on where it was: Space refreshes r-3.
+  QTest::keyClick(dashboard.view(), Qt::Key_Space);
+  QCOMPARE(dashboard.all_calls(),
+           (std::vector<std::string>{"refresh_all", "refresh_recipient r-3"}));
 }
 
 void DashboardWindowTest::refreshAllWhileACardRefreshesWaitsForBoth() {
   ShownDashboard dashboard;
-  QApplication::setActiveWindow(dashboard.window());
-  QVERIFY(QTest::qWaitForWindowActive(dashboard.window()));
+  QVERIFY(dashboard.activate());
   dashboard.backend().hold_answers();
   dashboard.click("r-2");
 
-  QTest::keyClick(dashboard.window(), Qt::Key_F5);
+  QTest::keyClick(dashboard.view(), Qt::Key_F5);
 
   for (const std::string& id : kIds) QCOMPARE(dashboard.state(id), QStringLiteral("Refreshing"));
   dashboard.backend().release_answers();
@@ -220,123 +442,367 @@ void DashboardWindowTest::refreshAllWhileACardRefreshesWaitsForBoth() {
            (std::vector<std::string>{"refresh_all", "refresh_recipient r-2"}));
 }
 
-void DashboardWindowTest::failedRefreshShowsErrorAndARetryClearsIt() {
-  ShownDashboard dashboard({"r-3"});
+void DashboardWindowTest::theUiThreadNeverCallsTheBackend() {
+  ShownDashboard dashboard;
+  QVERIFY(dashboard.activate());
+  // Held here, on the UI thread: a call that came on this thread would not wait, and shows at once.
+  dashboard.backend().hold_answers();
 
-  dashboard.click("r-3");
+  dashboard.click("r-1");
+  QTest::keyClick(dashboard.view(), Qt::Key_F5);
 
-  QTRY_COMPARE(dashboard.state("r-3"), QStringLiteral("Error"));
-  QVERIFY(dashboard.message("r-3")->isVisible());
-  QCOMPARE(dashboard.message("r-3")->text(), QStringLiteral("cannot reach r-3"));
-  QVERIFY2(dashboard.control("r-3")->isEnabled(), "a card in Error can be retried");
-  for (const std::string& id : kIds) {
-    if (id == "r-3") continue;
-    QCOMPARE(dashboard.state(id), QStringLiteral("Idle"));
-    QVERIFY(!dashboard.message(id)->isVisible());
+  QTRY_COMPARE(dashboard.backend().calls_with_threads().size(), std::size_t{2});
+  for (const DelayedRefreshBackend::Call& call : dashboard.backend().calls_with_threads()) {
+    QVERIFY2(call.thread != std::this_thread::get_id(), call.text.c_str());
   }
-
-  dashboard.backend().set_unreachable({});
-  dashboard.backend().hold_answers();
-  dashboard.click("r-3");
-  QCOMPARE(dashboard.state("r-3"), QStringLiteral("Refreshing"));
-  QVERIFY2(!dashboard.message("r-3")->isVisible(), "a new refresh clears the message");
-  dashboard.backend().release_answers();
-  QTRY_COMPARE(dashboard.state("r-3"), QStringLiteral("Idle"));
-  QVERIFY(!dashboard.message("r-3")->isVisible());
-  QCOMPARE(dashboard.all_calls(),
-           (std::vector<std::string>{"refresh_recipient r-3", "refresh_recipient r-3"}));
-}
-
-void DashboardWindowTest::messageThatLooksLikeMarkupIsShownAsText() {
-  // A backend's message is outside text: shown as rich text, it could restyle the window or load
-  // images.
-  const std::string id = "<img src=\"x.png\"><b>r-7</b>";
-  ShownDashboard dashboard({id}, {{id, dashboard::RefreshControl::Button}});
-
-  dashboard.click(id);
-
-  QTRY_COMPARE(dashboard.state(id), QStringLiteral("Error"));
-  QCOMPARE(dashboard.message(id)->text(), QString::fromStdString("cannot reach " + id));
-  QCOMPARE(dashboard.message(id)->textFormat(), Qt::PlainText);
-}
-
-void DashboardWindowTest::eventLoopTurnsWhileARefreshIsInFlight() {
-  ShownDashboard dashboard;
-  QVERIFY(QTest::qWaitForWindowExposed(dashboard.window()));
-  dashboard.backend().hold_answers();
-  dashboard.click("r-1");
-  QTRY_COMPARE(dashboard.backend().calls().size(), std::size_t{1});
-
-  bool fired = false;
-  QTimer::singleShot(1ms, dashboard.window(), [&] { fired = true; });
-  PaintCounter counter;
-  dashboard.window()->installEventFilter(&counter);
-  dashboard.window()->update();
-
-  QTRY_VERIFY(fired);
-  QTRY_VERIFY(counter.paints > 0);
-  // The answer is still held: all of this happened while the refresh was in flight.
+  // Both are still held, so the window went on without them.
   QCOMPARE(dashboard.state("r-1"), QStringLiteral("Refreshing"));
-  dashboard.window()->removeEventFilter(&counter);
+  QVERIFY(dashboard.window()->isVisible());
 }
 
-void DashboardWindowTest::answersArriveOnTheUiThread() {
-  ShownDashboard dashboard;
-  std::vector<QThread*> threads;
-  connect(
-      &dashboard.runner(), &RefreshRunner::answered, this,
-      [&threads] { threads.push_back(QThread::currentThread()); }, Qt::DirectConnection);
+void DashboardWindowTest::closingWithRefreshesInFlightDoesNotWait() {
+  // Calls that would take an hour: only stop() can end them in a test's time.
+  auto backend =
+      std::make_unique<DelayedRefreshBackend>(DelayedRefreshBackend::Options{.delay = 1h});
+  auto runner = std::make_unique<RefreshRunner>(*backend, 4);
+  // Should stop() fail to end the calls, the runner would wait an hour as it goes: the test lets
+  // the runner and the backend go unreleased instead, and fails at once.
+  const struct FailFast {
+    FailFast(std::unique_ptr<DelayedRefreshBackend>& backend,
+             std::unique_ptr<RefreshRunner>& runner)
+        : backend(backend), runner(runner) {}
+    FailFast(const FailFast&) = delete;
+    FailFast& operator=(const FailFast&) = delete;
+    FailFast(FailFast&&) = delete;
+    FailFast& operator=(FailFast&&) = delete;
+    ~FailFast() {
+      if (runner && backend->interrupted_calls() < 2) {
+        static_cast<void>(runner.release());
+        static_cast<void>(backend.release());
+      }
+    }
+    std::unique_ptr<DelayedRefreshBackend>& backend;
+    std::unique_ptr<RefreshRunner>& runner;
+  } fail_fast(backend, runner);
+  auto window = std::make_unique<DashboardWindow>(DashboardCards(cards(3)), *runner);
+  window->show();
+  const QSignalSpy answers(runner.get(), &RefreshRunner::answered);
+  window->refresh_card("r-1");
+  window->refresh_all();
+  QTRY_COMPARE(backend->calls().size(), std::size_t{2});
 
-  dashboard.click("r-1");
-  dashboard.window()->refresh_all();
+  QVERIFY(window->close());
+  window.reset();
+  backend->stop();
 
-  QTRY_COMPARE(threads.size(), std::size_t{2});
-  QCOMPARE(threads[0], QThread::currentThread());
-  QCOMPARE(threads[1], QThread::currentThread());
+  // Both calls end at once; their answers find no window.
+  QTRY_COMPARE(backend->interrupted_calls(), std::size_t{2});
+  QTRY_COMPARE(answers.count(), 2);
+  runner.reset();
+  QCOMPARE(sorted(backend->calls()),
+           (std::vector<std::string>{"refresh_all", "refresh_recipient r-1"}));
 }
 
-void DashboardWindowTest::closingTheWindowWhileARefreshIsInFlight() {
+void DashboardWindowTest::failedCardShowsItsMessageInTheErrorColour() {
+  ShownDashboard dashboard({.delay = 0ms, .unreachable = {"r-3"}});
+
+  dashboard.click("r-3");
+  QTRY_COMPARE(dashboard.state("r-3"), QStringLiteral("Error"));
+  QTRY_VERIFY(!dashboard.control_disabled("r-3"));
+
+  const QImage picture = dashboard.picture();
+  const QColor error = dashboard.colours().error;
+  // The message is painted, in the error colour, where a card shows its message...
+  QVERIFY2(pixels_near(picture, dashboard.parts("r-3").message, error) > 20,
+           "no message pixels on the failed card");
+  QVERIFY2(pixels_near(picture, dashboard.parts("r-3").state, error) > 10,
+           "the failed card's state is not in the error colour");
+  // ... and nowhere on a card that did not fail.
+  QCOMPARE(pixels_near(picture, dashboard.card_rect("r-1"), error), 0);
+  QCOMPARE(pixels_near(picture, dashboard.card_rect("r-4"), error), 0);
+  QCOMPARE(dashboard.index("r-3").data(CardListModel::MessageRole).toString(),
+           QStringLiteral("cannot reach r-3"));
+
+  // A retry that succeeds takes the message away.
+  dashboard.backend().make_everything_reachable();
+  dashboard.click("r-3");
+  QTRY_COMPARE(dashboard.state("r-3"), QStringLiteral("Idle"));
+  QTRY_COMPARE(pixels_near(dashboard.picture(), dashboard.card_rect("r-3"), error), 0);
+}
+
+void DashboardWindowTest::refreshingCardPaintsItsControlDisabled_data() {
+  QTest::addColumn<QString>("refreshing");
+  QTest::addColumn<QString>("idle");
+  QTest::newRow("push button") << "r-1"
+                               << "r-3";
+  QTest::newRow("icon") << "r-2"
+                        << "r-4";
+}
+
+void DashboardWindowTest::refreshingCardPaintsItsControlDisabled() {
+  QFETCH(QString, refreshing);
+  QFETCH(QString, idle);
   ShownDashboard dashboard;
   dashboard.backend().hold_answers();
-  dashboard.click("r-2");
-  QTRY_COMPARE(dashboard.backend().calls().size(), std::size_t{1});
-  const QSignalSpy answers(&dashboard.runner(), &RefreshRunner::answered);
+  dashboard.click(refreshing.toStdString());
+  QCOMPARE(dashboard.state(refreshing.toStdString()), QStringLiteral("Refreshing"));
 
-  QVERIFY(dashboard.window()->close());
-  dashboard.destroy_window();
-  dashboard.backend().release_answers();
+  const QImage picture = dashboard.picture();
+  // Inside the control's frame, where its label or icon is.
+  const QRect busy = dashboard.parts(refreshing.toStdString()).control.adjusted(4, 4, -4, -4);
+  const QRect usable = dashboard.parts(idle.toStdString()).control.adjusted(4, 4, -4, -4);
+  // An enabled control is drawn with the button text colour (a button's label) or a coloured icon;
+  // a disabled one with neither.
+  const QColor label = dashboard.view()->palette().color(QPalette::Active, QPalette::ButtonText);
+  const auto enabled_pixels = [&](const QRect& rect) {
+    return refreshing == QStringLiteral("r-1") ? pixels_near(picture, rect, label, 30)
+                                               : saturated_pixels(picture, rect);
+  };
+  QVERIFY2(enabled_pixels(usable) > 10, "the idle card's control does not look enabled");
+  QCOMPARE(enabled_pixels(busy), 0);
+}
 
-  // The answer arrives with no window left to show it.
-  QTRY_COMPARE(answers.count(), 1);
+void DashboardWindowTest::aMessageNeverChangesACardsSize() {
+  const std::string long_message_id = "r-3-" + std::string(200, 'x');
+  std::vector<CardSetup> setup = cards(6);
+  setup[2].recipient_id = long_message_id;
+  ShownDashboard dashboard({.delay = 0ms, .unreachable = {long_message_id}}, setup);
+  std::vector<QRect> before;
+  before.reserve(setup.size());
+  for (const CardSetup& card : setup) before.push_back(dashboard.card_rect(card.recipient_id));
+
+  dashboard.click(long_message_id);
+  QTRY_COMPARE(dashboard.state(long_message_id), QStringLiteral("Error"));
+
+  for (std::size_t i = 0; i < setup.size(); ++i) {
+    QCOMPARE(dashboard.card_rect(setup[i].recipient_id), before[i]);
+  }
+  // The painted message is cut short inside its card; the tool tip has all of it, as text.
+  const QImage picture = dashboard.picture();
+  const QRect message = dashboard.parts(long_message_id).message;
+  QVERIFY(pixels_near(picture, message, dashboard.colours().error) > 20);
+  const QRect right_of_card(before[2].right() + 1, message.top(), dashboard.view()->spacing(),
+                            message.height());
+  QCOMPARE(pixels_near(picture, right_of_card, dashboard.colours().error), 0);
+  const QString tip = dashboard.index(long_message_id).data(Qt::ToolTipRole).toString();
+  QVERIFY(tip.contains(QString::fromStdString("cannot reach " + long_message_id)));
 }
 
 void DashboardWindowTest::cardWithoutAControlShowsNoneAndSendsNothing() {
-  std::vector<CardSetup> setup = six_cards();
-  setup[1].control = dashboard::RefreshControl::None;
-  ShownDashboard dashboard({}, setup);
+  std::vector<CardSetup> setup = cards(6);
+  setup[2].control = dashboard::RefreshControl::None;
+  ShownDashboard dashboard({.delay = 0ms}, setup);
+  QVERIFY(dashboard.activate());
 
-  QVERIFY(!dashboard.control("r-2")->isVisible());
-  QVERIFY(dashboard.control("r-1")->isVisible());
-  dashboard.window()->refresh_card("r-2");
-  QCOMPARE(dashboard.state("r-2"), QStringLiteral("Idle"));
+  const QImage picture = dashboard.picture();
+  const QColor label = dashboard.view()->palette().color(QPalette::Active, QPalette::ButtonText);
+  QCOMPARE(pixels_near(picture, dashboard.parts("r-3").control, label, 30), 0);
+  QVERIFY(pixels_near(picture, dashboard.parts("r-1").control, label, 30) > 10);
+  dashboard.click("r-3");
+  dashboard.view()->setCurrentIndex(dashboard.index("r-3"));
+  QTest::keyClick(dashboard.view(), Qt::Key_Space);
+  dashboard.window()->refresh_card("r-3");
+  QCOMPARE(dashboard.state("r-3"), QStringLiteral("Idle"));
   QCOMPARE(dashboard.all_calls(), std::vector<std::string>{});
 }
 
-void DashboardWindowTest::screenshotSceneShowsEachKindOfCard() {
-  ShownDashboard dashboard({"r-4"});
+void DashboardWindowTest::textStandsOutUnderLightAndDarkPalettes_data() {
+  QTest::addColumn<QPalette>("palette");
+  QTest::newRow("light") << QApplication::style()->standardPalette();
+  QTest::newRow("dark") << dark_palette();
+}
 
-  QVERIFY(stage_screenshot_scene(*dashboard.window(), dashboard.backend(), {"r-4"}, "r-2",
-                                 QDeadlineTimer(10s)));
+void DashboardWindowTest::textStandsOutUnderLightAndDarkPalettes() {
+  QFETCH(QPalette, palette);
+  const QPalette before = QApplication::palette();
+  QApplication::setPalette(palette);
+  {
+    ShownDashboard dashboard({.delay = 0ms, .unreachable = {"r-3"}});
+    dashboard.click("r-3");
+    QTRY_COMPARE(dashboard.state("r-3"), QStringLiteral("Error"));
+    QTRY_VERIFY(!dashboard.control_disabled("r-3"));
+    dashboard.backend().hold_answers();
+    dashboard.click("r-2");
+    QCOMPARE(dashboard.state("r-2"), QStringLiteral("Refreshing"));
 
-  QCOMPARE(dashboard.state("r-2"), QStringLiteral("Refreshing"));
-  QVERIFY(!dashboard.control("r-2")->isEnabled());
-  QCOMPARE(dashboard.state("r-4"), QStringLiteral("Error"));
-  QCOMPARE(dashboard.message("r-4")->text(), QStringLiteral("cannot reach r-4"));
-  for (const char* id : {"r-1", "r-3", "r-5", "r-6"}) {
-    QCOMPARE(dashboard.state(id), QStringLiteral("Idle"));
+    const QImage picture = dashboard.picture();
+    const struct {
+      const char* what;
+      QRect rect;
+    } texts[] = {
+        {"r-1's id", dashboard.parts("r-1").id},
+        {"Idle", dashboard.parts("r-1").state},
+        {"Refreshing", dashboard.parts("r-2").state},
+        {"Error", dashboard.parts("r-3").state},
+        {"r-3's message", dashboard.parts("r-3").message},
+        {"r-1's last refresh", dashboard.parts("r-1").refreshed},
+    };
+    for (const auto& text : texts) {
+      // The card's background, just inside its border.
+      const QRgb background = picture.pixel(text.rect.left() - 4, text.rect.top());
+      const double ratio = text_contrast(picture, text.rect, background);
+      QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("%1: %2:1").arg(text.what).arg(ratio)));
+    }
   }
-  const QImage picture = dashboard.window()->grab().toImage();
-  QCOMPARE(picture.size(), dashboard.window()->size());
+  QApplication::setPalette(before);
+}
+
+void DashboardWindowTest::tenThousandCardsScrollToTheLastAndFitTheScreen() {
+  ShownDashboard dashboard({.delay = 0ms}, cards(10'000));
+  QVERIFY(dashboard.activate());
+
+  // The window fits an 800 px screen: its size does not grow with the cards.
+  QVERIFY2(dashboard.window()->frameGeometry().height() <= 800,
+           qPrintable(QString::number(dashboard.window()->frameGeometry().height())));
+  QVERIFY(dashboard.window()->minimumSizeHint().height() <= 800);
+  QVERIFY(dashboard.view()->verticalScrollBar()->maximum() > 0);
+
+  QTest::keyClick(dashboard.view(), Qt::Key_End, Qt::ControlModifier);
+  QCOMPARE(dashboard.current(), QStringLiteral("r-10000"));
+  const QRect last = dashboard.card_rect("r-10000");
+  QVERIFY2(dashboard.view()->viewport()->rect().contains(last),
+           "the last card is not in sight after Ctrl+End");
+  // It is painted there: its id's text is on it.
+  const QImage picture = dashboard.picture();
+  const QColor text = dashboard.colours().text;
+  QVERIFY(pixels_near(picture, dashboard.parts("r-10000").id, text) > 10);
+
+  dashboard.backend().hold_answers();
+  QTest::keyClick(dashboard.view(), Qt::Key_Space);
+  QCOMPARE(dashboard.all_calls(), std::vector<std::string>{"refresh_recipient r-10000"});
+}
+
+void DashboardWindowTest::columnsFollowTheWindowsWidth() {
+  ShownDashboard dashboard({.delay = 0ms}, cards(30));
+  const auto columns = [&] {
+    int count = 0;
+    for (int i = 1; i <= 30; ++i) {
+      if (dashboard.card_rect("r-" + std::to_string(i)).top() == dashboard.card_rect("r-1").top()) {
+        ++count;
+      }
+    }
+    return count;
+  };
+  const int card_width = dashboard.card_rect("r-1").width();
+  dashboard.window()->resize(card_width * 3 / 2 + 40, 600);
+  QTRY_COMPARE(columns(), 1);
+  const QSize card = dashboard.card_rect("r-1").size();
+  // Room for five cards and their spacing, not for six.
+  dashboard.window()->resize(card_width * 5 + card_width / 2 + 100, 600);
+  QTRY_COMPARE(columns(), 5);
+  QCOMPARE(dashboard.card_rect("r-1").size(), card);
+}
+
+void DashboardWindowTest::statusBarSumsTheDashboardUp() {
+  ShownDashboard dashboard({.delay = 0ms, .unreachable = {"r-3"}});
+  QLabel* summary = dashboard.window()->summary();
+  QCOMPARE(summary->text(),
+           QStringLiteral("6 cards · 0 refreshing · 0 failed · last refresh-all: never"));
+
+  dashboard.click("r-3");
+  QTRY_COMPARE(summary->text(),
+               QStringLiteral("6 cards · 0 refreshing · 1 failed · last refresh-all: never"));
+  dashboard.backend().hold_answers();
+  dashboard.click("r-1");
+  QCOMPARE(summary->text(),
+           QStringLiteral("6 cards · 1 refreshing · 1 failed · last refresh-all: never"));
+  QVERIFY(dashboard.view()->is_busy());
+  dashboard.backend().make_everything_reachable();
+  dashboard.backend().release_answers();
+  QTRY_VERIFY(!dashboard.view()->is_busy());
+  dashboard.window()->refresh_all();
+  QTRY_VERIFY(!summary->text().endsWith(QStringLiteral("never")));
+  QVERIFY2(summary->text().startsWith(QStringLiteral("6 cards · 0 refreshing · 0 failed · last "
+                                                     "refresh-all: ")),
+           qPrintable(summary->text()));
+}
+
+void DashboardWindowTest::cardsRememberTheirLastSuccessfulRefresh() {
+  ShownDashboard dashboard({.delay = 0ms, .unreachable_once = {"r-2"}});
+  QVERIFY(!dashboard.index("r-1").data(CardListModel::LastRefreshedRole).toDateTime().isValid());
+  const QImage never = dashboard.picture().copy(dashboard.parts("r-1").refreshed);
+
+  dashboard.click("r-1");
+  dashboard.click("r-2");
+  QTRY_COMPARE(dashboard.state("r-1"), QStringLiteral("Idle"));
+  QTRY_COMPARE(dashboard.state("r-2"), QStringLiteral("Error"));
+
+  const QDateTime when = dashboard.index("r-1").data(CardListModel::LastRefreshedRole).toDateTime();
+  QVERIFY(when.isValid());
+  QVERIFY(std::abs(when.secsTo(QDateTime::currentDateTime())) < 60);
+  QVERIFY2(!dashboard.index("r-2").data(CardListModel::LastRefreshedRole).toDateTime().isValid(),
+           "a failed refresh is no successful refresh");
+  QVERIFY2(dashboard.picture().copy(dashboard.parts("r-1").refreshed) != never,
+           "the card still paints what it painted before its first refresh");
+  // The failure was for one call: the retry works.
+  dashboard.click("r-2");
+  QTRY_COMPARE(dashboard.state("r-2"), QStringLiteral("Idle"));
+  QVERIFY(dashboard.index("r-2").data(CardListModel::LastRefreshedRole).toDateTime().isValid());
+}
+
+void DashboardWindowTest::geometryComesBackFromTheSettings() {
+  QSettings().clear();
+  {
+    ShownDashboard dashboard;
+    dashboard.window()->resize(640, 480);
+    QVERIFY(dashboard.window()->close());
+  }
+  ShownDashboard dashboard;
+  QCOMPARE(dashboard.window()->size(), QSize(640, 480));
+  QSettings().clear();
+}
+
+void DashboardWindowTest::everyCardHasAnAccessibleNameWithItsId() {
+  std::vector<CardSetup> setup = cards(6);
+  setup[5].control = dashboard::RefreshControl::None;
+  ShownDashboard dashboard({.delay = 0ms, .unreachable = {"r-3"}}, setup);
+  dashboard.click("r-3");
+  QTRY_COMPARE(dashboard.state("r-3"), QStringLiteral("Error"));
+
+  QAccessibleInterface* view = QAccessible::queryAccessibleInterface(dashboard.view());
+  QVERIFY(view != nullptr);
+  QCOMPARE(view->text(QAccessible::Name), QStringLiteral("Cards"));
+  QStringList names;
+  for (int i = 0; i < view->childCount(); ++i) {
+    const QString name = view->child(i)->text(QAccessible::Name);
+    if (!name.isEmpty()) names << name;
+  }
+  for (const std::string& id : kIds) {
+    const QString qid = QString::fromStdString(id);
+    const auto named = std::count_if(names.begin(), names.end(), [&](const QString& name) {
+      return name.startsWith(qid + QLatin1Char(':'));
+    });
+    QVERIFY2(named == 1, qPrintable(qid + QStringLiteral(" in ") + names.join(QLatin1Char('|'))));
+  }
+  QVERIFY(names.contains(QStringLiteral("r-3: Error, cannot reach r-3")));
+  QCOMPARE(dashboard.index("r-3").data(Qt::AccessibleDescriptionRole).toString(),
+           QStringLiteral("Press Space to refresh r-3"));
+  QCOMPARE(dashboard.index("r-6").data(Qt::AccessibleDescriptionRole).toString(),
+           QStringLiteral("r-6 cannot be refreshed on its own"));
+}
+
+void DashboardWindowTest::screenshotIsTheWindowsOwnPicture() {
+  ShownDashboard dashboard({.delay = 0ms, .unreachable = {"r-4"}}, cards(12));
+  const QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("shot.png"));
+  QString error;
+
+  const std::optional<QImage> written =
+      write_screenshot(*dashboard.window(), dashboard.backend(), {"r-4"}, file, error);
+  QVERIFY2(written.has_value(), qPrintable(error));
+  QCOMPARE(dashboard.state("r-4"), QStringLiteral("Error"));
+
+  const QImage saved(file);
+  const QImage grabbed = dashboard.window()->grab().toImage();
+  QCOMPARE(saved.size(), grabbed.size());
+  QVERIFY(saved.convertToFormat(QImage::Format_RGB32) ==
+          grabbed.convertToFormat(QImage::Format_RGB32));
+  // Not a blank window: the failed card's message and the refreshing card's state are on it.
+  const QPoint view_origin = dashboard.view()->viewport()->mapTo(dashboard.window(), QPoint(0, 0));
+  QVERIFY(pixels_near(saved, dashboard.parts("r-4").message.translated(view_origin),
+                      dashboard.colours().error) > 20);
+  QVERIFY(pixels_near(saved, dashboard.parts("r-2").state.translated(view_origin),
+                      dashboard.colours().refreshing) > 10);
 }
 
 // Answers fed straight to the cards, in orders the worker threads may produce. A step is
@@ -361,8 +827,8 @@ void DashboardWindowTest::answersInAnyOrder_data() {
                      "answer all ok"}
       << 2 << QStringList{"r-1 Idle", "r-2 Idle"};
   QTest::newRow("refresh-all fails on every card")
-      << QStringList{"request all", "answer all fail cannot reach the service"} << 1
-      << QStringList{"r-1 Error cannot reach the service", "r-2 Error cannot reach the service"};
+      << QStringList{"request all", "answer all fail cannot reach r-2"} << 1
+      << QStringList{"r-1 Error cannot reach r-2", "r-2 Error cannot reach r-2"};
   QTest::newRow("refresh-all after a failure clears it")
       << QStringList{"request r-2", "answer r-2 fail down", "request all", "answer all ok"} << 2
       << QStringList{"r-1 Idle", "r-2 Idle"};
@@ -402,7 +868,7 @@ void DashboardWindowTest::answersInAnyOrder() {
     if (target != "all") outcome.recipient_id = target;
     outcome.succeeded = words[2] == QStringLiteral("ok");
     if (!outcome.succeeded) outcome.error = words.mid(3).join(QLatin1Char(' ')).toStdString();
-    cards.apply(outcome);
+    cards.apply(outcome, std::chrono::system_clock::now());
   }
 
   QCOMPARE(commands, 0);  // every command expected was sent, and no other

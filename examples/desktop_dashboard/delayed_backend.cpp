@@ -2,59 +2,101 @@
 
 #include <algorithm>
 #include <ostream>
-#include <thread>
 #include <utility>
 
 namespace desktop_dashboard {
 
+namespace {
+
+bool contains(const std::vector<std::string>& ids, std::string_view id) {
+  return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+}  // namespace
+
 DelayedRefreshBackend::DelayedRefreshBackend(Options options)
     : delay_(options.delay),
       log_(options.log),
-      refresh_all_fails_(options.refresh_all_fails),
-      unreachable_(std::move(options.unreachable)) {}
+      unreachable_(std::move(options.unreachable)),
+      unreachable_once_(std::move(options.unreachable_once)),
+      service_down_(options.service_down) {}
 
-bool DelayedRefreshBackend::record_and_wait(std::string call, std::string_view recipient_id,
-                                            bool is_all) const {
+std::optional<std::string> DelayedRefreshBackend::call(
+    std::string text, std::optional<std::string_view> recipient_id) const {
   std::unique_lock lock(mutex_);
-  if (log_ != nullptr) *log_ << call << std::endl;
-  calls_.push_back(std::move(call));
-  released_.wait(lock, [this] { return !held_; });
-  const bool fails = is_all ? refresh_all_fails_
-                            : std::find(unreachable_.begin(), unreachable_.end(), recipient_id) !=
-                                  unreachable_.end();
-  lock.unlock();
-  std::this_thread::sleep_for(delay_);
-  return fails;
+  if (log_ != nullptr) *log_ << text << std::endl;
+  const std::thread::id caller = std::this_thread::get_id();
+  calls_.push_back({std::move(text), caller});
+  woken_.wait(lock, [&] { return !held_ || holder_ == caller || stopped_; });
+  const auto end = std::chrono::steady_clock::now() + delay_;
+  if (woken_.wait_until(lock, end, [this] { return stopped_; })) {
+    ++interrupted_;
+    return "stopped";
+  }
+  return failure_for(recipient_id);
+}
+
+std::optional<std::string> DelayedRefreshBackend::failure_for(
+    std::optional<std::string_view> recipient_id) const {
+  if (service_down_) return "cannot reach the service";
+  std::vector<std::string> failing;
+  for (const std::string& id : unreachable_) {
+    if (!recipient_id || id == *recipient_id) failing.push_back(id);
+  }
+  for (const std::string& id : unreachable_once_) {
+    if ((!recipient_id || id == *recipient_id) && !contains(failing, id)) failing.push_back(id);
+  }
+  std::erase_if(unreachable_once_,
+                [&](const std::string& id) { return !recipient_id || id == *recipient_id; });
+  if (failing.empty()) return std::nullopt;
+  std::string message = "cannot reach ";
+  for (std::size_t i = 0; i < failing.size(); ++i) {
+    if (i > 0) message += ", ";
+    message += failing[i];
+  }
+  return message;
 }
 
 refresh::RefreshResult DelayedRefreshBackend::refresh_all() const {
-  if (record_and_wait("refresh_all", {}, true)) {
-    return refresh::RefreshFailure{"cannot reach the service"};
+  if (std::optional<std::string> failure = call("refresh_all", std::nullopt)) {
+    return refresh::RefreshFailure{std::move(*failure)};
   }
   return refresh::RefreshSuccess{};
 }
 
 refresh::RefreshResult DelayedRefreshBackend::refresh_recipient(
     std::string_view recipient_id) const {
-  if (record_and_wait("refresh_recipient " + std::string(recipient_id), recipient_id, false)) {
-    return refresh::RefreshFailure{"cannot reach " + std::string(recipient_id)};
+  if (std::optional<std::string> failure =
+          call("refresh_recipient " + std::string(recipient_id), recipient_id)) {
+    return refresh::RefreshFailure{std::move(*failure)};
   }
   return refresh::RefreshSuccess{};
 }
 
 std::vector<std::string> DelayedRefreshBackend::calls() const {
   const std::lock_guard lock(mutex_);
+  std::vector<std::string> texts;
+  texts.reserve(calls_.size());
+  for (const Call& call : calls_) texts.push_back(call.text);
+  return texts;
+}
+
+std::vector<DelayedRefreshBackend::Call> DelayedRefreshBackend::calls_with_threads() const {
+  const std::lock_guard lock(mutex_);
   return calls_;
 }
 
-void DelayedRefreshBackend::set_unreachable(std::vector<std::string> unreachable) {
+void DelayedRefreshBackend::make_everything_reachable() {
   const std::lock_guard lock(mutex_);
-  unreachable_ = std::move(unreachable);
+  unreachable_.clear();
+  unreachable_once_.clear();
+  service_down_ = false;
 }
 
 void DelayedRefreshBackend::hold_answers() {
   const std::lock_guard lock(mutex_);
   held_ = true;
+  holder_ = std::this_thread::get_id();
 }
 
 void DelayedRefreshBackend::release_answers() {
@@ -62,7 +104,20 @@ void DelayedRefreshBackend::release_answers() {
     const std::lock_guard lock(mutex_);
     held_ = false;
   }
-  released_.notify_all();
+  woken_.notify_all();
+}
+
+void DelayedRefreshBackend::stop() {
+  {
+    const std::lock_guard lock(mutex_);
+    stopped_ = true;
+  }
+  woken_.notify_all();
+}
+
+std::size_t DelayedRefreshBackend::interrupted_calls() const {
+  const std::lock_guard lock(mutex_);
+  return interrupted_;
 }
 
 }  // namespace desktop_dashboard

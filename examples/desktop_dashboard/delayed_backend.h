@@ -1,8 +1,16 @@
 // DelayedRefreshBackend: the desktop dashboard's refresh backend. It stands in for a remote
-// service: every call takes a while (a fixed delay) and fails for the recipients it is told cannot
-// be reached. It keeps a record of its calls, and it can hold its answers until told to let them
-// go, so that a test or a scripted screenshot can look at the window while a refresh is surely in
-// flight.
+// service: every call takes a while (a fixed delay), and some recipients cannot be reached.
+//
+// It tells one story about who can be reached. A recipient is unreachable for good (`unreachable`)
+// or for one call (`unreachable_once`), and every call that covers it fails: its own refresh with
+// "cannot reach <id>", and refresh-all, which covers every card, with "cannot reach <id>, <id>..."
+// naming each unreachable recipient. A one-call failure is used up by the first call that reports
+// it, so the next refresh of that card, or the next refresh-all, can succeed. With the whole
+// service down every call fails with "cannot reach the service".
+//
+// It keeps a record of its calls (with the thread each came on), it can hold its answers until told
+// to let them go (so that a test or a scripted screenshot can look at the window while a refresh is
+// surely in flight), and stop() cuts every wait short, so that an application can quit at once.
 //
 // Thread safety: the application calls refresh_all and refresh_recipient on worker threads, several
 // at once; every member function may be called from any thread at any time.
@@ -14,8 +22,10 @@
 #include <cstddef>
 #include <iosfwd>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "refresh/refresh.h"
@@ -27,49 +37,78 @@ class DelayedRefreshBackend {
   struct Options {
     // How long each call takes before it answers.
     std::chrono::milliseconds delay{500};
-    // Recipients whose refresh fails with "cannot reach <id>".
-    std::vector<std::string> unreachable;
-    // Whether refresh_all fails ("cannot reach the service").
-    bool refresh_all_fails = false;
+    // Recipients that cannot be reached, for every call.
+    std::vector<std::string> unreachable{};
+    // Recipients that cannot be reached for the first call that covers them.
+    std::vector<std::string> unreachable_once{};
+    // The whole service is down: every call fails.
+    bool service_down = false;
     // Where each call is written as a line (the same text calls() records); null writes nothing.
     std::ostream* log = nullptr;
+  };
+
+  // One call the backend got.
+  struct Call {
+    std::string text;  // "refresh_all" or "refresh_recipient <id>"
+    std::thread::id thread;
   };
 
   explicit DelayedRefreshBackend(Options options);
 
   // Refreshes every card: records "refresh_all", waits while answers are held, then for the delay.
+  // Fails when the service is down or any recipient is unreachable.
   refresh::RefreshResult refresh_all() const;
 
   // Refreshes one card: records "refresh_recipient <id>", waits as refresh_all does, then fails
-  // exactly when the recipient is unreachable.
+  // exactly when the service is down or the recipient is unreachable.
   refresh::RefreshResult refresh_recipient(std::string_view recipient_id) const;
 
-  // Every call so far, in the order the calls began.
+  // The text of every call so far, in the order the calls began.
   std::vector<std::string> calls() const;
+  // Every call so far with the thread it came on.
+  std::vector<Call> calls_with_threads() const;
 
-  // Which recipients are unreachable from now on; calls already past their wait are not affected.
-  void set_unreachable(std::vector<std::string> unreachable);
+  // Every recipient can be reached from now on (the service too); calls already past their wait
+  // are not affected.
+  void make_everything_reachable();
 
-  // While held, a call waits before its delay begins; releasing lets every waiting call go on.
+  // While held, a call waits before its delay begins; releasing lets every waiting call go on. A
+  // hold never stops a call on the thread that set it: that thread could then never release it, and
+  // such a call shows in calls_with_threads() at once instead.
   void hold_answers();
   void release_answers();
 
+  // Ends every wait now and makes later calls answer at once, with "stopped" as their failure. For
+  // an application that is quitting; there is no way back.
+  void stop();
+
+  // How many calls stop() cut short.
+  std::size_t interrupted_calls() const;
+
  private:
-  // Records `call`, waits while answers are held, then for the delay. Returns whether the call
-  // fails, as the backend stands when the hold ends.
-  bool record_and_wait(std::string call, std::string_view recipient_id, bool is_all) const;
+  // Records `call`, waits while answers are held, then for the delay; then reports the failure the
+  // call ends with, if any. `recipient_id` is absent for refresh-all.
+  std::optional<std::string> call(std::string text,
+                                  std::optional<std::string_view> recipient_id) const;
+  // The failure of a call covering `recipient_id` (absent: every card), using up one-call
+  // failures. Requires mutex_ held.
+  std::optional<std::string> failure_for(std::optional<std::string_view> recipient_id) const;
 
   const std::chrono::milliseconds delay_;
   std::ostream* const log_;
-  const bool refresh_all_fails_;
 
   mutable std::mutex mutex_;
-  mutable std::condition_variable released_;
-  // Guarded by mutex_; changed through const access because the dispatcher borrows the backend
-  // read-only.
-  mutable std::vector<std::string> calls_;
+  mutable std::condition_variable woken_;
+  // All guarded by mutex_. Changed through const access where a call changes them, because the
+  // dispatcher borrows the backend read-only.
+  mutable std::vector<Call> calls_;
   std::vector<std::string> unreachable_;
+  mutable std::vector<std::string> unreachable_once_;
+  bool service_down_;
   bool held_ = false;
+  std::thread::id holder_;
+  bool stopped_ = false;
+  mutable std::size_t interrupted_ = 0;
 };
 
 static_assert(refresh::RefreshBackend<DelayedRefreshBackend>);

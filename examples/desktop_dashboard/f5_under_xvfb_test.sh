@@ -1,12 +1,23 @@
 #!/usr/bin/env bash
 # Runs the desktop dashboard under a real X server (Xvfb, Qt's xcb platform), presses F5 through
-# the X server with xdotool, quits with Ctrl+Q, and checks that exactly one refresh-all reached the
-# backend and nothing else did. Every wait polls for what it waits for, up to a deadline.
+# the X server with xdotool, and checks that exactly one refresh-all reached the backend and nothing
+# else did; then quits with Ctrl+Q while that refresh-all (a minute long) is in flight, and checks
+# that the application ends at once, with status 0 and nothing on standard error. Then it runs the
+# window tests on the same X server, so that what they see is what xcb paints. Every wait polls for
+# what it waits for, up to a deadline.
 #
-#   f5_under_xvfb_test.sh path/to/desktop_dashboard
+# After F5, a grab of the window from the X server must show every card Refreshing.
+#
+#   f5_under_xvfb_test.sh path/to/desktop_dashboard path/to/desktop_dashboard_test \
+#     path/to/desktop_dashboard_x_window_probe
 set -euo pipefail
 app=$1
+window_tests=$2
+probe=$3
 work=$(mktemp -d)
+# Qt warns on standard error without a runtime folder; a session has one.
+export XDG_RUNTIME_DIR=$work/runtime XDG_CONFIG_HOME=$work/config
+mkdir -m 700 "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME"
 server=""
 client=""
 
@@ -54,7 +65,7 @@ for number in $(seq 90 189); do
 done
 [[ -n $server ]] || fail "no Xvfb server could start"
 
-QT_QPA_PLATFORM=xcb "$app" --log --delay-ms 100 >"$work/app.log" 2>"$work/app-stderr.log" &
+QT_QPA_PLATFORM=xcb "$app" --log --delay-ms 60000 >"$work/app.log" 2>"$work/app-stderr.log" &
 client=$!
 
 window=""
@@ -62,18 +73,35 @@ find_window() { window=$(xdotool search --onlyvisible --name '^Desktop dashboard
 wait_for 30 find_window || fail "the window did not appear"
 # With no window manager, focus goes where it is put; the key then reaches the window.
 timeout 10 xdotool windowfocus --sync "$window" || fail "the window did not take the focus"
+# Before F5 no card is refreshing, so the count below cannot come from anything else.
+refreshing=$(QT_QPA_PLATFORM=xcb "$probe" "$window" 2>/dev/null) || fail "cannot grab the window"
+((refreshing == 0)) || fail "before F5 the window shows $refreshing cards refreshing"
 xdotool key F5
 refresh_all_called() { grep -qx 'refresh_all' "$work/app.log"; }
 wait_for 30 refresh_all_called || fail "F5 did not reach the backend"
+# The default six cards, all in sight.
+refreshing=""
+all_refreshing() { refreshing=$(QT_QPA_PLATFORM=xcb "$probe" "$window" 2>/dev/null) && ((refreshing >= 6)); }
+wait_for 10 all_refreshing || fail "after F5 the window shows ${refreshing:-no} cards refreshing, not 6"
+echo "f5_under_xvfb_test: the window grabbed from the X server shows $refreshing cards refreshing"
 
+# A second F5 while the first is in flight sends nothing.
+xdotool key F5
+
+# The refresh-all takes a minute; quitting must not wait for it.
 xdotool key ctrl+q
 application_ended() { ! kill -0 "$client" 2>/dev/null; }
-wait_for 30 application_ended || fail "Ctrl+Q did not end the application"
+wait_for 10 application_ended || fail "Ctrl+Q did not end the application within 10 s"
 status=0
 wait "$client" || status=$?
 client=""
 ((status == 0)) || fail "the application exited with $status"
+[[ ! -s $work/app-stderr.log ]] || fail "the application wrote on standard error"
 
 calls=$(cat "$work/app.log")
 [[ $calls == "refresh_all" ]] || fail "expected exactly one refresh_all call, got: $calls"
-echo "f5_under_xvfb_test: F5 under Xvfb made exactly one refresh_all call"
+echo "f5_under_xvfb_test: F5 under Xvfb made exactly one refresh_all call; Ctrl+Q ended it at once"
+
+QT_QPA_PLATFORM=xcb "$window_tests" >"$work/window-tests.log" 2>&1 ||
+  fail "the window tests failed under Xvfb"
+grep -E '^Totals' "$work/window-tests.log"

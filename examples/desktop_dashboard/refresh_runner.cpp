@@ -1,6 +1,8 @@
 #include "refresh_runner.h"
 
-#include <QMetaObject>
+#include <QFuture>
+#include <QFutureWatcher>
+#include <QtConcurrent>
 #include <utility>
 
 #include "refresh/dispatch.h"
@@ -14,19 +16,21 @@ RefreshRunner::RefreshRunner(const DelayedRefreshBackend& backend, int max_in_fl
 }
 
 RefreshRunner::~RefreshRunner() {
-  // Before the QObject part goes: a worker may still post its answer to this object until it
-  // returns, and ~QObject then discards what was posted.
+  // Before the QObject part goes: the watchers are this object's children, and a worker still
+  // running would otherwise report to a watcher being destroyed.
   workers_.waitForDone();
 }
 
 void RefreshRunner::send(refresh::RefreshCommand command) {
-  workers_.start([this, command = std::move(command)]() mutable {
-    refresh::RefreshOutcome outcome =
-        refresh::dispatch_refresh_command(backend_, std::move(command));
-    QMetaObject::invokeMethod(
-        this, [this, outcome = std::move(outcome)] { emit answered(outcome); },
-        Qt::QueuedConnection);
+  // The watcher belongs to this thread and reports here; it goes with its one answer.
+  auto* watcher = new QFutureWatcher<refresh::RefreshOutcome>(this);
+  connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+    emit answered(watcher->result());
+    watcher->deleteLater();
   });
+  watcher->setFuture(QtConcurrent::run(&workers_, [this, command = std::move(command)]() mutable {
+    return refresh::dispatch_refresh_command(backend_, std::move(command));
+  }));
 }
 
 }  // namespace desktop_dashboard

@@ -1,16 +1,18 @@
 // RefreshRunner: sends refresh commands to the backend on worker threads and brings each answer
 // back to the thread the runner lives on (the UI thread).
 //
-// Threads: send() is called on the runner's own thread. Each command is dispatched with
-// dispatch_refresh_command on a worker of the runner's thread pool, so a slow backend never blocks
-// the caller and several commands can be in flight at once. The outcome travels back as a queued
-// call onto the runner's thread, where `answered` is emitted; a receiver on that thread therefore
-// sees every outcome on its own thread and never needs a lock. The backend is shared by the
-// workers and must tolerate concurrent calls.
+// Threads: send() is called on the runner's own thread. Each command runs through QtConcurrent on
+// the runner's own thread pool, where dispatch_refresh_command calls the backend, so a slow backend
+// never blocks the caller and several commands can be in flight at once. A QFutureWatcher made on
+// the runner's thread reports the outcome there, where `answered` is emitted; a receiver on that
+// thread therefore sees every outcome on its own thread and never needs a lock. The runner itself
+// never calls the backend on its own thread. The backend is shared by the workers and must tolerate
+// concurrent calls.
 //
 // Lifetime: the backend is borrowed and must outlive the runner. Destroying the runner waits for
-// the calls in flight to return and drops their answers; a caller that holds the backend's answers
-// must let them go first. A receiver may be destroyed at any time: Qt then stops delivering to it.
+// the calls in flight to return and drops their answers; an application that quits stops the
+// backend first (DelayedRefreshBackend::stop), so that the wait is short. A receiver may be
+// destroyed at any time: Qt then stops delivering to it.
 #ifndef DESKTOP_DASHBOARD_REFRESH_RUNNER_H_
 #define DESKTOP_DASHBOARD_REFRESH_RUNNER_H_
 

@@ -4,6 +4,7 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <algorithm>
+#include <chrono>
 
 #include "dashboard/card_view_state.h"
 #include "dashboard/dashboard_view_state.h"
@@ -38,6 +39,26 @@ bool stage_screenshot_scene(DashboardWindow& window, DelayedRefreshBackend& back
   backend.hold_answers();
   window.refresh_card(refreshing);
   return true;
+}
+
+std::optional<QImage> write_screenshot(DashboardWindow& window, DelayedRefreshBackend& backend,
+                                       const std::vector<std::string>& failing, const QString& file,
+                                       QString& error) {
+  const bool staged = stage_screenshot_scene(window, backend, failing, "r-2",
+                                             QDeadlineTimer(std::chrono::seconds(30)));
+  // Lets the window paint what the scene changed before the picture is taken.
+  QCoreApplication::processEvents();
+  const QImage picture = window.grab().toImage();
+  backend.release_answers();
+  if (!staged) {
+    error = QCoreApplication::translate("Screenshot", "the backend did not answer in time");
+    return std::nullopt;
+  }
+  if (!picture.save(file, "PNG")) {
+    error = QCoreApplication::translate("Screenshot", "cannot write '%1'").arg(file);
+    return std::nullopt;
+  }
+  return picture;
 }
 
 }  // namespace desktop_dashboard

@@ -1,10 +1,13 @@
 // The scripted sequence behind the application's --screenshot: it brings a window into a scene
-// that shows each kind of card at once, for a picture of the window.
+// that shows each kind of card at once, and writes a picture of it.
 #ifndef DESKTOP_DASHBOARD_SCREENSHOT_SCENE_H_
 #define DESKTOP_DASHBOARD_SCREENSHOT_SCENE_H_
 
 #include <QDeadlineTimer>
+#include <QImage>
+#include <QString>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +29,13 @@ bool turn_event_loop_until(const std::function<bool()>& done, QDeadlineTimer dea
 bool stage_screenshot_scene(DashboardWindow& window, DelayedRefreshBackend& backend,
                             const std::vector<std::string>& failing, std::string_view refreshing,
                             QDeadlineTimer deadline);
+
+// Stages the scene on a shown window, writes the window's picture to `file` as PNG and lets the
+// answers go. Returns the picture written, or nothing (with `error` set) when the scene could not
+// be staged or the file not written.
+std::optional<QImage> write_screenshot(DashboardWindow& window, DelayedRefreshBackend& backend,
+                                       const std::vector<std::string>& failing, const QString& file,
+                                       QString& error);
 
 }  // namespace desktop_dashboard
 

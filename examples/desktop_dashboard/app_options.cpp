@@ -1,0 +1,115 @@
+#include "app_options.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <algorithm>
+#include <utility>
+
+namespace desktop_dashboard {
+
+namespace {
+
+QString tr(const char* text) { return QCoreApplication::translate("AppOptions", text); }
+
+std::vector<std::string> to_ids(const QStringList& values) {
+  std::vector<std::string> ids;
+  ids.reserve(static_cast<std::size_t>(values.size()));
+  for (const QString& value : values) ids.push_back(value.toStdString());
+  return ids;
+}
+
+ExitNow usage_error(const QString& message) {
+  return {kExitUsage,
+          QStringLiteral("desktop_dashboard: %1\n").arg(message) +
+              tr("Try 'desktop_dashboard --help' for more information.\n"),
+          true};
+}
+
+}  // namespace
+
+std::vector<CardSetup> card_setup(const AppOptions& options) {
+  std::vector<CardSetup> setup;
+  setup.reserve(static_cast<std::size_t>(options.cards));
+  for (int i = 1; i <= options.cards; ++i) {
+    std::string recipient_id = "r-" + std::to_string(i);
+    dashboard::RefreshControl control =
+        i % 2 == 1 ? dashboard::RefreshControl::Button : dashboard::RefreshControl::Icon;
+    if (std::find(options.without_control.begin(), options.without_control.end(), recipient_id) !=
+        options.without_control.end()) {
+      control = dashboard::RefreshControl::None;
+    }
+    setup.push_back({std::move(recipient_id), control});
+  }
+  return setup;
+}
+
+std::variant<AppOptions, ExitNow> parse_app_options(const QStringList& arguments) {
+  QCommandLineParser parser;
+  parser.setApplicationDescription(
+      tr("A dashboard of recipient cards, refreshed one by one or all at once (F5).\n\n"
+         "Exit status: 0 when the window was closed, or the screenshot written; 1 when the\n"
+         "screenshot could not be staged or written; 2 for a wrong command line."));
+  const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                tr("Show this help and exit."));
+  const QCommandLineOption version(QStringLiteral("version"), tr("Show the version and exit."));
+  const QCommandLineOption cards(
+      QStringLiteral("cards"), tr("Show cards r-1 to r-N (default 6, at most %1).").arg(kMaxCards),
+      QStringLiteral("N"), QStringLiteral("6"));
+  const QCommandLineOption delay(QStringLiteral("delay-ms"),
+                                 tr("Each backend call takes MS milliseconds (default 500)."),
+                                 QStringLiteral("MS"), QStringLiteral("500"));
+  const QCommandLineOption fail(
+      QStringLiteral("fail"),
+      tr("The backend cannot reach recipient ID: its refresh and every refresh-all fail "
+         "(repeatable)."),
+      QStringLiteral("ID"));
+  const QCommandLineOption fail_once(
+      QStringLiteral("fail-once"),
+      tr("Like --fail, for the first call that covers ID only (repeatable)."),
+      QStringLiteral("ID"));
+  const QCommandLineOption fail_all(QStringLiteral("fail-all"),
+                                    tr("The backend's service is down: every refresh fails."));
+  const QCommandLineOption no_control(
+      QStringLiteral("no-control"),
+      tr("Recipient ID's card shows no refresh control (repeatable)."), QStringLiteral("ID"));
+  const QCommandLineOption log(QStringLiteral("log"), tr("Print each backend call on stdout."));
+  const QCommandLineOption screenshot(
+      QStringLiteral("screenshot"),
+      tr("Stage a scene (each --fail card failed, r-2 refreshing), write a PNG picture of the "
+         "window to FILE and exit."),
+      QStringLiteral("FILE"));
+  parser.addOptions(
+      {help, version, cards, delay, fail, fail_once, fail_all, no_control, log, screenshot});
+
+  if (!parser.parse(arguments)) return usage_error(parser.errorText());
+  if (parser.isSet(help)) return ExitNow{kExitSuccess, parser.helpText(), false};
+  if (parser.isSet(version)) {
+    return ExitNow{kExitSuccess, QStringLiteral("desktop_dashboard 1.0\n"), false};
+  }
+  if (!parser.positionalArguments().isEmpty()) {
+    return usage_error(tr("unexpected argument '%1'").arg(parser.positionalArguments()[0]));
+  }
+
+  AppOptions options;
+  bool number = false;
+  options.cards = parser.value(cards).toInt(&number);
+  if (!number || options.cards < 1 || options.cards > kMaxCards) {
+    return usage_error(tr("--cards needs a number from 1 to %1").arg(kMaxCards));
+  }
+  const int delay_ms = parser.value(delay).toInt(&number);
+  if (!number || delay_ms < 0) return usage_error(tr("--delay-ms needs a number of 0 or more"));
+  options.delay = std::chrono::milliseconds(delay_ms);
+  options.unreachable = to_ids(parser.values(fail));
+  options.unreachable_once = to_ids(parser.values(fail_once));
+  options.service_down = parser.isSet(fail_all);
+  options.without_control = to_ids(parser.values(no_control));
+  options.log = parser.isSet(log);
+  options.screenshot = parser.value(screenshot);
+  if (parser.isSet(screenshot) && options.cards < 2) {
+    return usage_error(tr("--screenshot needs at least 2 cards"));
+  }
+  return options;
+}
+
+}  // namespace desktop_dashboard

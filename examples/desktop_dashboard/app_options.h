@@ -1,0 +1,56 @@
+// The desktop dashboard's command line: what it accepts, and what it does with a command line it
+// cannot run. Parsing needs no application object and no display, so --help, --version and option
+// errors work anywhere.
+#ifndef DESKTOP_DASHBOARD_APP_OPTIONS_H_
+#define DESKTOP_DASHBOARD_APP_OPTIONS_H_
+
+#include <QString>
+#include <QStringList>
+#include <chrono>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "dashboard_cards.h"
+
+namespace desktop_dashboard {
+
+// The exit statuses the help text states.
+inline constexpr int kExitSuccess = 0;
+inline constexpr int kExitFailure = 1;  // the screenshot could not be staged or written
+inline constexpr int kExitUsage = 2;    // the command line was wrong
+
+// A command line the application can run.
+struct AppOptions {
+  int cards = 6;
+  std::chrono::milliseconds delay{500};
+  std::vector<std::string> unreachable;
+  std::vector<std::string> unreachable_once;
+  bool service_down = false;
+  std::vector<std::string> without_control;
+  bool log = false;
+  // Where --screenshot writes its picture; empty to run the window.
+  QString screenshot;
+};
+
+// What to do instead of running: print `text` (on standard error when `to_stderr`) and exit with
+// `status`. For --help, --version and every command line error.
+struct ExitNow {
+  int status = kExitSuccess;
+  QString text;
+  bool to_stderr = false;
+};
+
+// The most cards the application shows.
+inline constexpr int kMaxCards = 100'000;
+
+// The cards r-1 to r-N: odd cards carry a push button, even cards an icon (both are refresh
+// controls), and the cards named by --no-control none.
+std::vector<CardSetup> card_setup(const AppOptions& options);
+
+// `arguments` as a program gets them, the program's name first.
+std::variant<AppOptions, ExitNow> parse_app_options(const QStringList& arguments);
+
+}  // namespace desktop_dashboard
+
+#endif  // DESKTOP_DASHBOARD_APP_OPTIONS_H_

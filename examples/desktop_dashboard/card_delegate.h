@@ -1,0 +1,82 @@
+// CardDelegate: paints one dashboard card of a CardListModel and turns a click on the card's
+// refresh control into a request. Every card has the same size, whatever it shows: a message that
+// does not fit is elided (the model's tool tip has all of it), so the layout never moves when a
+// card changes.
+//
+// A card shows, top to bottom: its id with a busy indicator while it refreshes; its state (Idle,
+// Refreshing, Error); the message of a failed refresh; when it last refreshed successfully; and its
+// refresh control, a push button or an icon, painted disabled while the card refreshes.
+//
+// Colours come from the palette of the widget painted on. The state and message colours are the
+// palette's link colour and a red, each moved towards the palette's text colour until it stands
+// out from the card's background by at least 4.5:1, so that they stay readable under light and dark
+// palettes alike.
+//
+// Threads and ownership: a delegate belongs to the UI thread; it keeps no card state of its own.
+#ifndef DESKTOP_DASHBOARD_CARD_DELEGATE_H_
+#define DESKTOP_DASHBOARD_CARD_DELEGATE_H_
+
+#include <QColor>
+#include <QRect>
+#include <QSize>
+#include <QStyledItemDelegate>
+
+class QPalette;
+
+namespace desktop_dashboard {
+
+class CardDelegate : public QStyledItemDelegate {
+  Q_OBJECT
+
+ public:
+  // Where each part of a card sits inside the card's rectangle.
+  struct Geometry {
+    QRect frame;
+    QRect id;
+    QRect busy;
+    QRect state;
+    QRect message;
+    QRect refreshed;
+    QRect control;
+  };
+
+  // The colours a card is painted in.
+  struct Colours {
+    QColor background;
+    QColor border;
+    QColor focus;
+    QColor text;
+    QColor refreshing;
+    QColor error;
+  };
+
+  explicit CardDelegate(QObject* parent = nullptr);
+
+  // The size of every card, for a widget with `font`.
+  static QSize card_size(const QFont& font);
+  // The parts of a card painted into `rect` with `font`.
+  static Geometry geometry(const QRect& rect, const QFont& font, bool icon_control);
+  static Colours colours(const QPalette& palette);
+
+  // Which frame of the busy indicator to paint; the view steps it while cards refresh.
+  void set_busy_phase(int phase) { busy_phase_ = phase; }
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+ signals:
+  // The user clicked the enabled refresh control of the card at `index`.
+  void refresh_requested(const QModelIndex& index);
+
+ protected:
+  bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
+
+ private:
+  int busy_phase_ = 0;
+};
+
+}  // namespace desktop_dashboard
+
+#endif  // DESKTOP_DASHBOARD_CARD_DELEGATE_H_

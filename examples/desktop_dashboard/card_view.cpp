@@ -1,0 +1,56 @@
+#include "card_view.h"
+
+#include <QKeyEvent>
+
+namespace desktop_dashboard {
+
+CardView::CardView(QWidget* parent) : QListView(parent), delegate_(new CardDelegate(this)) {
+  setItemDelegate(delegate_);
+  setViewMode(QListView::ListMode);
+  setFlow(QListView::LeftToRight);
+  setWrapping(true);
+  setResizeMode(QListView::Adjust);
+  setMovement(QListView::Static);
+  setUniformItemSizes(true);
+  setSpacing(6);
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setSelectionRectVisible(false);
+  setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  setMouseTracking(false);
+  connect(delegate_, &CardDelegate::refresh_requested, this, &CardView::refresh_requested);
+  busy_timer_.setInterval(100);
+  connect(&busy_timer_, &QTimer::timeout, this, [this] {
+    delegate_->set_busy_phase(++busy_phase_);
+    viewport()->update();
+  });
+}
+
+void CardView::set_busy(bool busy) {
+  if (busy == busy_timer_.isActive()) return;
+  if (busy) {
+    busy_timer_.start();
+  } else {
+    busy_timer_.stop();
+  }
+}
+
+void CardView::keyPressEvent(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
+        if (currentIndex().isValid()) emit refresh_requested(currentIndex());
+        event->accept();
+        return;
+      }
+      break;
+    default:
+      break;
+  }
+  QListView::keyPressEvent(event);
+}
+
+}  // namespace desktop_dashboard

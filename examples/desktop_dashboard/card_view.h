@@ -1,0 +1,51 @@
+// CardView: the dashboard's cards as a scrolling grid that reflows its columns to the view's width,
+// drawn by a CardDelegate over a CardListModel. Only the cards in sight are painted, so the number
+// of cards does not change what a repaint costs.
+//
+// The keyboard works on the current card: the arrow keys (and Home, End, Page Up, Page Down) move
+// between cards, and Space or Enter asks for the current card's refresh. The card controls are
+// painted, not widgets, so disabling one never moves the keyboard focus: the view keeps the focus
+// and its current card through every refresh.
+//
+// While any card refreshes, the view steps its delegate's busy indicator a few times a second.
+//
+// Threads and ownership: the view belongs to the UI thread; it owns its delegate and borrows its
+// model (set with setModel).
+#ifndef DESKTOP_DASHBOARD_CARD_VIEW_H_
+#define DESKTOP_DASHBOARD_CARD_VIEW_H_
+
+#include <QListView>
+#include <QTimer>
+
+#include "card_delegate.h"
+
+namespace desktop_dashboard {
+
+class CardView : public QListView {
+  Q_OBJECT
+
+ public:
+  explicit CardView(QWidget* parent = nullptr);
+
+  CardDelegate* card_delegate() const { return delegate_; }
+
+  // Starts or stops the busy indicator's steps; the window calls it when the summary changes.
+  void set_busy(bool busy);
+  bool is_busy() const { return busy_timer_.isActive(); }
+
+ signals:
+  // The user asked, by key or by clicking its control, for the refresh of the card at `index`.
+  void refresh_requested(const QModelIndex& index);
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  CardDelegate* delegate_;
+  QTimer busy_timer_;
+  int busy_phase_ = 0;
+};
+
+}  // namespace desktop_dashboard
+
+#endif  // DESKTOP_DASHBOARD_CARD_VIEW_H_

@@ -1,0 +1,132 @@
+// The demo backend's one story about who can be reached, its hold, and its stop. Calls run on
+// threads of the test's own where a call must be seen waiting.
+#include <QStringList>
+#include <QTest>
+#include <chrono>
+#include <future>
+#include <string>
+#include <thread>
+#include <variant>
+#include <vector>
+
+#include "delayed_backend.h"
+#include "refresh/refresh.h"
+
+namespace desktop_dashboard {
+namespace {
+
+using namespace std::chrono_literals;
+
+// "ok" or the failure's message.
+QString answer(const refresh::RefreshResult& result) {
+  if (const auto* failure = std::get_if<refresh::RefreshFailure>(&result)) {
+    return QString::fromStdString(failure->message);
+  }
+  return QStringLiteral("ok");
+}
+
+std::vector<std::string> to_ids(const QStringList& values) {
+  std::vector<std::string> ids;
+  for (const QString& value : values) ids.push_back(value.toStdString());
+  return ids;
+}
+
+}  // namespace
+
+class DelayedBackendTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void everyCallThatCoversARecipientTellsTheSameStory_data();
+  void everyCallThatCoversARecipientTellsTheSameStory();
+  void failuresCanBeLiftedWhileRunning();
+  void aHoldWaitsUntilReleased();
+  void stopEndsAWaitingCallAtOnce();
+};
+
+// Each call is "all" or a recipient id; the answers are "ok" or the message.
+void DelayedBackendTest::everyCallThatCoversARecipientTellsTheSameStory_data() {
+  QTest::addColumn<QStringList>("unreachable");
+  QTest::addColumn<QStringList>("unreachable_once");
+  QTest::addColumn<bool>("service_down");
+  QTest::addColumn<QStringList>("calls");
+  QTest::addColumn<QStringList>("answers");
+  QTest::newRow("everyone reachable") << QStringList{} << QStringList{} << false
+                                      << QStringList{"all", "r-1"} << QStringList{"ok", "ok"};
+  QTest::newRow("an unreachable recipient fails its own refresh and every refresh-all")
+      << QStringList{"r-3"} << QStringList{} << false
+      << QStringList{"r-3", "all", "r-1", "all", "r-3"}
+      << QStringList{"cannot reach r-3", "cannot reach r-3", "ok", "cannot reach r-3",
+                     "cannot reach r-3"};
+  QTest::newRow("refresh-all names every unreachable recipient")
+      << QStringList{"r-3", "r-5"} << QStringList{"r-7"} << false << QStringList{"all", "all"}
+      << QStringList{"cannot reach r-3, r-5, r-7", "cannot reach r-3, r-5"};
+  QTest::newRow("a one-call failure is used up by refresh-all")
+      << QStringList{} << QStringList{"r-3"} << false << QStringList{"r-1", "all", "r-3", "all"}
+      << QStringList{"ok", "cannot reach r-3", "ok", "ok"};
+  QTest::newRow("a one-call failure is used up by its own refresh")
+      << QStringList{} << QStringList{"r-3"} << false << QStringList{"r-3", "r-3", "all"}
+      << QStringList{"cannot reach r-3", "ok", "ok"};
+  QTest::newRow("the service down fails everything")
+      << QStringList{"r-3"} << QStringList{} << true << QStringList{"r-1", "all"}
+      << QStringList{"cannot reach the service", "cannot reach the service"};
+}
+
+void DelayedBackendTest::everyCallThatCoversARecipientTellsTheSameStory() {
+  QFETCH(QStringList, unreachable);
+  QFETCH(QStringList, unreachable_once);
+  QFETCH(bool, service_down);
+  QFETCH(QStringList, calls);
+  QFETCH(QStringList, answers);
+  const DelayedRefreshBackend backend({.delay = 0ms,
+                                       .unreachable = to_ids(unreachable),
+                                       .unreachable_once = to_ids(unreachable_once),
+                                       .service_down = service_down});
+  QStringList got;
+  for (const QString& call : calls) {
+    got << answer(call == QStringLiteral("all") ? backend.refresh_all()
+                                                : backend.refresh_recipient(call.toStdString()));
+  }
+  QCOMPARE(got, answers);
+}
+
+void DelayedBackendTest::failuresCanBeLiftedWhileRunning() {
+  DelayedRefreshBackend backend({.delay = 0ms, .unreachable = {"r-3"}, .service_down = true});
+  QCOMPARE(answer(backend.refresh_recipient("r-3")), QStringLiteral("cannot reach the service"));
+  backend.make_everything_reachable();
+  QCOMPARE(answer(backend.refresh_recipient("r-3")), QStringLiteral("ok"));
+  QCOMPARE(answer(backend.refresh_all()), QStringLiteral("ok"));
+  QCOMPARE(backend.calls(), (std::vector<std::string>{"refresh_recipient r-3",
+                                                      "refresh_recipient r-3", "refresh_all"}));
+}
+
+void DelayedBackendTest::aHoldWaitsUntilReleased() {
+  DelayedRefreshBackend backend({.delay = 0ms});
+  backend.hold_answers();
+  auto call = std::async(std::launch::async, [&] { return answer(backend.refresh_all()); });
+  QTRY_COMPARE(backend.calls().size(), std::size_t{1});
+  QCOMPARE(call.wait_for(50ms), std::future_status::timeout);
+  // The thread that holds is never held itself.
+  QCOMPARE(answer(backend.refresh_recipient("r-1")), QStringLiteral("ok"));
+  backend.release_answers();
+  QCOMPARE(call.get(), QStringLiteral("ok"));
+  QCOMPARE(backend.calls_with_threads()[1].thread, std::this_thread::get_id());
+}
+
+void DelayedBackendTest::stopEndsAWaitingCallAtOnce() {
+  DelayedRefreshBackend backend({.delay = 1h});
+  auto waiting = std::async(std::launch::async, [&] { return answer(backend.refresh_all()); });
+  QTRY_COMPARE(backend.calls().size(), std::size_t{1});
+
+  backend.stop();
+
+  QCOMPARE(waiting.get(), QStringLiteral("stopped"));
+  QCOMPARE(backend.interrupted_calls(), std::size_t{1});
+  // Later calls answer at once too.
+  QCOMPARE(answer(backend.refresh_recipient("r-1")), QStringLiteral("stopped"));
+}
+
+}  // namespace desktop_dashboard
+
+QTEST_GUILESS_MAIN(desktop_dashboard::DelayedBackendTest)
+#include "delayed_backend_test.moc"
