@@ -399,10 +399,14 @@ TEST(TextSetTest, HoldsEachTextOnce) {
 
 // The test hook for crafted ids: a fast hash under which every id collides (one home group, one
 // control byte), as ids crafted against a weak hash would; the keyed hash is the real one. Counts
-// the keyed hash's calls.
+// the calls of each.
 struct CollidingHash {
+  static inline thread_local std::size_t fast_calls = 0;
   static inline thread_local std::size_t keyed_calls = 0;
-  static std::size_t fast(std::string_view /*text*/) noexcept { return 0x2a; }
+  static std::size_t fast(std::string_view /*text*/) noexcept {
+    ++fast_calls;
+    return 0x2a;
+  }
   static std::size_t keyed(std::string_view text) noexcept {
     ++keyed_calls;
     return TextHash::keyed(text);
@@ -446,6 +450,80 @@ TEST(TextMapCraftedIdsTest, MovingToTheKeyedHashCostsOneRehash) {
   for (std::size_t i = 0; i <= 256; ++i) map.try_emplace(id(i), 0);
   ASSERT_TRUE(map.uses_keyed_hash());
   EXPECT_EQ(CollidingHash::keyed_calls - before, 257u) << "one rehash of the whole table";
+}
+
+TEST(TextMapCraftedIdsTest, ATableOnTheKeyedHashKeepsItThroughEveryGrowth) {
+  // Once moved, a table never computes a fast hash again: growing rehashes under the keyed hash.
+  // A table that went back to the fast hash at a growth would find the colliding ids piled up
+  // again and move once more, paying a rehash of the whole table at every doubling.
+  TextMap<std::size_t, CollidingHash> map;
+  std::size_t i = 0;
+  for (; !map.uses_keyed_hash(); ++i) map.try_emplace(id(i), i);
+  const std::size_t capacity_at_move = map.capacity();
+  const std::size_t fast_before = CollidingHash::fast_calls;
+  const std::size_t keyed_before = CollidingHash::keyed_calls;
+  constexpr std::size_t kCount = 20'000;
+  const std::size_t inserted_after_move = kCount - i;
+  for (; i < kCount; ++i) ASSERT_TRUE(map.try_emplace(id(i), i).second) << id(i);
+
+  ASSERT_GE(map.capacity(), capacity_at_move * 16) << "at least four doublings";
+  EXPECT_TRUE(map.uses_keyed_hash());
+  EXPECT_EQ(CollidingHash::fast_calls - fast_before, 0u) << "a fast hash after the move";
+  // Each new key once, and each growth every key present then: below twice the keys inserted.
+  EXPECT_LT(CollidingHash::keyed_calls - keyed_before, inserted_after_move + 2 * kCount)
+      << "more keyed hashes than growth under one hash needs";
+  for (std::size_t j = 0; j < kCount; ++j) ASSERT_EQ(value_of(map, id(j)), j) << id(j);
+}
+
+// Moves `map` (on CollidingHash) to the keyed hash by inserting filler ids, none of them "r-1".
+template <typename Value>
+void move_to_keyed_hash(TextMap<Value, CollidingHash>& map) {
+  for (std::size_t i = 0; !map.uses_keyed_hash(); ++i) map.try_emplace("filler-" + id(i));
+}
+
+TEST(TextMapCraftedIdsTest, AKeyIsPlacedByTheHashOfTheTableItIsInsertedInto) {
+  // A Key carries the hash of the table it was made for, as that table hashed at the time. Used
+  // after that table moved to the keyed hash, or with a table on the other hash, it must still be
+  // inserted where a lookup in the receiving table looks for it, and found there if present.
+  using Map = TextMap<int, CollidingHash>;
+  const struct {
+    const char* case_name;
+    bool key_table_keyed;     // the table the key is made for: on the keyed hash when made
+    bool move_after_making;   // that table moves to the keyed hash after the key is made
+    bool receiving_is_other;  // inserted into another table rather than its own
+    bool receiving_keyed;     // the other table: on the keyed hash
+  } cases[] = {
+      {"own table, moved after the key was made", false, true, false, false},
+      {"own table, on the keyed hash throughout", true, false, false, false},
+      {"another table on the keyed hash, key from a fast one", false, false, true, true},
+      {"another table on the fast hash, key from a keyed one", true, false, true, false},
+      {"another table on the keyed hash, key from a keyed one", true, false, true, true},
+      {"another table on the fast hash, key from a fast one", false, false, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.case_name);
+    Map own;
+    if (c.key_table_keyed) move_to_keyed_hash(own);
+    Map other;
+    if (c.receiving_keyed) move_to_keyed_hash(other);
+    Map::Key key(own, std::string_view("r-1"));
+    Map::Key same_id(own, std::string("r-1"));
+    if (c.move_after_making) move_to_keyed_hash(own);
+    Map& receiving = c.receiving_is_other ? other : own;
+    const bool receiving_keyed =
+        c.receiving_is_other ? c.receiving_keyed : c.key_table_keyed || c.move_after_making;
+    ASSERT_EQ(receiving.uses_keyed_hash(), receiving_keyed);
+
+    const std::size_t size_before = receiving.size();
+    const auto [entry, inserted] = receiving.try_emplace(std::move(key), 7);
+    EXPECT_TRUE(inserted);
+    EXPECT_EQ(receiving.find("r-1"), &entry) << "inserted where a lookup does not look";
+    const auto [again, inserted_again] = receiving.try_emplace(std::move(same_id), 8);
+    EXPECT_FALSE(inserted_again) << "a second entry for the same id";
+    EXPECT_EQ(&again, &entry);
+    EXPECT_EQ(receiving.size(), size_before + 1);
+    EXPECT_EQ(value_of(receiving, "r-1"), 7);
+  }
 }
 
 TEST(TextMapCraftedIdsTest, SpreadIdsStayOnTheFastHash) {
