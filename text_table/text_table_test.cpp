@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "testing/allocation_counter.h"
+#include "text_table/table_debug.h"
 #include "text_table/text_hash.h"
 
 namespace text_table {
@@ -289,7 +290,7 @@ TEST(TextMapTest, LookupsAllocateNothing) {
               EXPECT_EQ(map.find(long_key)->value, 1);
               EXPECT_EQ(map.find("missing, and far too long for the small-string buffer"), nullptr);
               EXPECT_EQ(map.find(std::string_view("id-7")), map.find(id(7)));
-              EXPECT_EQ(map.groups_probed(long_key), map.groups_probed(long_key));
+              EXPECT_EQ(groups_probed(map, long_key), groups_probed(map, long_key));
             }),
             0u);
 }
@@ -420,26 +421,26 @@ TEST(TextMapCraftedIdsTest, IdsCollidingUnderTheFastHashStayWithinTheBoundAndAre
   std::size_t switched_at = kCount;
   for (std::size_t i = 0; i < kCount; ++i) {
     ASSERT_TRUE(map.try_emplace(id(i), i).second);
-    if (map.uses_keyed_hash() && switched_at == kCount) {
+    if (uses_keyed_hash(map) && switched_at == kCount) {
       switched_at = i;
       // The whole table was rehashed once; every key inserted so far is still there.
       for (std::size_t j = 0; j <= i; ++j) ASSERT_EQ(value_of(map, id(j)), j) << id(j);
     }
-    ASSERT_LE(map.groups_probed(id(i)), kLimit) << "just inserted " << id(i);
+    ASSERT_LE(groups_probed(map, id(i)), kLimit) << "just inserted " << id(i);
   }
   // With one shared probe sequence of 8-slot groups, the 257th id would be the first to need a
   // 33rd group: that insertion is the one that moves the table.
   EXPECT_EQ(switched_at, kLimit * 8) << "moved to the keyed hash at that insertion";
-  EXPECT_TRUE(map.uses_keyed_hash());
+  EXPECT_TRUE(uses_keyed_hash(map));
 
   std::size_t most = 0;
   for (std::size_t i = 0; i < kCount; ++i) {
     ASSERT_EQ(value_of(map, id(i)), i) << id(i);
-    most = std::max(most, map.groups_probed(id(i)));
+    most = std::max(most, groups_probed(map, id(i)));
   }
   EXPECT_LE(most, kLimit);
   EXPECT_EQ(map.find("absent"), nullptr);
-  EXPECT_LE(map.groups_probed("absent"), kLimit);
+  EXPECT_LE(groups_probed(map, "absent"), kLimit);
 }
 
 TEST(TextMapCraftedIdsTest, MovingToTheKeyedHashCostsOneRehash) {
@@ -448,7 +449,7 @@ TEST(TextMapCraftedIdsTest, MovingToTheKeyedHashCostsOneRehash) {
   TextMap<int, CollidingHash> map;
   const std::size_t before = CollidingHash::keyed_calls;
   for (std::size_t i = 0; i <= 256; ++i) map.try_emplace(id(i), 0);
-  ASSERT_TRUE(map.uses_keyed_hash());
+  ASSERT_TRUE(uses_keyed_hash(map));
   EXPECT_EQ(CollidingHash::keyed_calls - before, 257u) << "one rehash of the whole table";
 }
 
@@ -458,7 +459,7 @@ TEST(TextMapCraftedIdsTest, ATableOnTheKeyedHashKeepsItThroughEveryGrowth) {
   // again and move once more, paying a rehash of the whole table at every doubling.
   TextMap<std::size_t, CollidingHash> map;
   std::size_t i = 0;
-  for (; !map.uses_keyed_hash(); ++i) map.try_emplace(id(i), i);
+  for (; !uses_keyed_hash(map); ++i) map.try_emplace(id(i), i);
   const std::size_t capacity_at_move = map.capacity();
   const std::size_t fast_before = CollidingHash::fast_calls;
   const std::size_t keyed_before = CollidingHash::keyed_calls;
@@ -467,7 +468,7 @@ TEST(TextMapCraftedIdsTest, ATableOnTheKeyedHashKeepsItThroughEveryGrowth) {
   for (; i < kCount; ++i) ASSERT_TRUE(map.try_emplace(id(i), i).second) << id(i);
 
   ASSERT_GE(map.capacity(), capacity_at_move * 16) << "at least four doublings";
-  EXPECT_TRUE(map.uses_keyed_hash());
+  EXPECT_TRUE(uses_keyed_hash(map));
   EXPECT_EQ(CollidingHash::fast_calls - fast_before, 0u) << "a fast hash after the move";
   // Each new key once, and each growth every key present then: below twice the keys inserted.
   EXPECT_LT(CollidingHash::keyed_calls - keyed_before, inserted_after_move + 2 * kCount)
@@ -478,7 +479,7 @@ TEST(TextMapCraftedIdsTest, ATableOnTheKeyedHashKeepsItThroughEveryGrowth) {
 // Moves `map` (on CollidingHash) to the keyed hash by inserting filler ids, none of them "r-1".
 template <typename Value>
 void move_to_keyed_hash(TextMap<Value, CollidingHash>& map) {
-  for (std::size_t i = 0; !map.uses_keyed_hash(); ++i) map.try_emplace("filler-" + id(i));
+  for (std::size_t i = 0; !uses_keyed_hash(map); ++i) map.try_emplace("filler-" + id(i));
 }
 
 TEST(TextMapCraftedIdsTest, AKeyIsPlacedByTheHashOfTheTableItIsInsertedInto) {
@@ -512,7 +513,7 @@ TEST(TextMapCraftedIdsTest, AKeyIsPlacedByTheHashOfTheTableItIsInsertedInto) {
     Map& receiving = c.receiving_is_other ? other : own;
     const bool receiving_keyed =
         c.receiving_is_other ? c.receiving_keyed : c.key_table_keyed || c.move_after_making;
-    ASSERT_EQ(receiving.uses_keyed_hash(), receiving_keyed);
+    ASSERT_EQ(uses_keyed_hash(receiving), receiving_keyed);
 
     const std::size_t size_before = receiving.size();
     const auto [entry, inserted] = receiving.try_emplace(std::move(key), 7);
@@ -529,22 +530,22 @@ TEST(TextMapCraftedIdsTest, AKeyIsPlacedByTheHashOfTheTableItIsInsertedInto) {
 TEST(TextMapCraftedIdsTest, SpreadIdsStayOnTheFastHash) {
   TextMap<int> map;
   for (std::size_t i = 0; i < 200'000; ++i) map.try_emplace(id(i), 0);
-  EXPECT_FALSE(map.uses_keyed_hash());
+  EXPECT_FALSE(uses_keyed_hash(map));
 }
 
 TEST(TextMapCraftedIdsTest, ACopyKeepsItsOriginalsHashAndAMoveLeavesTheSourceOnTheFastOne) {
   TextMap<std::size_t, CollidingHash> original;
   for (std::size_t i = 0; i < 300; ++i) original.try_emplace(id(i), i);
-  ASSERT_TRUE(original.uses_keyed_hash());
+  ASSERT_TRUE(uses_keyed_hash(original));
 
   const TextMap<std::size_t, CollidingHash> copy = original;
-  EXPECT_TRUE(copy.uses_keyed_hash());
+  EXPECT_TRUE(uses_keyed_hash(copy));
   for (std::size_t i = 0; i < 300; ++i) ASSERT_NE(copy.find(id(i)), nullptr) << id(i);
 
   TextMap<std::size_t, CollidingHash> moved = std::move(original);
-  EXPECT_TRUE(moved.uses_keyed_hash());
+  EXPECT_TRUE(uses_keyed_hash(moved));
   // NOLINTNEXTLINE(bugprone-use-after-move): a moved-from table is fresh
-  EXPECT_FALSE(original.uses_keyed_hash());
+  EXPECT_FALSE(uses_keyed_hash(original));
   original.try_emplace("again", 1);
   EXPECT_EQ(value_of(original, "again"), 1u);
 }
@@ -561,8 +562,8 @@ TEST(TextMapTest, AMovedFromTableIsFresh) {
                 EXPECT_EQ(table.capacity(), 0u);
                 EXPECT_EQ(table.begin(), table.end());
                 EXPECT_EQ(table.find(id(3)), nullptr);
-                EXPECT_EQ(table.groups_probed(id(3)), 0u) << "no storage left to search";
-                EXPECT_FALSE(table.uses_keyed_hash());
+                EXPECT_EQ(groups_probed(table, id(3)), 0u) << "no storage left to search";
+                EXPECT_FALSE(uses_keyed_hash(table));
               }),
               0u);
   };

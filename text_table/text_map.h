@@ -1,0 +1,590 @@
+// TextMap: a hash map from owned text to a value, behind every map of the dashboard view state
+// (TextSet, in text_set.h, is a set of texts built on it).
+//
+// Why the project has a table of its own: its libraries may use the standard library only, and
+// std::unordered_map allocates a node per entry, so a fresh map cannot be free of storage by
+// contract, a lookup by std::string_view needs C++20's transparent hashing on every map, and every
+// search chases a pointer. The flat open-addressing tables a C++ engineer would otherwise reach
+// for (Abseil's absl::flat_hash_map, Boost's boost::unordered_flat_map) are not the standard
+// library. This table takes their layout and keeps only what the view state needs (no
+// single-entry removal); bench/cards_bench.cpp measures it against all three.
+//
+// Layout: one heap block holds every entry inline, in one array of capacity() slots, followed by
+// one control byte per slot. A control byte is kEmpty or, for a full slot, the low 7 bits of its
+// key's hash. Slots come in groups (group.h); the remaining hash bits pick a key's home group. A
+// search reads a group's control bytes at once, compares keys only in the slots whose 7 bits
+// match, and ends at the first group that has an empty slot, stepping from group to group by 1, 2,
+// 3, ... groups: in a table of a power-of-two number of groups that sequence visits every group.
+// What holds is table-wide: size() is at most 7/8 of capacity(), so some slot is empty, and the
+// probe, visiting every group, reaches a group with an empty slot; every search ends. There is no
+// single-entry removal and so no tombstone: an empty slot really ends a search.
+//
+// Growth doubles the capacity and rehashes every key into a new block, moving every entry. An
+// entry's address is therefore stable only until the next insertion; lookups, hits of try_emplace
+// and copies of the table move nothing. A fresh or moved-from table holds no heap storage; the
+// first insertion allocates one block.
+//
+// Crafted ids: a table hashes with Hash's fast hash until one insertion reads more than
+// kFastHashGroupLimit groups to find its slot; it then rehashes every entry under Hash's keyed hash
+// (SipHash-1-3 under the process's secret key, for TextHash) and keeps that hash for the rest of
+// its life, growth included. Hence, whatever ids are inserted: on the fast hash every entry lies
+// within kFastHashGroupLimit groups of its home, so a search that finds it reads at most that many;
+// ids that collide under the fast hash cost one rehash of the table; and on the keyed hash no one
+// without the key can choose ids that share a probe sequence. Every key stays findable throughout.
+// Each table decides for itself; a copy keeps its original's hash.
+//
+// Keys are compared byte for byte and are never changed after insertion; there is at most one entry
+// per key. Iteration visits every entry once, in an order that follows the process's random hash
+// key: no code may rely on it. Running out of memory throws std::bad_alloc (the card setters are
+// noexcept, so there it ends the process).
+//
+// Like a standard container: const members may run on several threads at once; an insertion needs
+// exclusive access to the table.
+#ifndef TEXT_TABLE_TEXT_MAP_H_
+#define TEXT_TABLE_TEXT_MAP_H_
+
+#include <algorithm>
+#include <bit>
+#include <concepts>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <iterator>
+#include <limits>
+#include <memory>
+#include <new>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+
+#include "text_table/group.h"
+#include "text_table/table_assert.h"
+#include "text_table/text_hash.h"
+
+namespace text_table {
+
+// A pair of hashes of texts fit for a TextMap: default-constructible, noexcept, and each the same
+// for the same bytes for the whole life of the process. fast() is what a table uses first;
+// keyed() is what it moves to when ids pile up under fast() (see "Crafted ids" above).
+template <typename Hash>
+concept TextHasher = std::default_initializable<Hash> &&
+    requires(const Hash& hash, std::string_view text) {
+  { hash.fast(text) }
+  noexcept->std::same_as<std::size_t>;
+  { hash.keyed(text) }
+  noexcept->std::same_as<std::size_t>;
+};
+
+template <typename Value, TextHasher Hash>
+class TextMap;
+
+// One entry of a TextMap: its key, fixed when the entry was inserted, and its value.
+template <typename Value>
+class TextMapEntry {
+ public:
+  const std::string& key() const noexcept { return key_; }
+
+  // A set's empty value takes no room.
+  [[no_unique_address]] Value value;
+
+ private:
+  template <typename, TextHasher>
+  friend class TextMap;
+
+  template <typename... Args>
+  explicit TextMapEntry(std::string&& key, Args&&... args)
+      : value(std::forward<Args>(args)...), key_(std::move(key)) {}
+
+  // Declared after the value, so that releasing an entry releases its key first.
+  std::string key_;
+};
+
+namespace table_internal {
+
+// A table on the fast hash moves to the keyed one when an insertion reads more groups than this:
+// far past what well-spread ids need, reached only by ids that collide.
+inline constexpr std::size_t kFastHashGroupLimit = 32;
+
+// Whether two texts hold the same bytes. Keys are short, so up to 16 bytes are compared as at most
+// two pairs of overlapping loads rather than through a call to memcmp; nothing is read outside
+// either text.
+inline bool same_bytes(std::string_view left, std::string_view right) noexcept {
+  const std::size_t size = left.size();
+  if (size != right.size()) return false;
+  const char* const a = left.data();
+  const char* const b = right.data();
+  // Byte order does not matter for equality, so these are plain native loads.
+  const auto differ = []<typename Word>(Word, const char* x, const char* y) {
+    Word x_word;
+    Word y_word;
+    std::memcpy(&x_word, x, sizeof(Word));
+    std::memcpy(&y_word, y, sizeof(Word));
+    return x_word != y_word;
+  };
+  if (size >= 8) {
+    if (size > 16) return std::memcmp(a, b, size) == 0;
+    return !differ(std::uint64_t{}, a, b) && !differ(std::uint64_t{}, a + size - 8, b + size - 8);
+  }
+  if (size >= 4) {
+    return !differ(std::uint32_t{}, a, b) && !differ(std::uint32_t{}, a + size - 4, b + size - 4);
+  }
+  if (size == 0) return true;
+  return a[0] == b[0] && a[size / 2] == b[size / 2] && a[size - 1] == b[size - 1];
+}
+
+// Asks the processor to start loading the cache line at `address`; no effect on the program.
+inline void prefetch(const void* address) noexcept {
+#if defined(__GNUC__) || defined(__clang__)
+  __builtin_prefetch(address);
+#else
+  (void)address;
+#endif
+}
+
+// Reads the debug-only state of a table for tests (table_debug.h).
+struct DebugAccess;
+
+}  // namespace table_internal
+
+// A hash map from owned text to Value, with the properties listed at the top of this file.
+template <typename Value, TextHasher Hash = TextHash>
+class TextMap {
+ public:
+  using Entry = TextMapEntry<Value>;
+
+  template <bool kConst>
+  class Iterator;
+  using iterator = Iterator<false>;
+  using const_iterator = Iterator<true>;
+
+  // A fresh table: no entries and no storage.
+  TextMap() noexcept = default;
+  // A deep copy: the same keys with copies of their values. Copying an empty table allocates
+  // nothing.
+  TextMap(const TextMap& other);
+  TextMap& operator=(const TextMap& other);
+  // Hands over the whole block; the source is left fresh.
+  TextMap(TextMap&& other) noexcept;
+  TextMap& operator=(TextMap&& other) noexcept;
+  ~TextMap();
+
+  std::size_t size() const noexcept { return size_; }
+  bool empty() const noexcept { return size_ == 0; }
+  // The number of slots: 0 for a fresh table, else a power of two of at least 8.
+  std::size_t capacity() const noexcept { return capacity_; }
+
+  // The entry of `key`, or null. Hashes once, copies nothing, allocates nothing.
+  inline Entry* find(std::string_view key) noexcept;
+  inline const Entry* find(std::string_view key) const noexcept;
+
+  // An owned key together with its hash under `table`'s current hash, for try_emplace. Built from
+  // a borrowed text it hashes those bytes and then copies them, so that the hash need not wait for
+  // the copy. A Key may be given to any table of this type, at any time: try_emplace uses its hash
+  // only when the receiving table hashes as `table` did when the Key was made, and hashes the text
+  // again otherwise (after `table` moved to the keyed hash, or for a table on the other hash).
+  class Key {
+   public:
+    Key(const TextMap& table, std::string_view text)
+        : keyed_(table.keyed_), hash_(table.hash(text)), text_(text) {}
+    Key(const TextMap& table, std::string&& text) noexcept
+        : keyed_(table.keyed_), hash_(table.hash(text)), text_(std::move(text)) {}
+
+   private:
+    friend class TextMap;
+
+    bool keyed_;
+    std::size_t hash_;  // hashed before the text is copied: declared, so built, first
+    std::string text_;
+  };
+
+  // Get-or-create with an owned key: searches once, with the key's one hash. On a hit the existing
+  // entry is returned unchanged, with its original key, and `key` is released when the call
+  // returns; no value is built. On a miss the entry is built from `key` and Value(args...) and
+  // inserted with the same hash, after growing the table if it is full (which moves every entry).
+  // `args` may refer into this table. Returns the entry and whether it is new.
+  template <typename... Args>
+  inline std::pair<Entry&, bool> try_emplace(Key key, Args&&... args);
+  // The same with a text moved in and hashed here.
+  template <typename... Args>
+  std::pair<Entry&, bool> try_emplace(std::string key, Args&&... args) {
+    return try_emplace(Key(*this, std::move(key)), std::forward<Args>(args)...);
+  }
+
+  iterator begin() noexcept { return {control_, control_ + capacity_, entries_}; }
+  iterator end() noexcept { return {control_ + capacity_, control_ + capacity_, nullptr}; }
+  const_iterator begin() const noexcept { return {control_, control_ + capacity_, entries_}; }
+  const_iterator end() const noexcept {
+    return {control_ + capacity_, control_ + capacity_, nullptr};
+  }
+
+  // Equal when both hold the same keys with equal values, whatever their capacities.
+  friend bool operator==(const TextMap& left,
+                         const TextMap& right) requires std::equality_comparable<Value> {
+    return left.size() == right.size() &&
+           std::all_of(left.begin(), left.end(), [&right](const Entry& entry) {
+             const Entry* other = right.find(entry.key());
+             return other != nullptr && other->value == entry.value;
+           });
+  }
+
+ private:
+  friend struct table_internal::DebugAccess;
+
+  static_assert(std::is_nothrow_move_constructible_v<Value>,
+                "growth moves every entry and must not fail half-way");
+  // The block starts on a cache line, so that an entry of 64 or 128 bytes spans no more lines than
+  // it must (and a 128-byte entry is one pair of lines, which processors fetch together).
+  static constexpr std::size_t kBlockAlignment = 64;
+  static_assert(alignof(Entry) <= kBlockAlignment);
+
+  // Where a search ended: the slot of the key, or the first empty slot of the last group read;
+  // and how many groups it read. Sixteen bytes, so that it comes back in two registers.
+  struct Search {
+    std::size_t slot;
+    std::uint32_t groups;
+    bool found;
+  };
+  // A free slot for an insertion, and how many groups were read to find it.
+  struct FreeSlot {
+    std::size_t slot;
+    std::size_t groups;
+  };
+
+  std::size_t hash(std::string_view text) const noexcept {
+    if (keyed_) [[unlikely]] {
+      return keyed_hash(text);
+    }
+    return Hash{}.fast(text);
+  }
+  // Out of line, so that the rare keyed path does not crowd the fast one out of its callers.
+  [[gnu::noinline]] static std::size_t keyed_hash(std::string_view text) noexcept {
+    return Hash{}.keyed(text);
+  }
+
+  std::size_t group_mask() const { return capacity_ / table_internal::kGroupWidth - 1; }
+  // Insertions allowed before the table must grow: seven slots in eight.
+  std::size_t growth_limit() const { return capacity_ - capacity_ / 8; }
+  static std::size_t block_bytes(std::size_t capacity);
+
+  // Always inlined into find and try_emplace, whose whole cost it is.
+  [[gnu::always_inline]] inline Search search(std::string_view key,
+                                              std::size_t hash) const noexcept;
+  // The first empty slot on the probe sequence of `hash`.
+  FreeSlot first_empty_slot(std::size_t hash) const noexcept;
+  template <typename... Args>
+  Entry& grow_and_insert(std::size_t hash, std::string&& key, Args&&... args);
+  // Moves every entry into `target`, an empty table with room for them all, hashed under
+  // `target`'s hash, and leaves this table empty; `tracked` follows its entry. Returns the most
+  // groups any of the insertions read.
+  std::size_t move_entries_into(TextMap& target, Entry*& tracked) noexcept;
+  // Rehashes every entry under the keyed hash into a new block of the same capacity, and returns
+  // where `tracked` went.
+  Entry* move_to_keyed_hash(Entry* tracked);
+  void allocate_block(std::size_t capacity);
+  void destroy() noexcept;
+  void swap(TextMap& other) noexcept;
+
+  Entry* entries_ = nullptr;         // capacity_ slots, full where the control byte says so
+  std::uint8_t* control_ = nullptr;  // capacity_ control bytes, in the same block after entries_
+  std::size_t capacity_ = 0;
+  std::size_t size_ = 0;
+  bool keyed_ = false;  // which of Hash's two hashes places the entries
+};
+
+template <typename Value, TextHasher Hash>
+template <bool kConst>
+class TextMap<Value, Hash>::Iterator {
+ public:
+  using iterator_category = std::forward_iterator_tag;
+  using value_type = Entry;
+  using difference_type = std::ptrdiff_t;
+  using pointer = std::conditional_t<kConst, const Entry*, Entry*>;
+  using reference = std::conditional_t<kConst, const Entry&, Entry&>;
+
+  Iterator() = default;
+  // A mutable iterator converts to a const one.
+  operator Iterator<true>() const requires(!kConst) { return {control_, end_, entry_}; }
+
+  // REQUIRES: the iterator is not at the end.
+  reference operator*() const {
+    TEXT_TABLE_ASSERT(control_ != end_ && *control_ != table_internal::kEmpty);
+    return *entry_;
+  }
+  // REQUIRES: the iterator is not at the end.
+  pointer operator->() const { return &**this; }
+
+  // REQUIRES: the iterator is not at the end.
+  Iterator& operator++() {
+    TEXT_TABLE_ASSERT(control_ != end_);
+    ++control_;
+    ++entry_;
+    skip_empty_slots();
+    return *this;
+  }
+  // Not const: std::forward_iterator wants `it++` to be exactly an Iterator.
+  Iterator operator++(int) {  // NOLINT(cert-dcl21-cpp)
+    Iterator before = *this;
+    ++*this;
+    return before;
+  }
+
+  friend bool operator==(const Iterator& left, const Iterator& right) {
+    return left.control_ == right.control_;
+  }
+
+ private:
+  friend class TextMap;
+  friend class Iterator<!kConst>;
+
+  Iterator(const std::uint8_t* control, const std::uint8_t* end, pointer entry)
+      : control_(control), end_(end), entry_(entry) {
+    skip_empty_slots();
+  }
+
+  void skip_empty_slots() {
+    while (control_ != end_ && *control_ == table_internal::kEmpty) {
+      ++control_;
+      ++entry_;
+    }
+  }
+
+  const std::uint8_t* control_ = nullptr;
+  const std::uint8_t* end_ = nullptr;
+  pointer entry_ = nullptr;
+};
+
+// A TextMap's member functions, below the interface.
+
+template <typename Value, TextHasher Hash>
+TextMap<Value, Hash>::TextMap(const TextMap& other) : TextMap() {
+  if (other.size_ == 0) return;
+  keyed_ = other.keyed_;
+  allocate_block(other.capacity_);
+  // The same hash puts every key in the same slot, so each entry is copied where it stands. The
+  // control byte is set only once its entry exists, so if a copy throws the destructor releases
+  // exactly the entries copied so far.
+  for (std::size_t slot = 0; slot < capacity_; ++slot) {
+    if (other.control_[slot] == table_internal::kEmpty) continue;
+    ::new (static_cast<void*>(entries_ + slot)) Entry(other.entries_[slot]);
+    control_[slot] = other.control_[slot];
+    ++size_;
+  }
+}
+
+template <typename Value, TextHasher Hash>
+TextMap<Value, Hash>& TextMap<Value, Hash>::operator=(const TextMap& other) {
+  if (this != &other) {
+    TextMap copy(other);
+    swap(copy);
+  }
+  return *this;
+}
+
+template <typename Value, TextHasher Hash>
+TextMap<Value, Hash>::TextMap(TextMap&& other) noexcept
+    : entries_(std::exchange(other.entries_, nullptr)),
+      control_(std::exchange(other.control_, nullptr)),
+      capacity_(std::exchange(other.capacity_, 0)),
+      size_(std::exchange(other.size_, 0)),
+      keyed_(std::exchange(other.keyed_, false)) {}
+
+template <typename Value, TextHasher Hash>
+TextMap<Value, Hash>& TextMap<Value, Hash>::operator=(TextMap&& other) noexcept {
+  if (this != &other) {
+    TextMap taken(std::move(other));
+    swap(taken);
+  }
+  return *this;
+}
+
+template <typename Value, TextHasher Hash>
+TextMap<Value, Hash>::~TextMap() {
+  destroy();
+}
+
+template <typename Value, TextHasher Hash>
+auto TextMap<Value, Hash>::find(std::string_view key) noexcept -> Entry* {
+  return const_cast<Entry*>(std::as_const(*this).find(key));
+}
+
+template <typename Value, TextHasher Hash>
+auto TextMap<Value, Hash>::find(std::string_view key) const noexcept -> const Entry* {
+  if (size_ == 0) return nullptr;
+  const Search result = search(key, hash(key));
+  return result.found ? entries_ + result.slot : nullptr;
+}
+
+template <typename Value, TextHasher Hash>
+template <typename... Args>
+auto TextMap<Value, Hash>::try_emplace(Key key, Args&&... args) -> std::pair<Entry&, bool> {
+  const std::size_t hash = key.keyed_ == keyed_ ? key.hash_ : this->hash(key.text_);
+  if (capacity_ != 0) {
+    // Whether the key is found or inserted, its entry lies in its home group, most often near the
+    // group's start: fetching that now, beside the control bytes, starts the page walk and the
+    // cache miss of a large table early.
+    table_internal::prefetch(entries_ +
+                             table_internal::ProbeSequence(hash, group_mask()).first_slot());
+    const Search result = search(key.text_, hash);
+    if (result.found) return {entries_[result.slot], false};
+    if (size_ < growth_limit()) {
+      // The search ended in a group with an empty slot, and with no removals that slot is the
+      // first free one on the key's probe sequence.
+      TEXT_TABLE_ASSERT(control_[result.slot] == table_internal::kEmpty);
+      auto* entry = ::new (static_cast<void*>(entries_ + result.slot))
+          Entry(std::move(key.text_), std::forward<Args>(args)...);
+      control_[result.slot] = table_internal::control_byte(hash);
+      ++size_;
+      if (!keyed_ && result.groups > table_internal::kFastHashGroupLimit) [[unlikely]] {
+        entry = move_to_keyed_hash(entry);
+      }
+      return {*entry, true};
+    }
+  }
+  return {grow_and_insert(hash, std::move(key.text_), std::forward<Args>(args)...), true};
+}
+
+template <typename Value, TextHasher Hash>
+std::size_t TextMap<Value, Hash>::block_bytes(std::size_t capacity) {
+  constexpr std::size_t kSlotBytes = sizeof(Entry) + 1;
+  if (capacity > std::numeric_limits<std::size_t>::max() / kSlotBytes) throw std::bad_alloc();
+  return capacity * kSlotBytes;
+}
+
+template <typename Value, TextHasher Hash>
+auto TextMap<Value, Hash>::search(std::string_view key, std::size_t hash) const noexcept -> Search {
+  TEXT_TABLE_ASSERT(capacity_ != 0);
+  const std::uint8_t byte = table_internal::control_byte(hash);
+  table_internal::ProbeSequence probe(hash, group_mask());
+  while (true) {
+    const std::size_t first = probe.first_slot();
+    const table_internal::Group group(control_ + first);
+    for (auto match = group.match(byte); match; match.drop_first()) {
+      const std::size_t slot = first + match.first();
+      if (table_internal::same_bytes(entries_[slot].key(), key)) {
+        return {slot, static_cast<std::uint32_t>(probe.groups()), true};
+      }
+    }
+    if (const auto empty = group.match_empty()) {
+      return {first + empty.first(), static_cast<std::uint32_t>(probe.groups()), false};
+    }
+    probe.next();
+  }
+}
+
+template <typename Value, TextHasher Hash>
+auto TextMap<Value, Hash>::first_empty_slot(std::size_t hash) const noexcept -> FreeSlot {
+  TEXT_TABLE_ASSERT(size_ < capacity_);
+  table_internal::ProbeSequence probe(hash, group_mask());
+  while (true) {
+    const std::size_t first = probe.first_slot();
+    if (const auto empty = table_internal::Group(control_ + first).match_empty()) {
+      return {first + empty.first(), probe.groups()};
+    }
+    probe.next();
+  }
+}
+
+template <typename Value, TextHasher Hash>
+template <typename... Args>
+auto TextMap<Value, Hash>::grow_and_insert(std::size_t hash, std::string&& key, Args&&... args)
+    -> Entry& {
+  TextMap grown;
+  grown.keyed_ = keyed_;
+  grown.allocate_block(capacity_ == 0 ? table_internal::kGroupWidth : capacity_ * 2);
+
+  // The new entry first, while `args` may still refer to an entry of the old block. If building it
+  // throws, `grown` releases its block and this table is unchanged.
+  const FreeSlot free = grown.first_empty_slot(hash);
+  TEXT_TABLE_ASSERT(grown.control_[free.slot] == table_internal::kEmpty);
+  auto* entry = ::new (static_cast<void*>(grown.entries_ + free.slot))
+      Entry(std::move(key), std::forward<Args>(args)...);
+  grown.control_[free.slot] = table_internal::control_byte(hash);
+  grown.size_ = 1;
+
+  // Then every old entry, rehashed into the new block. Neither hashing nor moving can fail.
+  const std::size_t most_groups = std::max(free.groups, move_entries_into(grown, entry));
+  swap(grown);
+  if (!keyed_ && most_groups > table_internal::kFastHashGroupLimit) [[unlikely]] {
+    entry = move_to_keyed_hash(entry);
+  }
+  return *entry;
+}
+
+template <typename Value, TextHasher Hash>
+std::size_t TextMap<Value, Hash>::move_entries_into(TextMap& target, Entry*& tracked) noexcept {
+  TEXT_TABLE_ASSERT(target.size_ + size_ <= target.growth_limit());
+  std::size_t most_groups = 0;
+  for (std::size_t old = 0; old < capacity_; ++old) {
+    if (control_[old] == table_internal::kEmpty) continue;
+    Entry* const moving = entries_ + old;
+    const std::size_t moving_hash = target.hash(moving->key());
+    const FreeSlot to = target.first_empty_slot(moving_hash);
+    most_groups = std::max(most_groups, to.groups);
+    TEXT_TABLE_ASSERT(target.control_[to.slot] == table_internal::kEmpty);
+    ::new (static_cast<void*>(target.entries_ + to.slot)) Entry(std::move(*moving));
+    target.control_[to.slot] = table_internal::control_byte(moving_hash);
+    ++target.size_;
+    if (tracked == moving) tracked = target.entries_ + to.slot;
+    std::destroy_at(moving);
+    control_[old] = table_internal::kEmpty;
+    --size_;
+  }
+  return most_groups;
+}
+
+template <typename Value, TextHasher Hash>
+auto TextMap<Value, Hash>::move_to_keyed_hash(Entry* tracked) -> Entry* {
+  TEXT_TABLE_ASSERT(!keyed_);
+  TextMap keyed;
+  keyed.keyed_ = true;
+  try {
+    keyed.allocate_block(capacity_);
+  } catch (const std::bad_alloc&) {
+    // The insertion has happened and the table is sound on the fast hash; the next long insertion
+    // tries again.
+    return tracked;
+  }
+  move_entries_into(keyed, tracked);
+  swap(keyed);
+  return tracked;
+}
+
+template <typename Value, TextHasher Hash>
+void TextMap<Value, Hash>::allocate_block(std::size_t capacity) {
+  TEXT_TABLE_ASSERT(entries_ == nullptr);
+  TEXT_TABLE_ASSERT(capacity >= table_internal::kGroupWidth && std::has_single_bit(capacity));
+  void* block = ::operator new (block_bytes(capacity), std::align_val_t{kBlockAlignment});
+  entries_ = static_cast<Entry*>(block);
+  control_ = static_cast<std::uint8_t*>(block) + capacity * sizeof(Entry);
+  std::memset(control_, table_internal::kEmpty, capacity);
+  capacity_ = capacity;
+}
+
+template <typename Value, TextHasher Hash>
+void TextMap<Value, Hash>::destroy() noexcept {
+  if (capacity_ == 0) return;
+  if constexpr (!std::is_trivially_destructible_v<Entry>) {
+    for (std::size_t slot = 0; slot < capacity_; ++slot) {
+      if (control_[slot] != table_internal::kEmpty) std::destroy_at(entries_ + slot);
+    }
+  }
+  ::operator delete (static_cast<void*>(entries_), std::align_val_t{kBlockAlignment});
+  entries_ = nullptr;
+  control_ = nullptr;
+  capacity_ = 0;
+  size_ = 0;
+}
+
+template <typename Value, TextHasher Hash>
+void TextMap<Value, Hash>::swap(TextMap& other) noexcept {
+  std::swap(entries_, other.entries_);
+  std::swap(control_, other.control_);
+  std::swap(capacity_, other.capacity_);
+  std::swap(size_, other.size_);
+  std::swap(keyed_, other.keyed_);
+}
+
+}  // namespace text_table
+
+#endif  // TEXT_TABLE_TEXT_MAP_H_
