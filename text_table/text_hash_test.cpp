@@ -155,11 +155,13 @@ TEST(TextHashTest, HashesUnderTheProcessKeysAndNoFixedOnes) {
 
   for (const std::string_view text : {"", "r-1", "an id of thirty-two bytes, exact"}) {
     SCOPED_TRACE(text);
-    EXPECT_EQ(TextHash::keyed(text), siphash13(keys.keyed, text));
-    EXPECT_EQ(TextHash::fast(text), mix_hash(keys.fast, text));
+    // A target with a 32-bit size_t keeps the low half of each 64-bit hash.
+    const auto word = [](std::uint64_t hash) { return static_cast<std::size_t>(hash); };
+    EXPECT_EQ(TextHash::keyed(text), word(siphash13(keys.keyed, text)));
+    EXPECT_EQ(TextHash::fast(text), word(mix_hash(keys.fast, text)));
     for (const HashKey& fixed : fixed_keys) {
-      EXPECT_NE(TextHash::keyed(text), siphash13(fixed, text));
-      EXPECT_NE(TextHash::fast(text), mix_hash(fixed, text));
+      EXPECT_NE(TextHash::keyed(text), word(siphash13(fixed, text)));
+      EXPECT_NE(TextHash::fast(text), word(mix_hash(fixed, text)));
     }
   }
 }
