@@ -10,19 +10,22 @@
 // single-entry removal); bench/cards_bench.cpp measures it against all three.
 //
 // Layout: one heap block holds every entry inline, in one array of capacity() slots, followed by
-// one control byte per slot. A control byte is kEmpty or, for a full slot, the low 7 bits of its
-// key's hash. Slots come in groups (group.h); the remaining hash bits pick a key's home group. A
-// search reads a group's control bytes at once, compares keys only in the slots whose 7 bits
-// match, and ends at the first group that has an empty slot, stepping from group to group by 1, 2,
-// 3, ... groups: in a table of a power-of-two number of groups that sequence visits every group.
-// What holds is table-wide: size() is at most 7/8 of capacity(), so some slot is empty, and the
-// probe, visiting every group, reaches a group with an empty slot; every search ends. There is no
-// single-entry removal and so no tombstone: an empty slot really ends a search.
+// the control bytes, 16 per group of 15 slots (group.h): a byte per slot, kEmpty or, for a full
+// slot, a byte of its key's hash; and an overflow byte. Other bits of the hash pick a key's home
+// group and its overflow bit. A search reads a group's control bytes at once and compares keys
+// only in the slots whose byte matches; it steps from group to group by 1, 2, 3, ... groups, a
+// sequence that in a table of a power-of-two number of groups visits every group, and it stops
+// at the first group whose overflow bit for the key is clear: no key with that bit was ever
+// pushed past that group. An insertion takes the first empty slot on the sequence and sets its
+// key's overflow bit in every full group it passes. What holds is table-wide: size() is at most
+// 7/8 of capacity(), so some group has an empty slot; a group with an overflow bit set is full;
+// and the probe, visiting every group, reaches a group that is not full, where every search
+// ends. There is no single-entry removal, so no tombstone and no overflow bit is ever cleared.
 //
 // Growth doubles the capacity and rehashes every key into a new block, moving every entry. An
 // entry's address is therefore stable only until the next insertion; lookups, hits of try_emplace
 // and copies of the table move nothing. A fresh or moved-from table holds no heap storage; the
-// first insertion allocates one block.
+// first insertion allocates one group.
 //
 // Crafted ids: a table hashes with Hash's fast hash until one insertion reads more than
 // kFastHashGroupLimit groups to find its slot; it then rehashes every entry under Hash's keyed hash
@@ -171,8 +174,8 @@ class TextMap {
 
   std::size_t size() const noexcept { return size_; }
   bool empty() const noexcept { return size_ == 0; }
-  // The number of slots: 0 for a fresh table, else a power of two of at least 8.
-  std::size_t capacity() const noexcept { return capacity_; }
+  // The number of slots: 0 for a fresh table, else 15 times a power of two.
+  std::size_t capacity() const noexcept { return groups_ * table_internal::kGroupSlots; }
 
   // The entry of `key`, or null. Hashes once, copies nothing, allocates nothing.
   inline Entry* find(std::string_view key) noexcept;
@@ -204,19 +207,17 @@ class TextMap {
   // inserted with the same hash, after growing the table if it is full (which moves every entry).
   // `args` may refer into this table. Returns the entry and whether it is new.
   template <typename... Args>
-  inline std::pair<Entry&, bool> try_emplace(Key key, Args&&... args);
+  [[gnu::always_inline]] inline std::pair<Entry&, bool> try_emplace(Key key, Args&&... args);
   // The same with a text moved in and hashed here.
   template <typename... Args>
   std::pair<Entry&, bool> try_emplace(std::string key, Args&&... args) {
     return try_emplace(Key(*this, std::move(key)), std::forward<Args>(args)...);
   }
 
-  iterator begin() noexcept { return {control_, control_ + capacity_, entries_}; }
-  iterator end() noexcept { return {control_ + capacity_, control_ + capacity_, nullptr}; }
-  const_iterator begin() const noexcept { return {control_, control_ + capacity_, entries_}; }
-  const_iterator end() const noexcept {
-    return {control_ + capacity_, control_ + capacity_, nullptr};
-  }
+  iterator begin() noexcept { return {control_, control_end(), entries_}; }
+  iterator end() noexcept { return {control_end(), control_end(), nullptr}; }
+  const_iterator begin() const noexcept { return {control_, control_end(), entries_}; }
+  const_iterator end() const noexcept { return {control_end(), control_end(), nullptr}; }
 
   // Equal when both hold the same keys with equal values, whatever their capacities.
   friend bool operator==(const TextMap& left,
@@ -237,9 +238,12 @@ class TextMap {
   // it must (and a 128-byte entry is one pair of lines, which processors fetch together).
   static constexpr std::size_t kBlockAlignment = 64;
   static_assert(alignof(Entry) <= kBlockAlignment);
+  // Where a search ending in a full group found no empty slot.
+  static constexpr std::size_t kNoSlot = std::numeric_limits<std::size_t>::max();
 
-  // Where a search ended: the slot of the key, or the first empty slot of the last group read;
-  // and how many groups it read. Sixteen bytes, so that it comes back in two registers.
+  // Where a search ended: the slot of the key, or else an empty slot of the last group read
+  // (kNoSlot if it has none); and how many groups it read. Sixteen bytes on a 64-bit target, so
+  // that it comes back in two registers.
   struct Search {
     std::size_t slot;
     std::uint32_t groups;
@@ -262,18 +266,36 @@ class TextMap {
     return Hash{}.keyed(text);
   }
 
-  std::size_t group_mask() const { return capacity_ / table_internal::kGroupWidth - 1; }
-  // Insertions allowed before the table must grow: seven slots in eight.
-  std::size_t growth_limit() const { return capacity_ - capacity_ / 8; }
-  static std::size_t block_bytes(std::size_t capacity);
+  std::size_t group_mask() const { return group_mask_; }
+  // Entries allowed before the table must grow: 7/8 of the slots.
+  std::size_t growth_limit() const { return capacity() * 7 / 8; }
+  const std::uint8_t* control_end() const {
+    return control_ + groups_ * table_internal::kGroupBytes;
+  }
+  // The control byte of `slot`.
+  std::uint8_t& control_of(std::size_t slot) const {
+    return control_[slot + slot / table_internal::kGroupSlots];
+  }
+  static std::size_t entry_bytes(std::size_t groups);
+  static std::size_t block_bytes(std::size_t groups);
 
-  // Always inlined into find and try_emplace, whose whole cost it is.
+  // Always inlined into find and try_emplace, whose whole cost it is. Finds the slot to insert in
+  // on a miss only when kFreeSlot is true; else a miss leaves `slot` undefined.
+  template <bool kFreeSlot>
   [[gnu::always_inline]] inline Search search(std::string_view key,
                                               std::size_t hash) const noexcept;
-  // The first empty slot on the probe sequence of `hash`.
-  FreeSlot first_empty_slot(std::size_t hash) const noexcept;
+  // The first empty slot on the probe sequence of `hash`. Marks every full group it passes as
+  // overflowed for `hash`. REQUIRES: some slot is empty.
+  FreeSlot claim_free_slot(std::size_t hash) noexcept;
+  // Builds an entry in the empty `slot` and gives it the control byte of `hash`.
   template <typename... Args>
-  Entry& grow_and_insert(std::size_t hash, std::string&& key, Args&&... args);
+  Entry* insert_at(std::size_t slot, std::size_t hash, Args&&... args);
+  // The rest of an insertion whose search ended in a full group, or past the fast hash's bound.
+  template <typename... Args>
+  [[gnu::noinline]] Entry& insert_far(std::size_t hash, Search result, std::string&& key,
+                                      Args&&... args);
+  template <typename... Args>
+  [[gnu::noinline]] Entry& grow_and_insert(std::size_t hash, std::string&& key, Args&&... args);
   // Moves every entry into `target`, an empty table with room for them all, hashed under
   // `target`'s hash, and leaves this table empty; `tracked` follows its entry. Returns the most
   // groups any of the insertions read.
@@ -281,13 +303,16 @@ class TextMap {
   // Rehashes every entry under the keyed hash into a new block of the same capacity, and returns
   // where `tracked` went.
   Entry* move_to_keyed_hash(Entry* tracked);
-  void allocate_block(std::size_t capacity);
+  void allocate_block(std::size_t groups);
   void destroy() noexcept;
   void swap(TextMap& other) noexcept;
 
-  Entry* entries_ = nullptr;         // capacity_ slots, full where the control byte says so
-  std::uint8_t* control_ = nullptr;  // capacity_ control bytes, in the same block after entries_
-  std::size_t capacity_ = 0;
+  Entry* entries_ = nullptr;  // capacity() slots, full where the control byte says so
+  // 16 bytes per group, in the same block after entries_; table_internal::no_groups when the
+  // table has no storage, so that a search needs no test for that.
+  std::uint8_t* control_ = table_internal::no_groups;
+  std::size_t groups_ = 0;      // 0, or a power of two
+  std::size_t group_mask_ = 0;  // groups_ - 1, or 0 without storage
   std::size_t size_ = 0;
   bool keyed_ = false;  // which of Hash's two hashes places the entries
 };
@@ -317,8 +342,7 @@ class TextMap<Value, Hash>::Iterator {
   // REQUIRES: the iterator is not at the end.
   Iterator& operator++() {
     TEXT_TABLE_ASSERT(control_ != end_);
-    ++control_;
-    ++entry_;
+    step();
     skip_empty_slots();
     return *this;
   }
@@ -342,11 +366,17 @@ class TextMap<Value, Hash>::Iterator {
     skip_empty_slots();
   }
 
-  void skip_empty_slots() {
-    while (control_ != end_ && *control_ == table_internal::kEmpty) {
+  // To the next slot, over the overflow byte that ends a group.
+  void step() {
+    ++control_;
+    ++entry_;
+    if (reinterpret_cast<std::uintptr_t>(control_) % table_internal::kGroupBytes ==
+        table_internal::kGroupSlots) {
       ++control_;
-      ++entry_;
     }
+  }
+  void skip_empty_slots() {
+    while (control_ != end_ && *control_ == table_internal::kEmpty) step();
   }
 
   const std::uint8_t* control_ = nullptr;
@@ -360,14 +390,18 @@ template <typename Value, TextHasher Hash>
 TextMap<Value, Hash>::TextMap(const TextMap& other) : TextMap() {
   if (other.size_ == 0) return;
   keyed_ = other.keyed_;
-  allocate_block(other.capacity_);
-  // The same hash puts every key in the same slot, so each entry is copied where it stands. The
-  // control byte is set only once its entry exists, so if a copy throws the destructor releases
-  // exactly the entries copied so far.
-  for (std::size_t slot = 0; slot < capacity_; ++slot) {
-    if (other.control_[slot] == table_internal::kEmpty) continue;
+  allocate_block(other.groups_);
+  // The same hash puts every key in the same slot, so each entry is copied where it stands, and
+  // the overflow bytes come along. The control byte is set only once its entry exists, so if a
+  // copy throws the destructor releases exactly the entries copied so far.
+  for (std::size_t group = 0; group < groups_; ++group) {
+    const std::size_t overflow = group * table_internal::kGroupBytes + table_internal::kGroupSlots;
+    control_[overflow] = other.control_[overflow];
+  }
+  for (std::size_t slot = 0; slot < capacity(); ++slot) {
+    if (other.control_of(slot) == table_internal::kEmpty) continue;
     ::new (static_cast<void*>(entries_ + slot)) Entry(other.entries_[slot]);
-    control_[slot] = other.control_[slot];
+    control_of(slot) = other.control_of(slot);
     ++size_;
   }
 }
@@ -384,8 +418,9 @@ TextMap<Value, Hash>& TextMap<Value, Hash>::operator=(const TextMap& other) {
 template <typename Value, TextHasher Hash>
 TextMap<Value, Hash>::TextMap(TextMap&& other) noexcept
     : entries_(std::exchange(other.entries_, nullptr)),
-      control_(std::exchange(other.control_, nullptr)),
-      capacity_(std::exchange(other.capacity_, 0)),
+      control_(std::exchange(other.control_, table_internal::no_groups)),
+      groups_(std::exchange(other.groups_, 0)),
+      group_mask_(std::exchange(other.group_mask_, 0)),
       size_(std::exchange(other.size_, 0)),
       keyed_(std::exchange(other.keyed_, false)) {}
 
@@ -410,8 +445,7 @@ auto TextMap<Value, Hash>::find(std::string_view key) noexcept -> Entry* {
 
 template <typename Value, TextHasher Hash>
 auto TextMap<Value, Hash>::find(std::string_view key) const noexcept -> const Entry* {
-  if (size_ == 0) return nullptr;
-  const Search result = search(key, hash(key));
+  const Search result = search<false>(key, hash(key));
   return result.found ? entries_ + result.slot : nullptr;
 }
 
@@ -419,70 +453,109 @@ template <typename Value, TextHasher Hash>
 template <typename... Args>
 auto TextMap<Value, Hash>::try_emplace(Key key, Args&&... args) -> std::pair<Entry&, bool> {
   const std::size_t hash = key.keyed_ == keyed_ ? key.hash_ : this->hash(key.text_);
-  if (capacity_ != 0) {
-    // Whether the key is found or inserted, its entry lies in its home group, most often near the
-    // group's start: fetching that now, beside the control bytes, starts the page walk and the
-    // cache miss of a large table early.
-    table_internal::prefetch(entries_ +
-                             table_internal::ProbeSequence(hash, group_mask()).first_slot());
-    const Search result = search(key.text_, hash);
-    if (result.found) return {entries_[result.slot], false};
-    if (size_ < growth_limit()) {
-      // The search ended in a group with an empty slot, and with no removals that slot is the
-      // first free one on the key's probe sequence.
-      TEXT_TABLE_ASSERT(control_[result.slot] == table_internal::kEmpty);
-      auto* entry = ::new (static_cast<void*>(entries_ + result.slot))
-          Entry(std::move(key.text_), std::forward<Args>(args)...);
-      control_[result.slot] = table_internal::control_byte(hash);
-      ++size_;
-      if (!keyed_ && result.groups > table_internal::kFastHashGroupLimit) [[unlikely]] {
-        entry = move_to_keyed_hash(entry);
-      }
-      return {*entry, true};
+  // Whether the key is found or inserted, its entry most often lies in its home group, near the
+  // group's start: fetching that now, beside the control bytes, starts the page walk and the cache
+  // miss of a large table early. (Without storage this is a fetch of nothing, which is harmless.)
+  table_internal::prefetch(entries_ + table_internal::ProbeSequence(hash, group_mask()).group() *
+                                          table_internal::kGroupSlots);
+  const Search result = search<true>(key.text_, hash);
+  if (result.found) return {entries_[result.slot], false};
+  // Without storage the growth limit is 0.
+  if (size_ < growth_limit()) {
+    // Every group before the one the search ended in is overflowed, so full: the first free slot
+    // on the key's probe sequence is in that last group if it has one, and further on if not.
+    if (result.slot != kNoSlot && result.groups <= table_internal::kFastHashGroupLimit) [[likely]] {
+      return {*insert_at(result.slot, hash, std::move(key.text_), std::forward<Args>(args)...),
+              true};
     }
+    return {insert_far(hash, result, std::move(key.text_), std::forward<Args>(args)...), true};
   }
   return {grow_and_insert(hash, std::move(key.text_), std::forward<Args>(args)...), true};
 }
 
 template <typename Value, TextHasher Hash>
-std::size_t TextMap<Value, Hash>::block_bytes(std::size_t capacity) {
-  constexpr std::size_t kSlotBytes = sizeof(Entry) + 1;
-  if (capacity > std::numeric_limits<std::size_t>::max() / kSlotBytes) throw std::bad_alloc();
-  return capacity * kSlotBytes;
+std::size_t TextMap<Value, Hash>::entry_bytes(std::size_t groups) {
+  // Rounded up so that the control bytes after the entries start on a 16-byte boundary.
+  constexpr std::size_t kGroupEntryBytes = sizeof(Entry) * table_internal::kGroupSlots;
+  if (groups > std::numeric_limits<std::size_t>::max() / 2 / kGroupEntryBytes) {
+    throw std::bad_alloc();
+  }
+  return (groups * kGroupEntryBytes + table_internal::kGroupBytes - 1) /
+         table_internal::kGroupBytes * table_internal::kGroupBytes;
 }
 
 template <typename Value, TextHasher Hash>
+std::size_t TextMap<Value, Hash>::block_bytes(std::size_t groups) {
+  return entry_bytes(groups) + groups * table_internal::kGroupBytes;
+}
+
+template <typename Value, TextHasher Hash>
+template <bool kFreeSlot>
 auto TextMap<Value, Hash>::search(std::string_view key, std::size_t hash) const noexcept -> Search {
-  TEXT_TABLE_ASSERT(capacity_ != 0);
-  const std::uint8_t byte = table_internal::control_byte(hash);
+  const std::uint32_t word = table_internal::kControlWords[hash & 0xff];
+  const std::uint8_t overflow = table_internal::overflow_bit(hash);
   table_internal::ProbeSequence probe(hash, group_mask());
   while (true) {
-    const std::size_t first = probe.first_slot();
-    const table_internal::Group group(control_ + first);
-    for (auto match = group.match(byte); match; match.drop_first()) {
+    const std::size_t first = probe.group() * table_internal::kGroupSlots;
+    const table_internal::Group group(control_ + probe.group() * table_internal::kGroupBytes);
+    for (auto match = group.match_word(word); match; match.drop_first()) {
       const std::size_t slot = first + match.first();
       if (table_internal::same_bytes(entries_[slot].key(), key)) {
         return {slot, static_cast<std::uint32_t>(probe.groups()), true};
       }
     }
-    if (const auto empty = group.match_empty()) {
-      return {first + empty.first(), static_cast<std::uint32_t>(probe.groups()), false};
+    if (!group.overflowed(overflow)) {
+      if constexpr (kFreeSlot) {
+        const auto empty = group.match_empty();
+        return {empty ? first + empty.first() : kNoSlot, static_cast<std::uint32_t>(probe.groups()),
+                false};
+      } else {
+        return {0, static_cast<std::uint32_t>(probe.groups()), false};
+      }
     }
+    // Overflowed, so full.
+    TEXT_TABLE_ASSERT(!group.match_empty());
     probe.next();
   }
 }
 
 template <typename Value, TextHasher Hash>
-auto TextMap<Value, Hash>::first_empty_slot(std::size_t hash) const noexcept -> FreeSlot {
-  TEXT_TABLE_ASSERT(size_ < capacity_);
+auto TextMap<Value, Hash>::claim_free_slot(std::size_t hash) noexcept -> FreeSlot {
+  TEXT_TABLE_ASSERT(size_ < capacity());
+  const std::uint8_t overflow = table_internal::overflow_bit(hash);
   table_internal::ProbeSequence probe(hash, group_mask());
   while (true) {
-    const std::size_t first = probe.first_slot();
-    if (const auto empty = table_internal::Group(control_ + first).match_empty()) {
-      return {first + empty.first(), probe.groups()};
+    std::uint8_t* const control = control_ + probe.group() * table_internal::kGroupBytes;
+    if (const auto empty = table_internal::Group(control).match_empty()) {
+      return {probe.group() * table_internal::kGroupSlots + empty.first(), probe.groups()};
     }
+    control[table_internal::kGroupSlots] |= overflow;
     probe.next();
   }
+}
+
+template <typename Value, TextHasher Hash>
+template <typename... Args>
+auto TextMap<Value, Hash>::insert_at(std::size_t slot, std::size_t hash, Args&&... args) -> Entry* {
+  TEXT_TABLE_ASSERT(slot < capacity() && control_of(slot) == table_internal::kEmpty);
+  TEXT_TABLE_ASSERT(size_ < growth_limit());
+  auto* entry = ::new (static_cast<void*>(entries_ + slot)) Entry(std::forward<Args>(args)...);
+  control_of(slot) = table_internal::control_byte(hash);
+  ++size_;
+  return entry;
+}
+
+template <typename Value, TextHasher Hash>
+template <typename... Args>
+auto TextMap<Value, Hash>::insert_far(std::size_t hash, Search result, std::string&& key,
+                                      Args&&... args) -> Entry& {
+  FreeSlot free{result.slot, result.groups};
+  if (free.slot == kNoSlot) free = claim_free_slot(hash);
+  Entry* entry = insert_at(free.slot, hash, std::move(key), std::forward<Args>(args)...);
+  if (!keyed_ && free.groups > table_internal::kFastHashGroupLimit) [[unlikely]] {
+    entry = move_to_keyed_hash(entry);
+  }
+  return *entry;
 }
 
 template <typename Value, TextHasher Hash>
@@ -491,16 +564,12 @@ auto TextMap<Value, Hash>::grow_and_insert(std::size_t hash, std::string&& key, 
     -> Entry& {
   TextMap grown;
   grown.keyed_ = keyed_;
-  grown.allocate_block(capacity_ == 0 ? table_internal::kGroupWidth : capacity_ * 2);
+  grown.allocate_block(groups_ == 0 ? 1 : groups_ * 2);
 
   // The new entry first, while `args` may still refer to an entry of the old block. If building it
   // throws, `grown` releases its block and this table is unchanged.
-  const FreeSlot free = grown.first_empty_slot(hash);
-  TEXT_TABLE_ASSERT(grown.control_[free.slot] == table_internal::kEmpty);
-  auto* entry = ::new (static_cast<void*>(grown.entries_ + free.slot))
-      Entry(std::move(key), std::forward<Args>(args)...);
-  grown.control_[free.slot] = table_internal::control_byte(hash);
-  grown.size_ = 1;
+  const FreeSlot free = grown.claim_free_slot(hash);
+  Entry* entry = grown.insert_at(free.slot, hash, std::move(key), std::forward<Args>(args)...);
 
   // Then every old entry, rehashed into the new block. Neither hashing nor moving can fail.
   const std::size_t most_groups = std::max(free.groups, move_entries_into(grown, entry));
@@ -515,19 +584,16 @@ template <typename Value, TextHasher Hash>
 std::size_t TextMap<Value, Hash>::move_entries_into(TextMap& target, Entry*& tracked) noexcept {
   TEXT_TABLE_ASSERT(target.size_ + size_ <= target.growth_limit());
   std::size_t most_groups = 0;
-  for (std::size_t old = 0; old < capacity_; ++old) {
-    if (control_[old] == table_internal::kEmpty) continue;
+  for (std::size_t old = 0; old < capacity(); ++old) {
+    if (control_of(old) == table_internal::kEmpty) continue;
     Entry* const moving = entries_ + old;
     const std::size_t moving_hash = target.hash(moving->key());
-    const FreeSlot to = target.first_empty_slot(moving_hash);
+    const FreeSlot to = target.claim_free_slot(moving_hash);
     most_groups = std::max(most_groups, to.groups);
-    TEXT_TABLE_ASSERT(target.control_[to.slot] == table_internal::kEmpty);
-    ::new (static_cast<void*>(target.entries_ + to.slot)) Entry(std::move(*moving));
-    target.control_[to.slot] = table_internal::control_byte(moving_hash);
-    ++target.size_;
-    if (tracked == moving) tracked = target.entries_ + to.slot;
+    Entry* const moved = target.insert_at(to.slot, moving_hash, std::move(*moving));
+    if (tracked == moving) tracked = moved;
     std::destroy_at(moving);
-    control_[old] = table_internal::kEmpty;
+    control_of(old) = table_internal::kEmpty;
     --size_;
   }
   return most_groups;
@@ -539,7 +605,7 @@ auto TextMap<Value, Hash>::move_to_keyed_hash(Entry* tracked) -> Entry* {
   TextMap keyed;
   keyed.keyed_ = true;
   try {
-    keyed.allocate_block(capacity_);
+    keyed.allocate_block(groups_);
   } catch (const std::bad_alloc&) {
     // The insertion has happened and the table is sound on the fast hash; the next long insertion
     // tries again.
@@ -551,28 +617,30 @@ auto TextMap<Value, Hash>::move_to_keyed_hash(Entry* tracked) -> Entry* {
 }
 
 template <typename Value, TextHasher Hash>
-void TextMap<Value, Hash>::allocate_block(std::size_t capacity) {
+void TextMap<Value, Hash>::allocate_block(std::size_t groups) {
   TEXT_TABLE_ASSERT(entries_ == nullptr);
-  TEXT_TABLE_ASSERT(capacity >= table_internal::kGroupWidth && std::has_single_bit(capacity));
-  void* block = ::operator new (block_bytes(capacity), std::align_val_t{kBlockAlignment});
+  TEXT_TABLE_ASSERT(std::has_single_bit(groups));
+  void* block = ::operator new (block_bytes(groups), std::align_val_t{kBlockAlignment});
   entries_ = static_cast<Entry*>(block);
-  control_ = static_cast<std::uint8_t*>(block) + capacity * sizeof(Entry);
-  std::memset(control_, table_internal::kEmpty, capacity);
-  capacity_ = capacity;
+  control_ = static_cast<std::uint8_t*>(block) + entry_bytes(groups);
+  std::memset(control_, table_internal::kEmpty, groups * table_internal::kGroupBytes);
+  groups_ = groups;
+  group_mask_ = groups - 1;
 }
 
 template <typename Value, TextHasher Hash>
 void TextMap<Value, Hash>::destroy() noexcept {
-  if (capacity_ == 0) return;
+  if (groups_ == 0) return;
   if constexpr (!std::is_trivially_destructible_v<Entry>) {
-    for (std::size_t slot = 0; slot < capacity_; ++slot) {
-      if (control_[slot] != table_internal::kEmpty) std::destroy_at(entries_ + slot);
+    for (std::size_t slot = 0; slot < capacity(); ++slot) {
+      if (control_of(slot) != table_internal::kEmpty) std::destroy_at(entries_ + slot);
     }
   }
   ::operator delete (static_cast<void*>(entries_), std::align_val_t{kBlockAlignment});
   entries_ = nullptr;
-  control_ = nullptr;
-  capacity_ = 0;
+  control_ = table_internal::no_groups;
+  groups_ = 0;
+  group_mask_ = 0;
   size_ = 0;
 }
 
@@ -580,7 +648,8 @@ template <typename Value, TextHasher Hash>
 void TextMap<Value, Hash>::swap(TextMap& other) noexcept {
   std::swap(entries_, other.entries_);
   std::swap(control_, other.control_);
-  std::swap(capacity_, other.capacity_);
+  std::swap(groups_, other.groups_);
+  std::swap(group_mask_, other.group_mask_);
   std::swap(size_, other.size_);
   std::swap(keyed_, other.keyed_);
 }

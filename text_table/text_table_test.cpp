@@ -24,6 +24,10 @@ using testing_support::deallocation_count;
 
 std::string id(std::size_t i) { return "id-" + std::to_string(i); }
 
+constexpr std::size_t kGroupSlots = table_internal::kGroupSlots;
+// The entries a table's first block, one group, holds before the table grows: 7/8 of its slots.
+constexpr std::size_t kFirstBlockEntries = kGroupSlots * 7 / 8;
+
 // The value stored under `key`, or nothing.
 template <typename Value, typename Hash>
 std::optional<Value> value_of(const TextMap<Value, Hash>& map, std::string_view key) {
@@ -72,8 +76,8 @@ TEST(TextMapTest, FollowsATableOfOperations) {
       {Op::TryEmplace, std::string("r-1\0", 4), 7, true, 7, 5},
       {Op::Find, "r-1", 0, false, 1, 5},
       {Op::TryEmplace, "r-2", 8, true, 8, 6},
-      {Op::TryEmplace, "r-3", 9, true, 9, 7},    // fills the first eight slots to seven in eight
-      {Op::TryEmplace, "r-4", 10, true, 10, 8},  // grows
+      {Op::TryEmplace, "r-3", 9, true, 9, 7},
+      {Op::TryEmplace, "r-4", 10, true, 10, 8},
       {Op::Find, "r-1", 0, false, 1, 8},
       {Op::Find, "r-4", 0, false, 10, 8},
       {Op::TryEmplace, "r-4", 11, false, 10, 8},
@@ -107,7 +111,7 @@ TEST(TextMapTest, GrowsFromNothingTo100000EntriesKeepingEveryOne) {
     // After each growth: the new capacity, then every key inserted so far, with its own value.
     ++growths;
     SCOPED_TRACE("grown to " + std::to_string(map.capacity()) + " at entry " + std::to_string(i));
-    ASSERT_EQ(map.capacity(), capacity_before == 0 ? 8u : 2 * capacity_before);
+    ASSERT_EQ(map.capacity(), capacity_before == 0 ? kGroupSlots : 2 * capacity_before);
     ASSERT_LE(map.size() * 8, map.capacity() * 7) << "more than seven slots in eight full";
     for (std::size_t j = 0; j <= i; ++j) ASSERT_EQ(value_of(map, id(j)), j) << id(j);
     EXPECT_EQ(map.find(id(i + 1)), nullptr);
@@ -122,7 +126,7 @@ TEST(TextMapTest, GrowsFromNothingTo100000EntriesKeepingEveryOne) {
     EXPECT_EQ(std::count(seen.begin(), seen.end(), true), static_cast<long>(i + 1));
   }
   EXPECT_EQ(map.size(), kCount);
-  EXPECT_EQ(growths, 15u) << "8, 16, ..., 131072 slots";
+  EXPECT_EQ(growths, 14u) << "1, 2, 4, ..., 8192 groups";
   for (std::size_t j = 0; j < kCount; ++j) ASSERT_EQ(value_of(map, id(j)), j);
 }
 
@@ -180,43 +184,44 @@ TEST(TextMapTest, AHitLeavesTheEntryAsItWas) {
 
 TEST(TextMapTest, EntriesStayWhereTheyAreUntilTheNextInsertion) {
   TextMap<std::string> map;
-  for (std::size_t i = 0; i < 7; ++i) map.try_emplace(id(i), "value " + std::to_string(i));
-  ASSERT_EQ(map.capacity(), 8u);
+  for (std::size_t i = 0; i < kFirstBlockEntries; ++i)
+    map.try_emplace(id(i), "value " + std::to_string(i));
+  ASSERT_EQ(map.capacity(), kGroupSlots);
   std::vector<const TextMap<std::string>::Entry*> where;
-  for (std::size_t i = 0; i < 7; ++i) where.push_back(map.find(id(i)));
+  for (std::size_t i = 0; i < kFirstBlockEntries; ++i) where.push_back(map.find(id(i)));
 
   // Lookups, hits, iteration and copies move nothing.
-  for (std::size_t i = 0; i < 7; ++i) {
+  for (std::size_t i = 0; i < kFirstBlockEntries; ++i) {
     EXPECT_FALSE(map.try_emplace(id(i), "ignored").second);
     EXPECT_EQ(map.find(id(i)), where[i]);
   }
   const TextMap<std::string> copy = map;
   for (auto& entry : map) entry.value += "!";
-  for (std::size_t i = 0; i < 7; ++i) {
+  for (std::size_t i = 0; i < kFirstBlockEntries; ++i) {
     ASSERT_EQ(map.find(id(i)), where[i]);
     EXPECT_EQ(where[i]->value, "value " + std::to_string(i) + "!");
   }
 
-  // The eighth entry grows the table: every entry moves, so references taken before an insertion
+  // One entry more grows the table: every entry moves, so references taken before an insertion
   // must not be used after it.
-  map.try_emplace(id(7), "value 7");
-  ASSERT_EQ(map.capacity(), 16u);
-  for (std::size_t i = 0; i < 7; ++i) EXPECT_NE(map.find(id(i)), where[i]);
-  EXPECT_EQ(copy.size(), 7u);
+  map.try_emplace(id(kFirstBlockEntries), "value");
+  ASSERT_EQ(map.capacity(), 2 * kGroupSlots);
+  for (std::size_t i = 0; i < kFirstBlockEntries; ++i) EXPECT_NE(map.find(id(i)), where[i]);
+  EXPECT_EQ(copy.size(), kFirstBlockEntries);
 }
 
 TEST(TextMapTest, ANewValueMayBeBuiltFromAnEntryOfTheSameTable) {
   // The insertion that grows the table builds the new entry before it moves the old ones, so an
   // argument that refers into the table is still valid when it is read.
   TextMap<std::string> map;
-  for (std::size_t i = 0; i < 7; ++i)
+  for (std::size_t i = 0; i < kFirstBlockEntries; ++i)
     map.try_emplace(id(i), std::string(100, static_cast<char>('a' + i)));
-  ASSERT_EQ(map.size(), 7u);
-  ASSERT_EQ(map.capacity(), 8u);
+  ASSERT_EQ(map.size(), kFirstBlockEntries);
+  ASSERT_EQ(map.capacity(), kGroupSlots);
 
   const std::string& source = map.find(id(3))->value;
   map.try_emplace("copy of 3", source);  // grows
-  ASSERT_EQ(map.capacity(), 16u);
+  ASSERT_EQ(map.capacity(), 2 * kGroupSlots);
   EXPECT_EQ(value_of(map, "copy of 3"), std::string(100, 'd'));
   EXPECT_EQ(value_of(map, id(3)), std::string(100, 'd'));
 }
@@ -242,12 +247,12 @@ TEST(TextMapTest, HashesEachKeyOncePerOperation) {
     return CountingHash::calls - before;
   };
   EXPECT_EQ(hashes_during([&] { map.try_emplace("r-0", 0); }), 1u) << "first insertion";
-  for (int i = 1; i < 7; ++i) {
-    EXPECT_EQ(hashes_during([&] { map.try_emplace("r-" + std::to_string(i), i); }), 1u) << i;
+  for (std::size_t i = 1; i < kFirstBlockEntries; ++i) {
+    EXPECT_EQ(hashes_during([&] { map.try_emplace("r-" + std::to_string(i), 0); }), 1u) << i;
   }
   EXPECT_EQ(hashes_during([&] { map.try_emplace("r-3", 0); }), 1u) << "a hit";
   EXPECT_EQ(hashes_during([&] { (void)map.find("r-3"); }), 1u) << "a lookup that finds";
-  EXPECT_EQ(hashes_during([&] { (void)map.find("r-9"); }), 1u) << "a lookup that misses";
+  EXPECT_EQ(hashes_during([&] { (void)map.find("r-99"); }), 1u) << "a lookup that misses";
   EXPECT_EQ(hashes_during([&] {
               TextMap<int, CountingHash> copy;
               copy = map;
@@ -256,10 +261,10 @@ TEST(TextMapTest, HashesEachKeyOncePerOperation) {
             0u)
       << "a copy";
 
-  // Growing rehashes the seven stored keys; the new key keeps its one hash.
-  ASSERT_EQ(map.capacity(), 8u);
-  EXPECT_EQ(hashes_during([&] { map.try_emplace("r-7", 7); }), 1u + 7u);
-  EXPECT_EQ(map.capacity(), 16u);
+  // Growing rehashes the stored keys; the new key keeps its one hash.
+  ASSERT_EQ(map.capacity(), kGroupSlots);
+  EXPECT_EQ(hashes_during([&] { map.try_emplace("r-99", 0); }), 1u + kFirstBlockEntries);
+  EXPECT_EQ(map.capacity(), 2 * kGroupSlots);
 }
 
 TEST(TextMapTest, AFreshTableTakesNoStorage) {
@@ -306,9 +311,9 @@ TEST(TextMapTest, HoldsEveryEntryInOneBlock) {
   const std::size_t allocations = allocations_during([&] {
     for (std::string& key : keys) map.try_emplace(std::move(key), 0);
   });
-  EXPECT_EQ(map.capacity(), 2048u);
-  EXPECT_EQ(allocations, 9u) << "blocks of 8, 16, ..., 2048 slots";
-  EXPECT_EQ(deallocation_count() - deallocations_before, 8u) << "each replaced block released";
+  EXPECT_EQ(map.capacity(), 128 * kGroupSlots);
+  EXPECT_EQ(allocations, 8u) << "blocks of 1, 2, 4, ..., 128 groups";
+  EXPECT_EQ(deallocation_count() - deallocations_before, 7u) << "each replaced block released";
 }
 
 TEST(TextMapTest, CopiesAreDeepAndIndependent) {
@@ -428,9 +433,9 @@ TEST(TextMapCraftedIdsTest, IdsCollidingUnderTheFastHashStayWithinTheBoundAndAre
     }
     ASSERT_LE(groups_probed(map, id(i)), kLimit) << "just inserted " << id(i);
   }
-  // With one shared probe sequence of 8-slot groups, the 257th id would be the first to need a
-  // 33rd group: that insertion is the one that moves the table.
-  EXPECT_EQ(switched_at, kLimit * 8) << "moved to the keyed hash at that insertion";
+  // With one shared probe sequence of 15-slot groups, the id after the first 32 groups' worth
+  // would be the first to need a 33rd group: that insertion is the one that moves the table.
+  EXPECT_EQ(switched_at, kLimit * kGroupSlots) << "moved to the keyed hash at that insertion";
   EXPECT_TRUE(uses_keyed_hash(map));
 
   std::size_t most = 0;
@@ -444,13 +449,13 @@ TEST(TextMapCraftedIdsTest, IdsCollidingUnderTheFastHashStayWithinTheBoundAndAre
 }
 
 TEST(TextMapCraftedIdsTest, MovingToTheKeyedHashCostsOneRehash) {
-  // Each insertion after the move hashes its key once with the keyed hash, and growing rehashes
-  // every key; nothing else does. The move itself rehashes the 256 keys present at the time.
+  // The move rehashes the keys present at the time, the one that moved it included, once each.
+  constexpr std::size_t kPresent = table_internal::kFastHashGroupLimit * kGroupSlots + 1;
   TextMap<int, CollidingHash> map;
   const std::size_t before = CollidingHash::keyed_calls;
-  for (std::size_t i = 0; i <= 256; ++i) map.try_emplace(id(i), 0);
+  for (std::size_t i = 0; i < kPresent; ++i) map.try_emplace(id(i), 0);
   ASSERT_TRUE(uses_keyed_hash(map));
-  EXPECT_EQ(CollidingHash::keyed_calls - before, 257u) << "one rehash of the whole table";
+  EXPECT_EQ(CollidingHash::keyed_calls - before, kPresent) << "one rehash of the whole table";
 }
 
 TEST(TextMapCraftedIdsTest, ATableOnTheKeyedHashKeepsItThroughEveryGrowth) {
@@ -535,12 +540,12 @@ TEST(TextMapCraftedIdsTest, SpreadIdsStayOnTheFastHash) {
 
 TEST(TextMapCraftedIdsTest, ACopyKeepsItsOriginalsHashAndAMoveLeavesTheSourceOnTheFastOne) {
   TextMap<std::size_t, CollidingHash> original;
-  for (std::size_t i = 0; i < 300; ++i) original.try_emplace(id(i), i);
+  for (std::size_t i = 0; i < 600; ++i) original.try_emplace(id(i), i);
   ASSERT_TRUE(uses_keyed_hash(original));
 
   const TextMap<std::size_t, CollidingHash> copy = original;
   EXPECT_TRUE(uses_keyed_hash(copy));
-  for (std::size_t i = 0; i < 300; ++i) ASSERT_NE(copy.find(id(i)), nullptr) << id(i);
+  for (std::size_t i = 0; i < 600; ++i) ASSERT_NE(copy.find(id(i)), nullptr) << id(i);
 
   TextMap<std::size_t, CollidingHash> moved = std::move(original);
   EXPECT_TRUE(uses_keyed_hash(moved));
