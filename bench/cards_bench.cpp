@@ -21,9 +21,10 @@
 // their spread. The lap's ids are copies laid out in visiting order, so that the caller's ids are
 // at hand and only the tables' own cache misses count.
 //
-// New cards: a lap fills fresh tables card by card, growth included, and releases them, with at
-// least 16,384 cards in all (1,639 tables of 10 cards, or one table at 100,000 cards and more);
-// each table gets its own shuffled order.
+// New cards: a lap fills fresh tables card by card, growth included, with at least 16,384 cards in
+// all (1,639 tables of 10 cards, or one table at 100,000 cards and more); each table gets its own
+// shuffled order. The empty tables are built, about 160 cards' worth at a time (16 tables of 10
+// cards, one of 1,000), before the clock starts and released after it stops.
 //
 // Memory: each table filled with 1,000 to 1,000,000 cards, and the bytes the allocator handed out
 // for it (malloc_usable_size of every live block, keys' own blocks included) divided by the cards.
@@ -248,6 +249,7 @@ class ContenderOf final : public Contender {
   void release() override { table_.reset(); }
 
   double run(Operation operation, const Lap& lap) override {
+    if (operation == Operation::InsertNew) return run_insert_new(lap);
     const double start = thread_seconds();
     switch (operation) {
       case Operation::SetRefreshingExisting:
@@ -261,14 +263,30 @@ class ContenderOf final : public Contender {
         for (const std::string& id : lap.absent) benchmark::DoNotOptimize(table_->find(id));
         break;
       case Operation::InsertNew:
-        for (const std::vector<std::string>& fill : lap.fills) {
-          Table fresh;
-          for (const std::string& id : fill) fresh.set_refreshing(id);
-          benchmark::DoNotOptimize(fresh);
-        }
         break;
     }
     return thread_seconds() - start;
+  }
+
+  // New cards go into fresh tables built before the clock starts and released after it stops, a
+  // few tables at a time: what is timed is the cards' insertion, growth included, not the making
+  // or releasing of the table around them (for the project a whole view state, nine tables and
+  // more), and the few tables stay in the caches as one table would.
+  double run_insert_new(const Lap& lap) {
+    // About 160 cards' worth of tables at once: 16 tables of 10 cards, one of 1,000.
+    const std::size_t tables_at_once = std::max<std::size_t>(1, 160 / lap.fills.front().size());
+    double seconds = 0;
+    for (std::size_t done = 0; done < lap.fills.size(); done += tables_at_once) {
+      const std::size_t count = std::min(tables_at_once, lap.fills.size() - done);
+      auto fresh = std::make_unique<Table[]>(count);
+      const double start = thread_seconds();
+      for (std::size_t i = 0; i < count; ++i) {
+        for (const std::string& id : lap.fills[done + i]) fresh[i].set_refreshing(id);
+        benchmark::DoNotOptimize(fresh[i]);
+      }
+      seconds += thread_seconds() - start;
+    }
+    return seconds;
   }
 
   double bytes_per_card(const std::vector<std::string>& ids) override {

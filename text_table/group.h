@@ -107,6 +107,7 @@ class PortableGroup {
                     kSlotBits);
   }
   SlotMask match_empty() const { return match(kEmpty); }
+  SlotMask match_full() const { return SlotMask(~match_empty().bits() & kSlotBits); }
   // Whether an insertion with `bit` (an overflow_bit) has passed over this group.
   bool overflowed(std::uint8_t bit) const { return (overflow_ & bit) != 0; }
 
@@ -146,6 +147,7 @@ class Sse2Group {
                     kSlotBits);
   }
   SlotMask match_empty() const { return match(kEmpty); }
+  SlotMask match_full() const { return SlotMask(~match_empty().bits() & kSlotBits); }
   bool overflowed(std::uint8_t bit) const { return (overflow_ & bit) != 0; }
 
  private:

@@ -234,10 +234,17 @@ class TextMap {
 
   static_assert(std::is_nothrow_move_constructible_v<Value>,
                 "growth moves every entry and must not fail half-way");
-  // The block starts on a cache line, so that an entry of 64 or 128 bytes spans no more lines than
-  // it must (and a 128-byte entry is one pair of lines, which processors fetch together).
+  // A large block starts on a cache line, so that an entry of 64 or 128 bytes spans no more lines
+  // than it must (and a 128-byte entry is one pair of lines, which processors fetch together) once
+  // the table is too large for the caches. A small one comes from plain operator new, which is
+  // cheaper, when that aligns blocks for the control bytes' 16-byte loads.
   static constexpr std::size_t kBlockAlignment = 64;
+  static constexpr std::size_t kLineAlignedBytes = std::size_t{64} << 10;
   static_assert(alignof(Entry) <= kBlockAlignment);
+  static constexpr bool line_aligned(std::size_t bytes) {
+    return bytes >= kLineAlignedBytes || __STDCPP_DEFAULT_NEW_ALIGNMENT__ < 16 ||
+           alignof(Entry) > __STDCPP_DEFAULT_NEW_ALIGNMENT__;
+  }
   // Where a search ending in a full group found no empty slot.
   static constexpr std::size_t kNoSlot = std::numeric_limits<std::size_t>::max();
 
@@ -584,17 +591,19 @@ template <typename Value, TextHasher Hash>
 std::size_t TextMap<Value, Hash>::move_entries_into(TextMap& target, Entry*& tracked) noexcept {
   TEXT_TABLE_ASSERT(target.size_ + size_ <= target.growth_limit());
   std::size_t most_groups = 0;
-  for (std::size_t old = 0; old < capacity(); ++old) {
-    if (control_of(old) == table_internal::kEmpty) continue;
-    Entry* const moving = entries_ + old;
-    const std::size_t moving_hash = target.hash(moving->key());
-    const FreeSlot to = target.claim_free_slot(moving_hash);
-    most_groups = std::max(most_groups, to.groups);
-    Entry* const moved = target.insert_at(to.slot, moving_hash, std::move(*moving));
-    if (tracked == moving) tracked = moved;
-    std::destroy_at(moving);
-    control_of(old) = table_internal::kEmpty;
-    --size_;
+  for (std::size_t group = 0; group < groups_; ++group) {
+    std::uint8_t* const control = control_ + group * table_internal::kGroupBytes;
+    for (auto full = table_internal::Group(control).match_full(); full; full.drop_first()) {
+      Entry* const moving = entries_ + group * table_internal::kGroupSlots + full.first();
+      const std::size_t moving_hash = target.hash(moving->key());
+      const FreeSlot to = target.claim_free_slot(moving_hash);
+      most_groups = std::max(most_groups, to.groups);
+      Entry* const moved = target.insert_at(to.slot, moving_hash, std::move(*moving));
+      if (tracked == moving) tracked = moved;
+      std::destroy_at(moving);
+      control[full.first()] = table_internal::kEmpty;
+      --size_;
+    }
   }
   return most_groups;
 }
@@ -620,7 +629,9 @@ template <typename Value, TextHasher Hash>
 void TextMap<Value, Hash>::allocate_block(std::size_t groups) {
   TEXT_TABLE_ASSERT(entries_ == nullptr);
   TEXT_TABLE_ASSERT(std::has_single_bit(groups));
-  void* block = ::operator new (block_bytes(groups), std::align_val_t{kBlockAlignment});
+  const std::size_t bytes = block_bytes(groups);
+  void* block = line_aligned(bytes) ? ::operator new (bytes, std::align_val_t{kBlockAlignment})
+                                    : ::operator new(bytes);
   entries_ = static_cast<Entry*>(block);
   control_ = static_cast<std::uint8_t*>(block) + entry_bytes(groups);
   std::memset(control_, table_internal::kEmpty, groups * table_internal::kGroupBytes);
@@ -632,11 +643,19 @@ template <typename Value, TextHasher Hash>
 void TextMap<Value, Hash>::destroy() noexcept {
   if (groups_ == 0) return;
   if constexpr (!std::is_trivially_destructible_v<Entry>) {
-    for (std::size_t slot = 0; slot < capacity(); ++slot) {
-      if (control_of(slot) != table_internal::kEmpty) std::destroy_at(entries_ + slot);
+    for (std::size_t group = 0; group < groups_; ++group) {
+      Entry* const first = entries_ + group * table_internal::kGroupSlots;
+      const table_internal::Group bytes(control_ + group * table_internal::kGroupBytes);
+      for (auto full = bytes.match_full(); full; full.drop_first()) {
+        std::destroy_at(first + full.first());
+      }
     }
   }
-  ::operator delete (static_cast<void*>(entries_), std::align_val_t{kBlockAlignment});
+  if (line_aligned(block_bytes(groups_))) {
+    ::operator delete (static_cast<void*>(entries_), std::align_val_t{kBlockAlignment});
+  } else {
+    ::operator delete(static_cast<void*>(entries_));
+  }
   entries_ = nullptr;
   control_ = table_internal::no_groups;
   groups_ = 0;
