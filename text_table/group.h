@@ -101,7 +101,7 @@ class PortableGroup {
   SlotMask match(std::uint8_t byte) const { return match_word(0x01010101U * byte); }
   // The same with `word` holding the byte four times over (an entry of kControlWords).
   SlotMask match_word(std::uint32_t word) const {
-    const std::uint64_t pattern = word * 0x0000000100000001;
+    const std::uint64_t pattern = std::uint64_t{word} * 0x0000000100000001U;
     return SlotMask((bit_per_byte(zero_bytes(low_ ^ pattern)) |
                      (bit_per_byte(zero_bytes(high_ ^ pattern)) << 8)) &
                     kSlotBits);
