@@ -41,6 +41,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -114,11 +115,13 @@ namespace {
 using dashboard::CardViewState;
 using dashboard::RefreshState;
 
-// The project: the view state and its card operations.
+// The project: the view state and its card operations. A lookup is the cards map's own lookup, made
+// on the map directly.
 struct Project {
   void set_refreshing(std::string_view id) { view.set_card_refreshing(id, true); }
   const CardViewState* find(const std::string& id) const {
-    return dashboard::find_card(view.cards, id);
+    const auto* entry = view.cards.find(id);
+    return entry == nullptr ? nullptr : &entry->value;
   }
 
   dashboard::DashboardViewState view;
@@ -368,13 +371,14 @@ int run(const Options& options) {
   std::vector<std::unique_ptr<Contender>> tables = contenders();
   std::ostringstream json;
   json.precision(6);
-  json << "{\"compiler\":\"" << __VERSION__ << "\",\"lap_operations\":" << kLapOperations
+  json << R"({"compiler":")" << __VERSION__ << R"(","lap_operations":)" << kLapOperations
        << ",\"tables\":[";
   for (std::size_t t = 0; t < tables.size(); ++t) {
     json << (t == 0 ? "" : ",") << '"' << tables[t]->name() << '"';
   }
   json << "],\"cells\":[";
   bool first_cell = true;
+  // NOLINTNEXTLINE(cert-msc32-c,cert-msc51-cpp): a fixed seed, so every run visits the same ids
   std::mt19937_64 random(20261221);
 
   for (const std::size_t id_length : {std::size_t{0}, std::size_t{32}}) {
@@ -406,7 +410,7 @@ int run(const Options& options) {
         if (needs_table) {
           for (auto& table : tables) table->build(build_order);
         }
-        const double operations_per_lap =
+        const auto operations_per_lap =
             static_cast<double>(operation == Operation::LookupMiss  ? lap.absent.size()
                                 : operation == Operation::InsertNew ? lap.fills.size() * count
                                                                     : lap.present.size());
@@ -429,8 +433,8 @@ int run(const Options& options) {
         }
         std::cerr << ": " << samples[0].size() << " rounds\n";
 
-        json << (first_cell ? "" : ",") << "{\"name\":\"" << name << "\",\"operation\":\""
-             << operation_name(operation) << "\",\"id_length\":" << id_length
+        json << (first_cell ? "" : ",") << R"({"name":")" << name << R"(","operation":")"
+             << operation_name(operation) << R"(","id_length":)" << id_length
              << ",\"cards\":" << count << ",\"ns_per_operation\":{";
         first_cell = false;
         for (std::size_t t = 0; t < tables.size(); ++t) {
@@ -452,8 +456,8 @@ int run(const Options& options) {
       if (!std::regex_search(name, options.filter)) continue;
       std::vector<std::string> ids = make_ids("r-", count, id_length);
       std::shuffle(ids.begin(), ids.end(), random);
-      json << (first_memory ? "" : ",") << "{\"name\":\"" << name
-           << "\",\"id_length\":" << id_length << ",\"cards\":" << count << ",\"bytes_per_card\":{";
+      json << (first_memory ? "" : ",") << R"({"name":")" << name << R"(","id_length":)"
+           << id_length << ",\"cards\":" << count << ",\"bytes_per_card\":{";
       first_memory = false;
       for (std::size_t t = 0; t < tables.size(); ++t) {
         json << (t == 0 ? "" : ",") << '"' << tables[t]->name()
@@ -476,7 +480,7 @@ int run(const Options& options) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
   Options options;
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
@@ -492,4 +496,7 @@ int main(int argc, char** argv) {
     }
   }
   return run(options);
+} catch (const std::exception& error) {
+  std::cerr << "cards_bench: " << error.what() << '\n';
+  return 1;
 }

@@ -28,7 +28,7 @@ std::uint32_t slots_holding(const std::array<std::uint8_t, kGroupBytes>& control
 template <typename GroupType>
 void expect_matches_byte_by_byte() {
   alignas(kGroupBytes) std::array<std::uint8_t, kGroupBytes> control{};
-  std::mt19937 random(7);
+  std::mt19937 random(7);  // NOLINT(cert-msc32-c,cert-msc51-cpp): the same groups every run
   const std::uint8_t searched[] = {1, 2, 0x7f, 0x80, 0x81, 0xfe, 0xff};
   for (int trial = 0; trial < 20'000; ++trial) {
     const std::uint8_t byte = searched[trial % std::size(searched)];

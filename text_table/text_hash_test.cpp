@@ -134,8 +134,14 @@ TEST(MixHashTest, TheWideMultiplyMatchesItsHalves) {
                                     0x8000000000000001};
   for (const std::uint64_t a : operands) {
     for (const std::uint64_t b : operands) {
-      const std::uint64_t a0 = a & 0xffffffff, a1 = a >> 32, b0 = b & 0xffffffff, b1 = b >> 32;
-      const std::uint64_t p00 = a0 * b0, p01 = a0 * b1, p10 = a1 * b0, p11 = a1 * b1;
+      const std::uint64_t a0 = a & 0xffffffff;
+      const std::uint64_t a1 = a >> 32;
+      const std::uint64_t b0 = b & 0xffffffff;
+      const std::uint64_t b1 = b >> 32;
+      const std::uint64_t p00 = a0 * b0;
+      const std::uint64_t p01 = a0 * b1;
+      const std::uint64_t p10 = a1 * b0;
+      const std::uint64_t p11 = a1 * b1;
       const std::uint64_t cross = (p00 >> 32) + (p01 & 0xffffffff) + (p10 & 0xffffffff);
       const hash_internal::Product product = hash_internal::multiply(a, b);
       EXPECT_EQ(product.low, (cross << 32) | (p00 & 0xffffffff)) << a << " * " << b;
