@@ -291,20 +291,12 @@ class TextMap {
   template <bool kFreeSlot>
   [[gnu::always_inline]] inline Search search(std::string_view key,
                                               std::size_t hash) const noexcept;
-  // The whole probe, from the home group on, for a search that went past it.
-  template <bool kFreeSlot>
-  [[gnu::noinline]] Search search_on(std::string_view key, std::size_t hash) const noexcept;
   // The first empty slot on the probe sequence of `hash`. Marks every full group it passes as
   // overflowed for `hash`. REQUIRES: some slot is empty.
   FreeSlot claim_free_slot(std::size_t hash) noexcept;
   // Builds an entry in the empty `slot` and gives it the control byte of `hash`.
   template <typename... Args>
   Entry* insert_at(std::size_t slot, std::size_t hash, Args&&... args);
-  // The insertion of a key the search did not find: out of line, so that get-or-create inlines
-  // into its callers as a search with a call on its rare path.
-  template <typename... Args>
-  [[gnu::noinline]] Entry& insert_new(std::size_t hash, Search result, std::string&& key,
-                                      Args&&... args);
   // The rest of an insertion whose search ended in a full group, or past the fast hash's bound.
   template <typename... Args>
   [[gnu::noinline]] Entry& insert_far(std::size_t hash, Search result, std::string&& key,
@@ -475,23 +467,17 @@ auto TextMap<Value, Hash>::try_emplace(Key key, Args&&... args) -> std::pair<Ent
                                           table_internal::kGroupSlots);
   const Search result = search<true>(key.text_, hash);
   if (result.found) return {entries_[result.slot], false};
-  return {insert_new(hash, result, std::move(key.text_), std::forward<Args>(args)...), true};
-}
-
-template <typename Value, TextHasher Hash>
-template <typename... Args>
-auto TextMap<Value, Hash>::insert_new(std::size_t hash, Search result, std::string&& key,
-                                      Args&&... args) -> Entry& {
   // Without storage the growth limit is 0.
   if (size_ < growth_limit()) {
     // Every group before the one the search ended in is overflowed, so full: the first free slot
     // on the key's probe sequence is in that last group if it has one, and further on if not.
     if (result.slot != kNoSlot && result.groups <= table_internal::kFastHashGroupLimit) [[likely]] {
-      return *insert_at(result.slot, hash, std::move(key), std::forward<Args>(args)...);
+      return {*insert_at(result.slot, hash, std::move(key.text_), std::forward<Args>(args)...),
+              true};
     }
-    return insert_far(hash, result, std::move(key), std::forward<Args>(args)...);
+    return {insert_far(hash, result, std::move(key.text_), std::forward<Args>(args)...), true};
   }
-  return grow_and_insert(hash, std::move(key), std::forward<Args>(args)...);
+  return {grow_and_insert(hash, std::move(key.text_), std::forward<Args>(args)...), true};
 }
 
 template <typename Value, TextHasher Hash>
@@ -513,33 +499,6 @@ std::size_t TextMap<Value, Hash>::block_bytes(std::size_t groups) {
 template <typename Value, TextHasher Hash>
 template <bool kFreeSlot>
 auto TextMap<Value, Hash>::search(std::string_view key, std::size_t hash) const noexcept -> Search {
-  // The home group here, the rest of the probe out of line: most searches end at home, and a
-  // smaller inlined body is one that every compiler inlines into the card operations.
-  const std::uint32_t word = table_internal::kControlWords[hash & 0xff];
-  const table_internal::ProbeSequence probe(hash, group_mask());
-  const std::size_t first = probe.group() * table_internal::kGroupSlots;
-  const table_internal::Group group(control_ + probe.group() * table_internal::kGroupBytes);
-  for (auto match = group.match_word(word); match; match.drop_first()) {
-    const std::size_t slot = first + match.first();
-    if (table_internal::same_bytes(entries_[slot].key(), key)) [[likely]] {
-      return {slot, 1, true};
-    }
-  }
-  if (!group.overflowed(table_internal::overflow_bit(hash))) [[likely]] {
-    if constexpr (kFreeSlot) {
-      const auto empty = group.match_empty();
-      return {empty ? first + empty.first() : kNoSlot, 1, false};
-    } else {
-      return {0, 1, false};
-    }
-  }
-  return search_on<kFreeSlot>(key, hash);
-}
-
-template <typename Value, TextHasher Hash>
-template <bool kFreeSlot>
-auto TextMap<Value, Hash>::search_on(std::string_view key, std::size_t hash) const noexcept
-    -> Search {
   const std::uint32_t word = table_internal::kControlWords[hash & 0xff];
   const std::uint8_t overflow = table_internal::overflow_bit(hash);
   table_internal::ProbeSequence probe(hash, group_mask());
