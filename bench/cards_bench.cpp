@@ -2,31 +2,54 @@
 // hash maps a C++ engineer would otherwise reach for: std::unordered_map, and, when they were found
 // at configure time, Abseil's absl::flat_hash_map and Boost's boost::unordered_flat_map. Each of
 // those runs twice, with its own default hash and with the project's hash (TextHash's fast hash,
-// the one every table uses unless ids collide), so that a reader can tell the table's cost from
-// the hash's. Ids are short ("r-123", inside std::string's small-string buffer) or 32 bytes
-// (beyond it), at 10 to 1,000,000 cards.
+// the one every table uses unless ids collide; Boost is told that it avalanches, so that it does
+// not mix it again), so that a reader can tell the table's cost from the hash's. Ids are short
+// ("r-123", inside std::string's small-string buffer) or 32 bytes (beyond it), at 10 to 1,000,000
+// cards.
 //
-// Naming: BM_<Op>/<cards> measures the project's table, BM_<Op>_<Anchor>/<cards> an anchor, with
-// the same arguments, so that bench/run_benchmarks can pair them. Every anchor does the project's
-// steps: the setter copies the id into an owned std::string before the search, and one
-// try_emplace of that copy hashes once and searches once; a lookup is by the caller's id and
-// copies nothing. Cards are inserted in one shuffled order and visited in another, so that the
-// large tables pay their real cache misses rather than walking memory in insertion order.
+// Every anchor does the project's steps: the setter copies the id into an owned std::string
+// before the search, and one try_emplace of that copy hashes once and searches once; a lookup is
+// by the caller's id and copies nothing.
 //
-// BM_Memory_<Anchor>/1000000 (and BM_Memory/1000000 for the project) fill a table with a million
-// cards and report, as the counter bytes_per_card, the bytes the allocator handed out for it
-// (malloc_usable_size of every live block, keys' own blocks included) divided by the cards.
+// How a cell is timed, so that neither the branch predictor nor the machine's load can flatter
+// one table: a cell (an operation, an id length, a card count) builds every table once, then runs
+// rounds. In a round each table, in an order shuffled afresh, runs one lap: the same sequence of
+// at least 16,384 operations for every table, its ids in a shuffled order (at 10 cards, 1,639
+// shuffles of the ten ids one after another; at a million, 16,384 ids drawn without repeats). A
+// lap's thread CPU time per operation is one sample; bench/run_benchmarks divides the project's
+// sample by each anchor's of the same round and reports the median of those per-round ratios and
+// their spread. The lap's ids are copies laid out in visiting order, so that the caller's ids are
+// at hand and only the tables' own cache misses count.
+//
+// New cards: a lap fills fresh tables card by card, growth included, with at least 16,384 cards in
+// all (1,639 tables of 10 cards, or one table at 100,000 cards and more); each table gets its own
+// shuffled order. The empty tables are built, about 160 cards' worth at a time (16 tables of 10
+// cards, one of 1,000), before the clock starts and released after it stops.
+//
+// Memory: each table filled with 1,000 to 1,000,000 cards, and the bytes the allocator handed out
+// for it (malloc_usable_size of every live block, keys' own blocks included) divided by the cards.
+//
+// Usage: cards_bench [--quick] [--filter=REGEX] [--out=FILE]. --quick stops at 10,000 cards and
+// runs 5 rounds; --filter keeps the cells whose name (as BM_LookupHitId32/1000) matches. The
+// samples go to FILE (default: standard output) as JSON; bench/run_benchmarks reads them.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <time.h>  // NOLINT(modernize-deprecated-headers): clock_gettime is POSIX, not <ctime>
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <fstream>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <new>
 #include <random>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -43,9 +66,9 @@
 #include "dashboard/dashboard_view_state.h"
 #include "text_table/text_hash.h"
 
-// Every heap block of the program goes through these, so that a memory benchmark can sum the
-// bytes the allocator handed out while it builds a table. Counting is off outside those
-// benchmarks; what is left is one well-predicted branch per allocation, the same for every table.
+// Every heap block of the program goes through these, so that the memory figures can sum the
+// bytes the allocator handed out while a table is built. Counting is off while timing; what is
+// left is one well-predicted branch per allocation, the same for every table.
 namespace {
 bool counting_bytes = false;
 std::int64_t live_bytes = 0;
@@ -92,11 +115,13 @@ namespace {
 using dashboard::CardViewState;
 using dashboard::RefreshState;
 
-// The project: the view state and its card operations.
+// The project: the view state and its card operations. A lookup is the cards map's own lookup, made
+// on the map directly.
 struct Project {
   void set_refreshing(std::string_view id) { view.set_card_refreshing(id, true); }
   const CardViewState* find(const std::string& id) const {
-    return dashboard::find_card(view.cards, id);
+    const auto* entry = view.cards.find(id);
+    return entry == nullptr ? nullptr : &entry->value;
   }
 
   dashboard::DashboardViewState view;
@@ -119,35 +144,47 @@ struct Anchor {
   Map cards;
 };
 
-// The project's hash, for the anchors: TextHash's fast hash, as every TextMap uses it.
+// The project's hash, for the anchors: TextHash's fast hash, as every TextMap uses it. Its output
+// is already well mixed in every bit, which Boost's tables take from is_avalanching.
 struct ProjectHash {
   using is_transparent = void;
+  using is_avalanching = void;
   std::size_t operator()(std::string_view text) const noexcept {
     return text_table::TextHash::fast(text);
   }
 };
 
-using Std = Anchor<std::unordered_map<std::string, CardViewState>>;
-using StdProjectHash =
-    Anchor<std::unordered_map<std::string, CardViewState, ProjectHash, std::equal_to<>>>;
-#if defined(CARDS_BENCH_HAVE_ABSL)
-using Absl = Anchor<absl::flat_hash_map<std::string, CardViewState>>;
-using AbslProjectHash =
-    Anchor<absl::flat_hash_map<std::string, CardViewState, ProjectHash, std::equal_to<>>>;
-#endif
-#if defined(CARDS_BENCH_HAVE_BOOST)
-using Boost = Anchor<boost::unordered_flat_map<std::string, CardViewState>>;
-using BoostProjectHash =
-    Anchor<boost::unordered_flat_map<std::string, CardViewState, ProjectHash, std::equal_to<>>>;
-#endif
+enum class Operation { SetRefreshingExisting, LookupHit, LookupMiss, InsertNew };
+constexpr Operation kOperations[] = {Operation::SetRefreshingExisting, Operation::LookupHit,
+                                     Operation::LookupMiss, Operation::InsertNew};
 
-constexpr std::size_t kShortIds = 0;  // "r-0", "r-1", ...
-constexpr std::size_t kLongIds = 32;  // 32 bytes each
+const char* operation_name(Operation operation) {
+  switch (operation) {
+    case Operation::SetRefreshingExisting:
+      return "SetRefreshingExisting";
+    case Operation::LookupHit:
+      return "LookupHit";
+    case Operation::LookupMiss:
+      return "LookupMiss";
+    case Operation::InsertNew:
+      return "InsertNew";
+  }
+  return "";
+}
 
-// `count` distinct ids that start with `prefix`, in an order shuffled by `seed`. With a length,
-// each id is padded with zeros after the prefix to exactly that many bytes.
-std::vector<std::string> make_ids(std::string_view prefix, std::size_t count, std::size_t length,
-                                  std::uint32_t seed) {
+// The least number of operations in one lap.
+constexpr std::size_t kLapOperations = 16'384;
+
+// What one lap of a cell visits, the same for every table.
+struct Lap {
+  std::vector<std::string> present;             // ids of cards in the tables, in visiting order
+  std::vector<std::string> absent;              // as many ids of no card
+  std::vector<std::vector<std::string>> fills;  // new cards: one fresh table per list
+};
+
+// `count` distinct ids that start with `prefix`, in order. With a length, each id is padded with
+// zeros after the prefix to exactly that many bytes.
+std::vector<std::string> make_ids(std::string_view prefix, std::size_t count, std::size_t length) {
   std::vector<std::string> ids;
   ids.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
@@ -157,155 +194,309 @@ std::vector<std::string> make_ids(std::string_view prefix, std::size_t count, st
     id += number;
     ids.push_back(std::move(id));
   }
-  std::shuffle(ids.begin(), ids.end(), std::mt19937(seed));
-  // Copied once more so that ids beyond the small-string buffer also lie in memory in the order
-  // they are visited: a caller's id is at hand, and only the table's own misses should count.
-  return {ids.begin(), ids.end()};
+  return ids;
 }
 
-// A table of `count` cards, with the ids to visit: those present in a second shuffled order, and
-// as many absent ones.
-template <typename Table>
-struct Fixture {
-  Fixture(std::size_t count, std::size_t id_length)
-      : present(make_ids("r-", count, id_length, 1)), absent(make_ids("x-", count, id_length, 3)) {
-    for (const std::string& id : make_ids("r-", count, id_length, 2)) table.set_refreshing(id);
+// kLapOperations ids of `ids` (or all of them, if there are more): shuffles of the whole list one
+// after another, or one shuffle cut short.
+std::vector<std::string> lap_of(const std::vector<std::string>& ids, std::mt19937_64& random) {
+  std::vector<std::size_t> order(ids.size());
+  std::vector<std::string> lap;
+  lap.reserve(std::max(kLapOperations, ids.size()));
+  while (lap.size() < kLapOperations) {
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::shuffle(order.begin(), order.end(), random);
+    for (const std::size_t i : order) {
+      if (lap.size() == kLapOperations) break;
+      lap.push_back(ids[i]);
+    }
   }
+  return lap;
+}
 
-  std::vector<std::string> present;
-  std::vector<std::string> absent;
-  Table table;
+// A table under test, behind one virtual call per lap.
+class Contender {
+ public:
+  Contender() = default;
+  Contender(const Contender&) = delete;
+  Contender& operator=(const Contender&) = delete;
+  virtual ~Contender() = default;
+
+  virtual const char* name() const = 0;
+  // Builds the table of a cell with a card for each of `ids`, in that order.
+  virtual void build(const std::vector<std::string>& ids) = 0;
+  virtual void release() = 0;
+  // Runs one lap of `operation` and returns its thread CPU time in seconds.
+  virtual double run(Operation operation, const Lap& lap) = 0;
+  // The bytes per card the allocator hands out for a table of `ids`.
+  virtual double bytes_per_card(const std::vector<std::string>& ids) = 0;
 };
 
-// The fixture of the benchmark that runs now. Google Benchmark calls a benchmark's function once
-// per repetition and several times more to choose its iteration count; a table of a million cards
-// takes longer to build than all those runs take to measure, so the last fixture is kept for the
-// next call with the same table, size and ids. Only one is kept, so that the tables of a million
-// cards are never alive at once.
-struct KeptFixture {
-  std::shared_ptr<void> fixture;
-  const void* table = nullptr;  // which Table, by the address of table_tag<Table>
-  std::size_t count = 0;
-  std::size_t id_length = 0;
-};
-KeptFixture kept_fixture;
+double thread_seconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
 
 template <typename Table>
-constexpr char table_tag = 0;
+class ContenderOf final : public Contender {
+ public:
+  explicit ContenderOf(const char* name) : name_(name) {}
 
-template <typename Table>
-Fixture<Table>& fixture_for(std::size_t count, std::size_t id_length) {
-  KeptFixture& kept = kept_fixture;
-  if (kept.fixture == nullptr || kept.table != &table_tag<Table> || kept.count != count ||
-      kept.id_length != id_length) {
-    kept.fixture.reset();  // the old tables go before the new ones are built
-    kept.fixture = std::make_shared<Fixture<Table>>(count, id_length);
-    kept = {kept.fixture, &table_tag<Table>, count, id_length};
+  const char* name() const override { return name_; }
+
+  void build(const std::vector<std::string>& ids) override {
+    table_ = std::make_unique<Table>();
+    for (const std::string& id : ids) table_->set_refreshing(id);
   }
-  return *static_cast<Fixture<Table>*>(kept.fixture.get());
-}
+  void release() override { table_.reset(); }
 
-std::size_t next(std::size_t i, std::size_t count) { return i + 1 == count ? 0 : i + 1; }
-
-template <typename Table, std::size_t kIdLength>
-void set_refreshing_existing(benchmark::State& state) {
-  Fixture<Table>& fixture = fixture_for<Table>(static_cast<std::size_t>(state.range(0)), kIdLength);
-  std::size_t i = 0;
-  for (auto _ : state) {
-    fixture.table.set_refreshing(fixture.present[i]);
-    i = next(i, fixture.present.size());
+  double run(Operation operation, const Lap& lap) override {
+    if (operation == Operation::InsertNew) return run_insert_new(lap);
+    const double start = thread_seconds();
+    switch (operation) {
+      case Operation::SetRefreshingExisting:
+        for (const std::string& id : lap.present) table_->set_refreshing(id);
+        benchmark::ClobberMemory();
+        break;
+      case Operation::LookupHit:
+        for (const std::string& id : lap.present) benchmark::DoNotOptimize(table_->find(id));
+        break;
+      case Operation::LookupMiss:
+        for (const std::string& id : lap.absent) benchmark::DoNotOptimize(table_->find(id));
+        break;
+      case Operation::InsertNew:
+        break;
+    }
+    return thread_seconds() - start;
   }
-}
 
-// A lookup of every card in turn: of the cards present, or of as many absent ids.
-template <typename Table, std::size_t kIdLength, bool kPresent>
-void lookup(benchmark::State& state) {
-  const Fixture<Table>& fixture =
-      fixture_for<Table>(static_cast<std::size_t>(state.range(0)), kIdLength);
-  const std::vector<std::string>& ids = kPresent ? fixture.present : fixture.absent;
-  std::size_t i = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(fixture.table.find(ids[i]));
-    i = next(i, ids.size());
+  // New cards go into fresh tables built before the clock starts and released after it stops, a
+  // few tables at a time: what is timed is the cards' insertion, growth included, not the making
+  // or releasing of the table around them (for the project a whole view state, nine tables and
+  // more), and the few tables stay in the caches as one table would.
+  double run_insert_new(const Lap& lap) {
+    // About 160 cards' worth of tables at once: 16 tables of 10 cards, one of 1,000.
+    const std::size_t tables_at_once = std::max<std::size_t>(1, 160 / lap.fills.front().size());
+    double seconds = 0;
+    for (std::size_t done = 0; done < lap.fills.size(); done += tables_at_once) {
+      const std::size_t count = std::min(tables_at_once, lap.fills.size() - done);
+      auto fresh = std::make_unique<Table[]>(count);
+      const double start = thread_seconds();
+      for (std::size_t i = 0; i < count; ++i) {
+        for (const std::string& id : lap.fills[done + i]) fresh[i].set_refreshing(id);
+        benchmark::DoNotOptimize(fresh[i]);
+      }
+      seconds += thread_seconds() - start;
+    }
+    return seconds;
   }
-}
 
-// The new-card path: each iteration fills a fresh table with `count` new cards, growth included,
-// and releases it. `per_card` is the time per card created.
-template <typename Table, std::size_t kIdLength>
-void insert_new(benchmark::State& state) {
-  const auto count = static_cast<std::size_t>(state.range(0));
-  const std::vector<std::string> ids = make_ids("r-", count, kIdLength, 1);
-  for (auto _ : state) {
-    Table table;
-    for (const std::string& id : ids) table.set_refreshing(id);
-    benchmark::DoNotOptimize(table);
-  }
-  state.counters["per_card"] =
-      benchmark::Counter(static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate |
-                                                         benchmark::Counter::kInvert);
-}
-
-// The heap a table of `count` cards holds, per card, in the counter bytes_per_card.
-template <typename Table, std::size_t kIdLength>
-void memory(benchmark::State& state) {
-  const auto count = static_cast<std::size_t>(state.range(0));
-  const std::vector<std::string> ids = make_ids("r-", count, kIdLength, 1);
-  double per_card = 0;
-  for (auto _ : state) {
+  double bytes_per_card(const std::vector<std::string>& ids) override {
     live_bytes = 0;
     counting_bytes = true;
+    double per_card = 0;
     {
       Table table;
       for (const std::string& id : ids) table.set_refreshing(id);
-      per_card = static_cast<double>(live_bytes) / static_cast<double>(count);
+      per_card = static_cast<double>(live_bytes) / static_cast<double>(ids.size());
       benchmark::DoNotOptimize(table);
     }
     counting_bytes = false;
+    return per_card;
   }
-  state.counters["bytes_per_card"] = per_card;
-}
 
-// Registers the operation `body` as `name` on the project's table and as `name`_<Anchor> on each
-// anchor that was built, at each card count.
-#define CARD_ANCHOR(name, anchor, body, ...) \
-  BENCHMARK_TEMPLATE(body, anchor, __VA_ARGS__)->Name(#name "_" #anchor)->CARD_COUNTS
+ private:
+  const char* name_;
+  std::unique_ptr<Table> table_;
+};
+
+std::vector<std::unique_ptr<Contender>> contenders() {
+  std::vector<std::unique_ptr<Contender>> all;
+  const auto add = [&all]<typename Table>(const char* name, Table* /*type*/) {
+    all.push_back(std::make_unique<ContenderOf<Table>>(name));
+  };
+  add("Project", static_cast<Project*>(nullptr));
+  add("Std", static_cast<Anchor<std::unordered_map<std::string, CardViewState>>*>(nullptr));
+  add("StdProjectHash",
+      static_cast<
+          Anchor<std::unordered_map<std::string, CardViewState, ProjectHash, std::equal_to<>>>*>(
+          nullptr));
 #if defined(CARDS_BENCH_HAVE_ABSL)
-#define CARD_ABSL(name, body, ...)            \
-  CARD_ANCHOR(name, Absl, body, __VA_ARGS__); \
-  CARD_ANCHOR(name, AbslProjectHash, body, __VA_ARGS__)
-#else
-#define CARD_ABSL(name, body, ...) static_assert(true)
+  add("Absl", static_cast<Anchor<absl::flat_hash_map<std::string, CardViewState>>*>(nullptr));
+  add("AbslProjectHash",
+      static_cast<
+          Anchor<absl::flat_hash_map<std::string, CardViewState, ProjectHash, std::equal_to<>>>*>(
+          nullptr));
 #endif
 #if defined(CARDS_BENCH_HAVE_BOOST)
-#define CARD_BOOST(name, body, ...)            \
-  CARD_ANCHOR(name, Boost, body, __VA_ARGS__); \
-  CARD_ANCHOR(name, BoostProjectHash, body, __VA_ARGS__)
-#else
-#define CARD_BOOST(name, body, ...) static_assert(true)
+  add("Boost",
+      static_cast<Anchor<boost::unordered_flat_map<std::string, CardViewState>>*>(nullptr));
+  add("BoostProjectHash",
+      static_cast<Anchor<
+          boost::unordered_flat_map<std::string, CardViewState, ProjectHash, std::equal_to<>>>*>(
+          nullptr));
 #endif
-#define CARD_BENCHMARK(name, body, ...)                                     \
-  BENCHMARK_TEMPLATE(body, Project, __VA_ARGS__)->Name(#name)->CARD_COUNTS; \
-  CARD_ANCHOR(name, Std, body, __VA_ARGS__);                                \
-  CARD_ANCHOR(name, StdProjectHash, body, __VA_ARGS__);                     \
-  CARD_ABSL(name, body, __VA_ARGS__);                                       \
-  CARD_BOOST(name, body, __VA_ARGS__)
+  return all;
+}
 
-#define CARD_COUNTS Arg(10)->Arg(100)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)
-CARD_BENCHMARK(BM_SetRefreshingExisting, set_refreshing_existing, kShortIds);
-CARD_BENCHMARK(BM_LookupHit, lookup, kShortIds, true);
-CARD_BENCHMARK(BM_LookupMiss, lookup, kShortIds, false);
-CARD_BENCHMARK(BM_InsertNew, insert_new, kShortIds);
-CARD_BENCHMARK(BM_SetRefreshingExistingId32, set_refreshing_existing, kLongIds);
-CARD_BENCHMARK(BM_LookupHitId32, lookup, kLongIds, true);
-CARD_BENCHMARK(BM_LookupMissId32, lookup, kLongIds, false);
-CARD_BENCHMARK(BM_InsertNewId32, insert_new, kLongIds);
-#undef CARD_COUNTS
+struct Options {
+  bool quick = false;
+  std::regex filter{".*"};
+  std::string out;
+};
 
-// One filling per table is enough: the count does not vary.
-#define CARD_COUNTS Arg(1'000'000)->Iterations(1)->Repetitions(1)
-CARD_BENCHMARK(BM_Memory, memory, kShortIds);
-CARD_BENCHMARK(BM_MemoryId32, memory, kLongIds);
-#undef CARD_COUNTS
+std::string cell_name(Operation operation, std::size_t id_length, std::size_t cards) {
+  return std::string("BM_") + operation_name(operation) + (id_length == 0 ? "" : "Id32") + "/" +
+         std::to_string(cards);
+}
+
+// Writes `values` as a JSON array.
+void write_array(std::ostream& out, const std::vector<double>& values) {
+  out << '[';
+  for (std::size_t i = 0; i < values.size(); ++i) out << (i == 0 ? "" : ",") << values[i];
+  out << ']';
+}
+
+int run(const Options& options) {
+  const std::vector<std::size_t> counts =
+      options.quick ? std::vector<std::size_t>{10, 100, 1'000, 10'000}
+                    : std::vector<std::size_t>{10, 100, 1'000, 10'000, 100'000, 1'000'000};
+  // A cell runs at least kMinRounds and at most kMaxRounds rounds, and stops adding rounds once
+  // it has run for kCellSeconds.
+  const std::size_t min_rounds = options.quick ? 3 : 11;
+  const std::size_t max_rounds = options.quick ? 5 : 61;
+  constexpr double kCellSeconds = 8;
+
+  std::vector<std::unique_ptr<Contender>> tables = contenders();
+  std::ostringstream json;
+  json.precision(6);
+  json << R"({"compiler":")" << __VERSION__ << R"(","lap_operations":)" << kLapOperations
+       << ",\"tables\":[";
+  for (std::size_t t = 0; t < tables.size(); ++t) {
+    json << (t == 0 ? "" : ",") << '"' << tables[t]->name() << '"';
+  }
+  json << "],\"cells\":[";
+  bool first_cell = true;
+  // NOLINTNEXTLINE(cert-msc32-c,cert-msc51-cpp): a fixed seed, so every run visits the same ids
+  std::mt19937_64 random(20261221);
+
+  for (const std::size_t id_length : {std::size_t{0}, std::size_t{32}}) {
+    for (const std::size_t count : counts) {
+      std::vector<Operation> operations;
+      for (const Operation operation : kOperations) {
+        if (std::regex_search(cell_name(operation, id_length, count), options.filter)) {
+          operations.push_back(operation);
+        }
+      }
+      if (operations.empty()) continue;
+
+      const std::vector<std::string> ids = make_ids("r-", count, id_length);
+      std::vector<std::string> build_order = ids;
+      std::shuffle(build_order.begin(), build_order.end(), random);
+      Lap lap;
+      lap.present = lap_of(ids, random);
+      lap.absent = lap_of(make_ids("x-", count, id_length), random);
+      for (std::size_t cards = 0; cards < kLapOperations; cards += count) {
+        std::vector<std::string> fill = ids;
+        std::shuffle(fill.begin(), fill.end(), random);
+        lap.fills.push_back(std::move(fill));
+      }
+
+      for (const Operation operation : operations) {
+        const std::string name = cell_name(operation, id_length, count);
+        std::cerr << name << std::flush;
+        const bool needs_table = operation != Operation::InsertNew;
+        if (needs_table) {
+          for (auto& table : tables) table->build(build_order);
+        }
+        const auto operations_per_lap =
+            static_cast<double>(operation == Operation::LookupMiss  ? lap.absent.size()
+                                : operation == Operation::InsertNew ? lap.fills.size() * count
+                                                                    : lap.present.size());
+        std::vector<std::vector<double>> samples(tables.size());
+        std::vector<std::size_t> order(tables.size());
+        for (std::size_t t = 0; t < order.size(); ++t) order[t] = t;
+        // One round first that counts for nothing: it brings each table's memory in.
+        for (auto& table : tables) table->run(operation, lap);
+        const double start = thread_seconds();
+        for (std::size_t round = 0;
+             round < max_rounds && (round < min_rounds || thread_seconds() - start < kCellSeconds);
+             ++round) {
+          std::shuffle(order.begin(), order.end(), random);
+          for (const std::size_t t : order) {
+            samples[t].push_back(tables[t]->run(operation, lap) * 1e9 / operations_per_lap);
+          }
+        }
+        if (needs_table) {
+          for (auto& table : tables) table->release();
+        }
+        std::cerr << ": " << samples[0].size() << " rounds\n";
+
+        json << (first_cell ? "" : ",") << R"({"name":")" << name << R"(","operation":")"
+             << operation_name(operation) << R"(","id_length":)" << id_length
+             << ",\"cards\":" << count << ",\"ns_per_operation\":{";
+        first_cell = false;
+        for (std::size_t t = 0; t < tables.size(); ++t) {
+          json << (t == 0 ? "" : ",") << '"' << tables[t]->name() << "\":";
+          write_array(json, samples[t]);
+        }
+        json << "}}";
+      }
+    }
+  }
+
+  json << "],\"memory\":[";
+  bool first_memory = true;
+  for (const std::size_t id_length : {std::size_t{0}, std::size_t{32}}) {
+    for (const std::size_t count : counts) {
+      if (count < 1'000) continue;
+      const std::string name =
+          std::string("BM_Memory") + (id_length == 0 ? "" : "Id32") + "/" + std::to_string(count);
+      if (!std::regex_search(name, options.filter)) continue;
+      std::vector<std::string> ids = make_ids("r-", count, id_length);
+      std::shuffle(ids.begin(), ids.end(), random);
+      json << (first_memory ? "" : ",") << R"({"name":")" << name << R"(","id_length":)"
+           << id_length << ",\"cards\":" << count << ",\"bytes_per_card\":{";
+      first_memory = false;
+      for (std::size_t t = 0; t < tables.size(); ++t) {
+        json << (t == 0 ? "" : ",") << '"' << tables[t]->name()
+             << "\":" << tables[t]->bytes_per_card(ids);
+      }
+      json << "}}";
+      std::cerr << name << '\n';
+    }
+  }
+  json << "]}\n";
+
+  if (options.out.empty()) {
+    std::cout << json.str();
+    return std::cout ? 0 : 1;
+  }
+  std::ofstream file(options.out);
+  file << json.str();
+  return file ? 0 : 1;
+}
 
 }  // namespace
+
+int main(int argc, char** argv) try {
+  Options options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument == "--quick") {
+      options.quick = true;
+    } else if (argument.starts_with("--filter=")) {
+      options.filter = std::regex(std::string(argument.substr(9)));
+    } else if (argument.starts_with("--out=")) {
+      options.out = std::string(argument.substr(6));
+    } else {
+      std::cerr << "usage: cards_bench [--quick] [--filter=REGEX] [--out=FILE]\n";
+      return 2;
+    }
+  }
+  return run(options);
+} catch (const std::exception& error) {
+  std::cerr << "cards_bench: " << error.what() << '\n';
+  return 1;
+}

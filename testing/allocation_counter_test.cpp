@@ -128,8 +128,9 @@ TEST(ReplacementOperatorNewTest, CallsTheNewHandlerUntilItGivesUpThenThrows) {
   const std::new_handler previous = std::set_new_handler([] {
     if (++new_handler_calls == 3) std::set_new_handler(nullptr);
   });
-  // No heap can serve this, so every attempt fails.
-  constexpr std::size_t impossible = std::numeric_limits<std::size_t>::max() / 2;
+  // More than half the address space, which no heap can serve, so every attempt fails (half of
+  // a 32-bit address space could be served).
+  constexpr std::size_t impossible = std::numeric_limits<std::size_t>::max() / 2 + 1;
   EXPECT_EQ(allocations_during(
                 [] { EXPECT_THROW(escape(::operator new(opaque(impossible))), std::bad_alloc); }),
             0u)

@@ -4,24 +4,23 @@
 // first use, safely even when that first use happens on several threads at once.
 //
 // TextHash has two functions, and a table uses one at a time:
-// - fast(): mix_hash, a seeded multiply-and-fold hash in the manner of wyhash and rapidhash. About
-//   a third of SipHash's cost on a short id, and well spread for any ids a program makes up, but
-//   not a keyed function in the cryptographic sense: ids can be crafted that collide whatever the
-//   seed. Every table starts with it.
+// - fast(): mix_hash, a seeded multiply-and-fold hash in the manner of wyhash and rapidhash, far
+//   cheaper than SipHash on a short id and well spread for any ids a program makes up, but not a
+//   keyed function in the cryptographic sense: ids can be crafted that collide whatever the seed.
+//   Every table starts with it.
 // - keyed(): SipHash-1-3 under a secret 128-bit key. Ids that collide under it cannot be found
 //   without the key, which never leaves the process. A table moves to it for good as soon as one
-//   insertion under the fast hash lands too far from its home (see text_table.h), so crafted ids
-//   cost a table one rehash, not a probe chain that grows with every id. .NET's Dictionary does the
-//   same with string keys.
+//   insertion under the fast hash lands too far from its home (see text_map.h), so crafted ids
+//   cost a table one rehash, not a probe chain that grows with every id.
 //
 // Why SipHash 1-3 rather than the 2-4 of the original paper: a hash table needs SipHash only as a
 // keyed function whose outputs stay inside the process, so an attacker who cannot see them cannot
 // steer keys into one probe chain. For that use one compression round per word and three final
-// rounds keep every input bit mixed into every output bit and have no known attack, at roughly
-// half the cost of 2-4 on short ids. Rust's standard HashMap and CPython's string hash made the
-// same choice for the same reason. Use siphash13 as a hash, never as a MAC.
+// rounds keep every input bit mixed into every output bit and have no known attack, at about half
+// the cost of 2-4. Use siphash13 as a hash, never as a MAC.
 //
-// Both take a std::string_view, so a lookup by a view or a literal copies nothing.
+// Both take a std::string_view, so a lookup by a view or a literal copies nothing. Both give the
+// same value for the same bytes and keys on every target, whatever its byte order or word size.
 #ifndef TEXT_TABLE_TEXT_HASH_H_
 #define TEXT_TABLE_TEXT_HASH_H_
 
@@ -183,9 +182,13 @@ inline std::uint64_t multiply_fold(std::uint64_t a, std::uint64_t b) noexcept {
   return product.low ^ product.high;
 }
 
+// Four bytes as a little-endian number. At run time one unaligned load.
 inline std::uint64_t load_four(const char* bytes) noexcept {
   std::uint32_t value = 0;
   std::memcpy(&value, bytes, sizeof value);
+  if constexpr (std::endian::native == std::endian::big) {
+    value = static_cast<std::uint32_t>(byte_swap(value) >> 32);
+  }
   return value;
 }
 

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "text_table/table_debug.h"
 #include "text_table/text_table.h"
 
 namespace text_table {
@@ -98,6 +99,57 @@ TEST(MixHashTest, DependsOnBothHalvesOfTheKeyAtEveryLength) {
   }
 }
 
+TEST(MixHashTest, GivesTheSameValuesOnEveryTarget) {
+  // The values of mix_hash under the vector key for the vector messages, as an x86-64 build
+  // computes them with its 128-bit multiply and little-endian loads. A big-endian target must load
+  // the same numbers from the same bytes, and a target without 128-bit integers must form the same
+  // products from 32-bit halves; the lengths cover each load path (none, three single bytes, two
+  // and four overlapping four-byte loads, the 16-byte loop and its overlapping tail).
+  const struct {
+    std::size_t length;
+    std::uint64_t hash;
+  } vectors[] = {
+      {0, 0x04ac42851e658952},  {1, 0x57476f1de5e78bd3},  {2, 0x723935eb5fe04d35},
+      {3, 0x746a3a63aac8ade6},  {4, 0xf783931011ff4cc5},  {7, 0xfd21e97a58947f85},
+      {8, 0x182c2dce71574029},  {9, 0x0788caff5d2e2530},  {15, 0x0f683bc8a38591e4},
+      {16, 0x611ebd013b1f1211}, {17, 0xa49b9982e1363799}, {31, 0x67c518d9b264e87a},
+      {32, 0x278ef5c5fcdfe702}, {33, 0x83e6c85c438add61}, {63, 0x0c9e3f2afda05d2a},
+  };
+  for (const auto& vector : vectors) {
+    EXPECT_EQ(mix_hash(kVectorKey, vector_message(vector.length)), vector.hash)
+        << "message length " << vector.length;
+  }
+}
+
+TEST(MixHashTest, TheWideMultiplyMatchesItsHalves) {
+  // The 128-bit product, against the schoolbook product of 32-bit halves written out here, for
+  // operands whose halves carry into each other.
+  const std::uint64_t operands[] = {0,
+                                    1,
+                                    0xffffffff,
+                                    0x100000000,
+                                    0xffffffffffffffff,
+                                    hash_internal::kMixConstant0,
+                                    hash_internal::kMixConstant1,
+                                    0x8000000000000001};
+  for (const std::uint64_t a : operands) {
+    for (const std::uint64_t b : operands) {
+      const std::uint64_t a0 = a & 0xffffffff;
+      const std::uint64_t a1 = a >> 32;
+      const std::uint64_t b0 = b & 0xffffffff;
+      const std::uint64_t b1 = b >> 32;
+      const std::uint64_t p00 = a0 * b0;
+      const std::uint64_t p01 = a0 * b1;
+      const std::uint64_t p10 = a1 * b0;
+      const std::uint64_t p11 = a1 * b1;
+      const std::uint64_t cross = (p00 >> 32) + (p01 & 0xffffffff) + (p10 & 0xffffffff);
+      const hash_internal::Product product = hash_internal::multiply(a, b);
+      EXPECT_EQ(product.low, (cross << 32) | (p00 & 0xffffffff)) << a << " * " << b;
+      EXPECT_EQ(product.high, p11 + (p01 >> 32) + (p10 >> 32) + (cross >> 32)) << a << " * " << b;
+    }
+  }
+}
+
 TEST(TextHashTest, HashesUnderTheProcessKeysAndNoFixedOnes) {
   const ProcessKeys& keys = process_keys();
   const HashKey fixed_keys[] = {{0, 0}, kVectorKey, {0, 1}, {1, 0}};
@@ -109,11 +161,13 @@ TEST(TextHashTest, HashesUnderTheProcessKeysAndNoFixedOnes) {
 
   for (const std::string_view text : {"", "r-1", "an id of thirty-two bytes, exact"}) {
     SCOPED_TRACE(text);
-    EXPECT_EQ(TextHash::keyed(text), siphash13(keys.keyed, text));
-    EXPECT_EQ(TextHash::fast(text), mix_hash(keys.fast, text));
+    // A target with a 32-bit size_t keeps the low half of each 64-bit hash.
+    const auto word = [](std::uint64_t hash) { return static_cast<std::size_t>(hash); };
+    EXPECT_EQ(TextHash::keyed(text), word(siphash13(keys.keyed, text)));
+    EXPECT_EQ(TextHash::fast(text), word(mix_hash(keys.fast, text)));
     for (const HashKey& fixed : fixed_keys) {
-      EXPECT_NE(TextHash::keyed(text), siphash13(fixed, text));
-      EXPECT_NE(TextHash::fast(text), mix_hash(fixed, text));
+      EXPECT_NE(TextHash::keyed(text), word(siphash13(fixed, text)));
+      EXPECT_NE(TextHash::fast(text), word(mix_hash(fixed, text)));
     }
   }
 }
@@ -230,7 +284,7 @@ TYPED_TEST(SpreadTest, SpreadsIdsThatShareALongPrefixOverTheTable) {
     std::size_t most = 0;
     std::size_t total = 0;
     for (const std::string& id : inserted) {
-      const std::size_t groups = ids.groups_probed(id);
+      const std::size_t groups = groups_probed(ids, id);
       most = std::max(most, groups);
       total += groups;
     }

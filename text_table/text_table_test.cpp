@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "testing/allocation_counter.h"
+#include "text_table/table_debug.h"
 #include "text_table/text_hash.h"
 
 namespace text_table {
@@ -22,6 +23,10 @@ using testing_support::allocations_during;
 using testing_support::deallocation_count;
 
 std::string id(std::size_t i) { return "id-" + std::to_string(i); }
+
+constexpr std::size_t kGroupSlots = table_internal::kGroupSlots;
+// The entries a table's first block, one group, holds before the table grows: 7/8 of its slots.
+constexpr std::size_t kFirstBlockEntries = kGroupSlots * 7 / 8;
 
 // The value stored under `key`, or nothing.
 template <typename Value, typename Hash>
@@ -71,8 +76,8 @@ TEST(TextMapTest, FollowsATableOfOperations) {
       {Op::TryEmplace, std::string("r-1\0", 4), 7, true, 7, 5},
       {Op::Find, "r-1", 0, false, 1, 5},
       {Op::TryEmplace, "r-2", 8, true, 8, 6},
-      {Op::TryEmplace, "r-3", 9, true, 9, 7},    // fills the first eight slots to seven in eight
-      {Op::TryEmplace, "r-4", 10, true, 10, 8},  // grows
+      {Op::TryEmplace, "r-3", 9, true, 9, 7},
+      {Op::TryEmplace, "r-4", 10, true, 10, 8},
       {Op::Find, "r-1", 0, false, 1, 8},
       {Op::Find, "r-4", 0, false, 10, 8},
       {Op::TryEmplace, "r-4", 11, false, 10, 8},
@@ -106,7 +111,7 @@ TEST(TextMapTest, GrowsFromNothingTo100000EntriesKeepingEveryOne) {
     // After each growth: the new capacity, then every key inserted so far, with its own value.
     ++growths;
     SCOPED_TRACE("grown to " + std::to_string(map.capacity()) + " at entry " + std::to_string(i));
-    ASSERT_EQ(map.capacity(), capacity_before == 0 ? 8u : 2 * capacity_before);
+    ASSERT_EQ(map.capacity(), capacity_before == 0 ? kGroupSlots : 2 * capacity_before);
     ASSERT_LE(map.size() * 8, map.capacity() * 7) << "more than seven slots in eight full";
     for (std::size_t j = 0; j <= i; ++j) ASSERT_EQ(value_of(map, id(j)), j) << id(j);
     EXPECT_EQ(map.find(id(i + 1)), nullptr);
@@ -121,7 +126,7 @@ TEST(TextMapTest, GrowsFromNothingTo100000EntriesKeepingEveryOne) {
     EXPECT_EQ(std::count(seen.begin(), seen.end(), true), static_cast<long>(i + 1));
   }
   EXPECT_EQ(map.size(), kCount);
-  EXPECT_EQ(growths, 15u) << "8, 16, ..., 131072 slots";
+  EXPECT_EQ(growths, 14u) << "1, 2, 4, ..., 8192 groups";
   for (std::size_t j = 0; j < kCount; ++j) ASSERT_EQ(value_of(map, id(j)), j);
 }
 
@@ -179,43 +184,44 @@ TEST(TextMapTest, AHitLeavesTheEntryAsItWas) {
 
 TEST(TextMapTest, EntriesStayWhereTheyAreUntilTheNextInsertion) {
   TextMap<std::string> map;
-  for (std::size_t i = 0; i < 7; ++i) map.try_emplace(id(i), "value " + std::to_string(i));
-  ASSERT_EQ(map.capacity(), 8u);
+  for (std::size_t i = 0; i < kFirstBlockEntries; ++i)
+    map.try_emplace(id(i), "value " + std::to_string(i));
+  ASSERT_EQ(map.capacity(), kGroupSlots);
   std::vector<const TextMap<std::string>::Entry*> where;
-  for (std::size_t i = 0; i < 7; ++i) where.push_back(map.find(id(i)));
+  for (std::size_t i = 0; i < kFirstBlockEntries; ++i) where.push_back(map.find(id(i)));
 
   // Lookups, hits, iteration and copies move nothing.
-  for (std::size_t i = 0; i < 7; ++i) {
+  for (std::size_t i = 0; i < kFirstBlockEntries; ++i) {
     EXPECT_FALSE(map.try_emplace(id(i), "ignored").second);
     EXPECT_EQ(map.find(id(i)), where[i]);
   }
   const TextMap<std::string> copy = map;
   for (auto& entry : map) entry.value += "!";
-  for (std::size_t i = 0; i < 7; ++i) {
+  for (std::size_t i = 0; i < kFirstBlockEntries; ++i) {
     ASSERT_EQ(map.find(id(i)), where[i]);
     EXPECT_EQ(where[i]->value, "value " + std::to_string(i) + "!");
   }
 
-  // The eighth entry grows the table: every entry moves, so references taken before an insertion
+  // One entry more grows the table: every entry moves, so references taken before an insertion
   // must not be used after it.
-  map.try_emplace(id(7), "value 7");
-  ASSERT_EQ(map.capacity(), 16u);
-  for (std::size_t i = 0; i < 7; ++i) EXPECT_NE(map.find(id(i)), where[i]);
-  EXPECT_EQ(copy.size(), 7u);
+  map.try_emplace(id(kFirstBlockEntries), "value");
+  ASSERT_EQ(map.capacity(), 2 * kGroupSlots);
+  for (std::size_t i = 0; i < kFirstBlockEntries; ++i) EXPECT_NE(map.find(id(i)), where[i]);
+  EXPECT_EQ(copy.size(), kFirstBlockEntries);
 }
 
 TEST(TextMapTest, ANewValueMayBeBuiltFromAnEntryOfTheSameTable) {
   // The insertion that grows the table builds the new entry before it moves the old ones, so an
   // argument that refers into the table is still valid when it is read.
   TextMap<std::string> map;
-  for (std::size_t i = 0; i < 7; ++i)
+  for (std::size_t i = 0; i < kFirstBlockEntries; ++i)
     map.try_emplace(id(i), std::string(100, static_cast<char>('a' + i)));
-  ASSERT_EQ(map.size(), 7u);
-  ASSERT_EQ(map.capacity(), 8u);
+  ASSERT_EQ(map.size(), kFirstBlockEntries);
+  ASSERT_EQ(map.capacity(), kGroupSlots);
 
   const std::string& source = map.find(id(3))->value;
   map.try_emplace("copy of 3", source);  // grows
-  ASSERT_EQ(map.capacity(), 16u);
+  ASSERT_EQ(map.capacity(), 2 * kGroupSlots);
   EXPECT_EQ(value_of(map, "copy of 3"), std::string(100, 'd'));
   EXPECT_EQ(value_of(map, id(3)), std::string(100, 'd'));
 }
@@ -241,12 +247,12 @@ TEST(TextMapTest, HashesEachKeyOncePerOperation) {
     return CountingHash::calls - before;
   };
   EXPECT_EQ(hashes_during([&] { map.try_emplace("r-0", 0); }), 1u) << "first insertion";
-  for (int i = 1; i < 7; ++i) {
-    EXPECT_EQ(hashes_during([&] { map.try_emplace("r-" + std::to_string(i), i); }), 1u) << i;
+  for (std::size_t i = 1; i < kFirstBlockEntries; ++i) {
+    EXPECT_EQ(hashes_during([&] { map.try_emplace("r-" + std::to_string(i), 0); }), 1u) << i;
   }
   EXPECT_EQ(hashes_during([&] { map.try_emplace("r-3", 0); }), 1u) << "a hit";
   EXPECT_EQ(hashes_during([&] { (void)map.find("r-3"); }), 1u) << "a lookup that finds";
-  EXPECT_EQ(hashes_during([&] { (void)map.find("r-9"); }), 1u) << "a lookup that misses";
+  EXPECT_EQ(hashes_during([&] { (void)map.find("r-99"); }), 1u) << "a lookup that misses";
   EXPECT_EQ(hashes_during([&] {
               TextMap<int, CountingHash> copy;
               copy = map;
@@ -255,10 +261,10 @@ TEST(TextMapTest, HashesEachKeyOncePerOperation) {
             0u)
       << "a copy";
 
-  // Growing rehashes the seven stored keys; the new key keeps its one hash.
-  ASSERT_EQ(map.capacity(), 8u);
-  EXPECT_EQ(hashes_during([&] { map.try_emplace("r-7", 7); }), 1u + 7u);
-  EXPECT_EQ(map.capacity(), 16u);
+  // Growing rehashes the stored keys; the new key keeps its one hash.
+  ASSERT_EQ(map.capacity(), kGroupSlots);
+  EXPECT_EQ(hashes_during([&] { map.try_emplace("r-99", 0); }), 1u + kFirstBlockEntries);
+  EXPECT_EQ(map.capacity(), 2 * kGroupSlots);
 }
 
 TEST(TextMapTest, AFreshTableTakesNoStorage) {
@@ -289,7 +295,7 @@ TEST(TextMapTest, LookupsAllocateNothing) {
               EXPECT_EQ(map.find(long_key)->value, 1);
               EXPECT_EQ(map.find("missing, and far too long for the small-string buffer"), nullptr);
               EXPECT_EQ(map.find(std::string_view("id-7")), map.find(id(7)));
-              EXPECT_EQ(map.groups_probed(long_key), map.groups_probed(long_key));
+              EXPECT_EQ(groups_probed(map, long_key), groups_probed(map, long_key));
             }),
             0u);
 }
@@ -305,9 +311,9 @@ TEST(TextMapTest, HoldsEveryEntryInOneBlock) {
   const std::size_t allocations = allocations_during([&] {
     for (std::string& key : keys) map.try_emplace(std::move(key), 0);
   });
-  EXPECT_EQ(map.capacity(), 2048u);
-  EXPECT_EQ(allocations, 9u) << "blocks of 8, 16, ..., 2048 slots";
-  EXPECT_EQ(deallocation_count() - deallocations_before, 8u) << "each replaced block released";
+  EXPECT_EQ(map.capacity(), 128 * kGroupSlots);
+  EXPECT_EQ(allocations, 8u) << "blocks of 1, 2, 4, ..., 128 groups";
+  EXPECT_EQ(deallocation_count() - deallocations_before, 7u) << "each replaced block released";
 }
 
 TEST(TextMapTest, CopiesAreDeepAndIndependent) {
@@ -399,10 +405,14 @@ TEST(TextSetTest, HoldsEachTextOnce) {
 
 // The test hook for crafted ids: a fast hash under which every id collides (one home group, one
 // control byte), as ids crafted against a weak hash would; the keyed hash is the real one. Counts
-// the keyed hash's calls.
+// the calls of each.
 struct CollidingHash {
+  static inline thread_local std::size_t fast_calls = 0;
   static inline thread_local std::size_t keyed_calls = 0;
-  static std::size_t fast(std::string_view /*text*/) noexcept { return 0x2a; }
+  static std::size_t fast(std::string_view /*text*/) noexcept {
+    ++fast_calls;
+    return 0x2a;
+  }
   static std::size_t keyed(std::string_view text) noexcept {
     ++keyed_calls;
     return TextHash::keyed(text);
@@ -416,57 +426,131 @@ TEST(TextMapCraftedIdsTest, IdsCollidingUnderTheFastHashStayWithinTheBoundAndAre
   std::size_t switched_at = kCount;
   for (std::size_t i = 0; i < kCount; ++i) {
     ASSERT_TRUE(map.try_emplace(id(i), i).second);
-    if (map.uses_keyed_hash() && switched_at == kCount) {
+    if (uses_keyed_hash(map) && switched_at == kCount) {
       switched_at = i;
       // The whole table was rehashed once; every key inserted so far is still there.
       for (std::size_t j = 0; j <= i; ++j) ASSERT_EQ(value_of(map, id(j)), j) << id(j);
     }
-    ASSERT_LE(map.groups_probed(id(i)), kLimit) << "just inserted " << id(i);
+    ASSERT_LE(groups_probed(map, id(i)), kLimit) << "just inserted " << id(i);
   }
-  // With one shared probe sequence of 8-slot groups, the 257th id would be the first to need a
-  // 33rd group: that insertion is the one that moves the table.
-  EXPECT_EQ(switched_at, kLimit * 8) << "moved to the keyed hash at that insertion";
-  EXPECT_TRUE(map.uses_keyed_hash());
+  // With one shared probe sequence of 15-slot groups, the id after the first 32 groups' worth
+  // would be the first to need a 33rd group: that insertion is the one that moves the table.
+  EXPECT_EQ(switched_at, kLimit * kGroupSlots) << "moved to the keyed hash at that insertion";
+  EXPECT_TRUE(uses_keyed_hash(map));
 
   std::size_t most = 0;
   for (std::size_t i = 0; i < kCount; ++i) {
     ASSERT_EQ(value_of(map, id(i)), i) << id(i);
-    most = std::max(most, map.groups_probed(id(i)));
+    most = std::max(most, groups_probed(map, id(i)));
   }
   EXPECT_LE(most, kLimit);
   EXPECT_EQ(map.find("absent"), nullptr);
-  EXPECT_LE(map.groups_probed("absent"), kLimit);
+  EXPECT_LE(groups_probed(map, "absent"), kLimit);
 }
 
 TEST(TextMapCraftedIdsTest, MovingToTheKeyedHashCostsOneRehash) {
-  // Each insertion after the move hashes its key once with the keyed hash, and growing rehashes
-  // every key; nothing else does. The move itself rehashes the 256 keys present at the time.
+  // The move rehashes the keys present at the time, the one that moved it included, once each.
+  constexpr std::size_t kPresent = table_internal::kFastHashGroupLimit * kGroupSlots + 1;
   TextMap<int, CollidingHash> map;
   const std::size_t before = CollidingHash::keyed_calls;
-  for (std::size_t i = 0; i <= 256; ++i) map.try_emplace(id(i), 0);
-  ASSERT_TRUE(map.uses_keyed_hash());
-  EXPECT_EQ(CollidingHash::keyed_calls - before, 257u) << "one rehash of the whole table";
+  for (std::size_t i = 0; i < kPresent; ++i) map.try_emplace(id(i), 0);
+  ASSERT_TRUE(uses_keyed_hash(map));
+  EXPECT_EQ(CollidingHash::keyed_calls - before, kPresent) << "one rehash of the whole table";
+}
+
+TEST(TextMapCraftedIdsTest, ATableOnTheKeyedHashKeepsItThroughEveryGrowth) {
+  // Once moved, a table never computes a fast hash again: growing rehashes under the keyed hash.
+  // A table that went back to the fast hash at a growth would find the colliding ids piled up
+  // again and move once more, paying a rehash of the whole table at every doubling.
+  TextMap<std::size_t, CollidingHash> map;
+  std::size_t i = 0;
+  for (; !uses_keyed_hash(map); ++i) map.try_emplace(id(i), i);
+  const std::size_t capacity_at_move = map.capacity();
+  const std::size_t fast_before = CollidingHash::fast_calls;
+  const std::size_t keyed_before = CollidingHash::keyed_calls;
+  constexpr std::size_t kCount = 20'000;
+  const std::size_t inserted_after_move = kCount - i;
+  for (; i < kCount; ++i) ASSERT_TRUE(map.try_emplace(id(i), i).second) << id(i);
+
+  ASSERT_GE(map.capacity(), capacity_at_move * 16) << "at least four doublings";
+  EXPECT_TRUE(uses_keyed_hash(map));
+  EXPECT_EQ(CollidingHash::fast_calls - fast_before, 0u) << "a fast hash after the move";
+  // Each new key once, and each growth every key present then: below twice the keys inserted.
+  EXPECT_LT(CollidingHash::keyed_calls - keyed_before, inserted_after_move + 2 * kCount)
+      << "more keyed hashes than growth under one hash needs";
+  for (std::size_t j = 0; j < kCount; ++j) ASSERT_EQ(value_of(map, id(j)), j) << id(j);
+}
+
+// Moves `map` (on CollidingHash) to the keyed hash by inserting filler ids, none of them "r-1".
+template <typename Value>
+void move_to_keyed_hash(TextMap<Value, CollidingHash>& map) {
+  for (std::size_t i = 0; !uses_keyed_hash(map); ++i) map.try_emplace("filler-" + id(i));
+}
+
+TEST(TextMapCraftedIdsTest, AKeyIsPlacedByTheHashOfTheTableItIsInsertedInto) {
+  // A Key carries the hash of the table it was made for, as that table hashed at the time. Used
+  // after that table moved to the keyed hash, or with a table on the other hash, it must still be
+  // inserted where a lookup in the receiving table looks for it, and found there if present.
+  using Map = TextMap<int, CollidingHash>;
+  const struct {
+    const char* case_name;
+    bool key_table_keyed;     // the table the key is made for: on the keyed hash when made
+    bool move_after_making;   // that table moves to the keyed hash after the key is made
+    bool receiving_is_other;  // inserted into another table rather than its own
+    bool receiving_keyed;     // the other table: on the keyed hash
+  } cases[] = {
+      {"own table, moved after the key was made", false, true, false, false},
+      {"own table, on the keyed hash throughout", true, false, false, false},
+      {"another table on the keyed hash, key from a fast one", false, false, true, true},
+      {"another table on the fast hash, key from a keyed one", true, false, true, false},
+      {"another table on the keyed hash, key from a keyed one", true, false, true, true},
+      {"another table on the fast hash, key from a fast one", false, false, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.case_name);
+    Map own;
+    if (c.key_table_keyed) move_to_keyed_hash(own);
+    Map other;
+    if (c.receiving_keyed) move_to_keyed_hash(other);
+    Map::Key key(own, std::string_view("r-1"));
+    Map::Key same_id(own, std::string("r-1"));
+    if (c.move_after_making) move_to_keyed_hash(own);
+    Map& receiving = c.receiving_is_other ? other : own;
+    const bool receiving_keyed =
+        c.receiving_is_other ? c.receiving_keyed : c.key_table_keyed || c.move_after_making;
+    ASSERT_EQ(uses_keyed_hash(receiving), receiving_keyed);
+
+    const std::size_t size_before = receiving.size();
+    const auto [entry, inserted] = receiving.try_emplace(std::move(key), 7);
+    EXPECT_TRUE(inserted);
+    EXPECT_EQ(receiving.find("r-1"), &entry) << "inserted where a lookup does not look";
+    const auto [again, inserted_again] = receiving.try_emplace(std::move(same_id), 8);
+    EXPECT_FALSE(inserted_again) << "a second entry for the same id";
+    EXPECT_EQ(&again, &entry);
+    EXPECT_EQ(receiving.size(), size_before + 1);
+    EXPECT_EQ(value_of(receiving, "r-1"), 7);
+  }
 }
 
 TEST(TextMapCraftedIdsTest, SpreadIdsStayOnTheFastHash) {
   TextMap<int> map;
   for (std::size_t i = 0; i < 200'000; ++i) map.try_emplace(id(i), 0);
-  EXPECT_FALSE(map.uses_keyed_hash());
+  EXPECT_FALSE(uses_keyed_hash(map));
 }
 
 TEST(TextMapCraftedIdsTest, ACopyKeepsItsOriginalsHashAndAMoveLeavesTheSourceOnTheFastOne) {
   TextMap<std::size_t, CollidingHash> original;
-  for (std::size_t i = 0; i < 300; ++i) original.try_emplace(id(i), i);
-  ASSERT_TRUE(original.uses_keyed_hash());
+  for (std::size_t i = 0; i < 600; ++i) original.try_emplace(id(i), i);
+  ASSERT_TRUE(uses_keyed_hash(original));
 
   const TextMap<std::size_t, CollidingHash> copy = original;
-  EXPECT_TRUE(copy.uses_keyed_hash());
-  for (std::size_t i = 0; i < 300; ++i) ASSERT_NE(copy.find(id(i)), nullptr) << id(i);
+  EXPECT_TRUE(uses_keyed_hash(copy));
+  for (std::size_t i = 0; i < 600; ++i) ASSERT_NE(copy.find(id(i)), nullptr) << id(i);
 
   TextMap<std::size_t, CollidingHash> moved = std::move(original);
-  EXPECT_TRUE(moved.uses_keyed_hash());
+  EXPECT_TRUE(uses_keyed_hash(moved));
   // NOLINTNEXTLINE(bugprone-use-after-move): a moved-from table is fresh
-  EXPECT_FALSE(original.uses_keyed_hash());
+  EXPECT_FALSE(uses_keyed_hash(original));
   original.try_emplace("again", 1);
   EXPECT_EQ(value_of(original, "again"), 1u);
 }
@@ -483,8 +567,8 @@ TEST(TextMapTest, AMovedFromTableIsFresh) {
                 EXPECT_EQ(table.capacity(), 0u);
                 EXPECT_EQ(table.begin(), table.end());
                 EXPECT_EQ(table.find(id(3)), nullptr);
-                EXPECT_EQ(table.groups_probed(id(3)), 0u) << "no storage left to search";
-                EXPECT_FALSE(table.uses_keyed_hash());
+                EXPECT_EQ(groups_probed(table, id(3)), 0u) << "no storage left to search";
+                EXPECT_FALSE(uses_keyed_hash(table));
               }),
               0u);
   };

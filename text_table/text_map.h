@@ -1,0 +1,678 @@
+// TextMap: a hash map from owned text to a value, behind every map of the dashboard view state
+// (TextSet, in text_set.h, is a set of texts built on it).
+//
+// Why the project has a table of its own: its libraries may use the standard library only, and
+// std::unordered_map allocates a node per entry, so a fresh map cannot be free of storage by
+// contract, a lookup by std::string_view needs C++20's transparent hashing on every map, and every
+// search chases a pointer. The flat open-addressing tables a C++ engineer would otherwise reach
+// for (Abseil's absl::flat_hash_map, Boost's boost::unordered_flat_map) are not the standard
+// library. This table takes their layout and keeps only what the view state needs (no
+// single-entry removal); bench/cards_bench.cpp measures it against all three.
+//
+// Layout: one heap block holds every entry inline, in one array of capacity() slots, followed by
+// the control bytes, 16 per group of 15 slots (group.h): a byte per slot, kEmpty or, for a full
+// slot, a byte of its key's hash; and an overflow byte. Other bits of the hash pick a key's home
+// group and its overflow bit. A search reads a group's control bytes at once and compares keys
+// only in the slots whose byte matches; it steps from group to group by 1, 2, 3, ... groups, a
+// sequence that in a table of a power-of-two number of groups visits every group, and it stops
+// at the first group whose overflow bit for the key is clear: no key with that bit was ever
+// pushed past that group. An insertion takes the first empty slot on the sequence and sets its
+// key's overflow bit in every full group it passes. What holds is table-wide: size() is at most
+// 7/8 of capacity(), so some group has an empty slot; a group with an overflow bit set is full;
+// and the probe, visiting every group, reaches a group that is not full, where every search
+// ends. There is no single-entry removal, so no tombstone and no overflow bit is ever cleared.
+//
+// Growth doubles the capacity and rehashes every key into a new block, moving every entry. An
+// entry's address is therefore stable only until the next insertion; lookups, hits of try_emplace
+// and copies of the table move nothing. A fresh or moved-from table holds no heap storage; the
+// first insertion allocates one group.
+//
+// Crafted ids: a table hashes with Hash's fast hash until one insertion reads more than
+// kFastHashGroupLimit groups to find its slot; it then rehashes every entry under Hash's keyed hash
+// (SipHash-1-3 under the process's secret key, for TextHash) and keeps that hash for the rest of
+// its life, growth included. Hence, whatever ids are inserted: on the fast hash every entry lies
+// within kFastHashGroupLimit groups of its home, so a search that finds it reads at most that many;
+// ids that collide under the fast hash cost one rehash of the table; and on the keyed hash no one
+// without the key can choose ids that share a probe sequence. Every key stays findable throughout.
+// Each table decides for itself; a copy keeps its original's hash.
+//
+// Keys are compared byte for byte and are never changed after insertion; there is at most one entry
+// per key. Iteration visits every entry once, in an order that follows the process's random hash
+// key: no code may rely on it. Running out of memory throws std::bad_alloc (the card setters are
+// noexcept, so there it ends the process).
+//
+// Like a standard container: const members may run on several threads at once; an insertion needs
+// exclusive access to the table.
+#ifndef TEXT_TABLE_TEXT_MAP_H_
+#define TEXT_TABLE_TEXT_MAP_H_
+
+#include <algorithm>
+#include <bit>
+#include <concepts>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <iterator>
+#include <limits>
+#include <memory>
+#include <new>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+
+#include "text_table/group.h"
+#include "text_table/table_assert.h"
+#include "text_table/text_hash.h"
+
+namespace text_table {
+
+// A pair of hashes of texts fit for a TextMap: default-constructible, noexcept, and each the same
+// for the same bytes for the whole life of the process. fast() is what a table uses first;
+// keyed() is what it moves to when ids pile up under fast() (see "Crafted ids" above).
+template <typename Hash>
+concept TextHasher = std::default_initializable<Hash> &&
+    requires(const Hash& hash, std::string_view text) {
+  { hash.fast(text) }
+  noexcept->std::same_as<std::size_t>;
+  { hash.keyed(text) }
+  noexcept->std::same_as<std::size_t>;
+};
+
+template <typename Value, TextHasher Hash>
+class TextMap;
+
+// One entry of a TextMap: its key, fixed when the entry was inserted, and its value.
+template <typename Value>
+class TextMapEntry {
+ public:
+  const std::string& key() const noexcept { return key_; }
+
+  // A set's empty value takes no room.
+  [[no_unique_address]] Value value;
+
+ private:
+  template <typename, TextHasher>
+  friend class TextMap;
+
+  template <typename... Args>
+  explicit TextMapEntry(std::string&& key, Args&&... args)
+      : value(std::forward<Args>(args)...), key_(std::move(key)) {}
+
+  // Declared after the value, so that releasing an entry releases its key first.
+  std::string key_;
+};
+
+namespace table_internal {
+
+// A table on the fast hash moves to the keyed one when an insertion reads more groups than this:
+// far past what well-spread ids need, reached only by ids that collide.
+inline constexpr std::size_t kFastHashGroupLimit = 32;
+
+// Whether two texts hold the same bytes. Keys are short, so up to 16 bytes are compared as at most
+// two pairs of overlapping loads rather than through a call to memcmp; nothing is read outside
+// either text.
+inline bool same_bytes(std::string_view left, std::string_view right) noexcept {
+  const std::size_t size = left.size();
+  if (size != right.size()) return false;
+  const char* const a = left.data();
+  const char* const b = right.data();
+  // Byte order does not matter for equality, so these are plain native loads.
+  const auto differ = []<typename Word>(Word, const char* x, const char* y) {
+    Word x_word;
+    Word y_word;
+    std::memcpy(&x_word, x, sizeof(Word));
+    std::memcpy(&y_word, y, sizeof(Word));
+    return x_word != y_word;
+  };
+  if (size >= 8) {
+    if (size > 16) return std::memcmp(a, b, size) == 0;
+    return !differ(std::uint64_t{}, a, b) && !differ(std::uint64_t{}, a + size - 8, b + size - 8);
+  }
+  if (size >= 4) {
+    return !differ(std::uint32_t{}, a, b) && !differ(std::uint32_t{}, a + size - 4, b + size - 4);
+  }
+  if (size == 0) return true;
+  return a[0] == b[0] && a[size / 2] == b[size / 2] && a[size - 1] == b[size - 1];
+}
+
+// Asks the processor to start loading the cache line at `address`; no effect on the program.
+inline void prefetch(const void* address) noexcept {
+#if defined(__GNUC__) || defined(__clang__)
+  __builtin_prefetch(address);
+#else
+  (void)address;
+#endif
+}
+
+// Reads the debug-only state of a table for tests (table_debug.h).
+struct DebugAccess;
+
+}  // namespace table_internal
+
+// A hash map from owned text to Value, with the properties listed at the top of this file.
+template <typename Value, TextHasher Hash = TextHash>
+class TextMap {
+ public:
+  using Entry = TextMapEntry<Value>;
+
+  template <bool kConst>
+  class Iterator;
+  using iterator = Iterator<false>;
+  using const_iterator = Iterator<true>;
+
+  // A fresh table: no entries and no storage.
+  TextMap() noexcept = default;
+  // A deep copy: the same keys with copies of their values. Copying an empty table allocates
+  // nothing.
+  TextMap(const TextMap& other);
+  TextMap& operator=(const TextMap& other);
+  // Hands over the whole block; the source is left fresh.
+  TextMap(TextMap&& other) noexcept;
+  TextMap& operator=(TextMap&& other) noexcept;
+  ~TextMap();
+
+  std::size_t size() const noexcept { return size_; }
+  bool empty() const noexcept { return size_ == 0; }
+  // The number of slots: 0 for a fresh table, else 15 times a power of two.
+  std::size_t capacity() const noexcept { return groups_ * table_internal::kGroupSlots; }
+
+  // The entry of `key`, or null. Hashes once, copies nothing, allocates nothing.
+  [[gnu::always_inline]] inline Entry* find(std::string_view key) noexcept;
+  [[gnu::always_inline]] inline const Entry* find(std::string_view key) const noexcept;
+
+  // An owned key together with its hash under `table`'s current hash, for try_emplace. Built from
+  // a borrowed text it hashes those bytes and then copies them, so that the hash need not wait for
+  // the copy. A Key may be given to any table of this type, at any time: try_emplace uses its hash
+  // only when the receiving table hashes as `table` did when the Key was made, and hashes the text
+  // again otherwise (after `table` moved to the keyed hash, or for a table on the other hash).
+  class Key {
+   public:
+    Key(const TextMap& table, std::string_view text)
+        : keyed_(table.keyed_), hash_(table.hash(text)), text_(text) {}
+    Key(const TextMap& table, std::string&& text) noexcept
+        : keyed_(table.keyed_), hash_(table.hash(text)), text_(std::move(text)) {}
+
+   private:
+    friend class TextMap;
+
+    bool keyed_;
+    std::size_t hash_;  // hashed before the text is copied: declared, so built, first
+    std::string text_;
+  };
+
+  // Get-or-create with an owned key: searches once, with the key's one hash. On a hit the existing
+  // entry is returned unchanged, with its original key, and `key` is released when the call
+  // returns; no value is built. On a miss the entry is built from `key` and Value(args...) and
+  // inserted with the same hash, after growing the table if it is full (which moves every entry).
+  // `args` may refer into this table. Returns the entry and whether it is new.
+  template <typename... Args>
+  [[gnu::always_inline]] inline std::pair<Entry&, bool> try_emplace(Key key, Args&&... args);
+  // The same with a text moved in and hashed here.
+  template <typename... Args>
+  std::pair<Entry&, bool> try_emplace(std::string key, Args&&... args) {
+    return try_emplace(Key(*this, std::move(key)), std::forward<Args>(args)...);
+  }
+
+  iterator begin() noexcept { return {control_, control_end(), entries_}; }
+  iterator end() noexcept { return {control_end(), control_end(), nullptr}; }
+  const_iterator begin() const noexcept { return {control_, control_end(), entries_}; }
+  const_iterator end() const noexcept { return {control_end(), control_end(), nullptr}; }
+
+  // Equal when both hold the same keys with equal values, whatever their capacities.
+  friend bool operator==(const TextMap& left,
+                         const TextMap& right) requires std::equality_comparable<Value> {
+    return left.size() == right.size() &&
+           std::all_of(left.begin(), left.end(), [&right](const Entry& entry) {
+             const Entry* other = right.find(entry.key());
+             return other != nullptr && other->value == entry.value;
+           });
+  }
+
+ private:
+  friend struct table_internal::DebugAccess;
+
+  static_assert(std::is_nothrow_move_constructible_v<Value>,
+                "growth moves every entry and must not fail half-way");
+  // A large block starts on a cache line, so that an entry of 64 or 128 bytes spans no more lines
+  // than it must (and a 128-byte entry is one pair of lines, which processors fetch together) once
+  // the table is too large for the caches. A small one comes from plain operator new, which is
+  // cheaper, when that aligns blocks for the control bytes' 16-byte loads.
+  static constexpr std::size_t kBlockAlignment = 64;
+  static constexpr std::size_t kLineAlignedBytes = std::size_t{64} << 10;
+  static_assert(alignof(Entry) <= kBlockAlignment);
+  static constexpr bool line_aligned(std::size_t bytes) {
+    return bytes >= kLineAlignedBytes || __STDCPP_DEFAULT_NEW_ALIGNMENT__ < 16 ||
+           alignof(Entry) > __STDCPP_DEFAULT_NEW_ALIGNMENT__;
+  }
+  // Where a search ending in a full group found no empty slot.
+  static constexpr std::size_t kNoSlot = std::numeric_limits<std::size_t>::max();
+
+  // Where a search ended: the slot of the key, or else an empty slot of the last group read
+  // (kNoSlot if it has none); and how many groups it read. Sixteen bytes on a 64-bit target, so
+  // that it comes back in two registers.
+  struct Search {
+    std::size_t slot;
+    std::uint32_t groups;
+    bool found;
+  };
+  // A free slot for an insertion, and how many groups were read to find it.
+  struct FreeSlot {
+    std::size_t slot;
+    std::size_t groups;
+  };
+
+  std::size_t hash(std::string_view text) const noexcept {
+    if (keyed_) [[unlikely]] {
+      return keyed_hash(text);
+    }
+    return Hash{}.fast(text);
+  }
+  // Out of line, so that the rare keyed path does not crowd the fast one out of its callers.
+  [[gnu::noinline]] static std::size_t keyed_hash(std::string_view text) noexcept {
+    return Hash{}.keyed(text);
+  }
+
+  std::size_t group_mask() const { return group_mask_; }
+  // Entries allowed before the table must grow: 7/8 of the slots.
+  std::size_t growth_limit() const { return capacity() * 7 / 8; }
+  const std::uint8_t* control_end() const {
+    return control_ + groups_ * table_internal::kGroupBytes;
+  }
+  // The control byte of `slot`.
+  std::uint8_t& control_of(std::size_t slot) const {
+    return control_[slot + slot / table_internal::kGroupSlots];
+  }
+  static std::size_t entry_bytes(std::size_t groups);
+  static std::size_t block_bytes(std::size_t groups);
+
+  // Always inlined into find and try_emplace, whose whole cost it is. Finds the slot to insert in
+  // on a miss only when kFreeSlot is true; else a miss leaves `slot` undefined.
+  template <bool kFreeSlot>
+  [[gnu::always_inline]] inline Search search(std::string_view key,
+                                              std::size_t hash) const noexcept;
+  // The first empty slot on the probe sequence of `hash`. Marks every full group it passes as
+  // overflowed for `hash`. REQUIRES: some slot is empty.
+  FreeSlot claim_free_slot(std::size_t hash) noexcept;
+  // Builds an entry in the empty `slot` and gives it the control byte of `hash`.
+  template <typename... Args>
+  Entry* insert_at(std::size_t slot, std::size_t hash, Args&&... args);
+  // The rest of an insertion whose search ended in a full group, or past the fast hash's bound.
+  template <typename... Args>
+  [[gnu::noinline]] Entry& insert_far(std::size_t hash, Search result, std::string&& key,
+                                      Args&&... args);
+  template <typename... Args>
+  [[gnu::noinline]] Entry& grow_and_insert(std::size_t hash, std::string&& key, Args&&... args);
+  // Moves every entry into `target`, an empty table with room for them all, hashed under
+  // `target`'s hash, and leaves this table empty; `tracked` follows its entry. Returns the most
+  // groups any of the insertions read.
+  std::size_t move_entries_into(TextMap& target, Entry*& tracked) noexcept;
+  // Rehashes every entry under the keyed hash into a new block of the same capacity, and returns
+  // where `tracked` went.
+  Entry* move_to_keyed_hash(Entry* tracked);
+  void allocate_block(std::size_t groups);
+  void destroy() noexcept;
+  void swap(TextMap& other) noexcept;
+
+  Entry* entries_ = nullptr;  // capacity() slots, full where the control byte says so
+  // 16 bytes per group, in the same block after entries_; table_internal::no_groups when the
+  // table has no storage, so that a search needs no test for that.
+  std::uint8_t* control_ = table_internal::no_groups;
+  std::size_t groups_ = 0;      // 0, or a power of two
+  std::size_t group_mask_ = 0;  // groups_ - 1, or 0 without storage
+  std::size_t size_ = 0;
+  bool keyed_ = false;  // which of Hash's two hashes places the entries
+};
+
+template <typename Value, TextHasher Hash>
+template <bool kConst>
+class TextMap<Value, Hash>::Iterator {
+ public:
+  using iterator_category = std::forward_iterator_tag;
+  using value_type = Entry;
+  using difference_type = std::ptrdiff_t;
+  using pointer = std::conditional_t<kConst, const Entry*, Entry*>;
+  using reference = std::conditional_t<kConst, const Entry&, Entry&>;
+
+  Iterator() = default;
+  // A mutable iterator converts to a const one.
+  operator Iterator<true>() const requires(!kConst) { return {control_, end_, entry_}; }
+
+  // REQUIRES: the iterator is not at the end.
+  reference operator*() const {
+    TEXT_TABLE_ASSERT(control_ != end_ && *control_ != table_internal::kEmpty);
+    return *entry_;
+  }
+  // REQUIRES: the iterator is not at the end.
+  pointer operator->() const { return &**this; }
+
+  // REQUIRES: the iterator is not at the end.
+  Iterator& operator++() {
+    TEXT_TABLE_ASSERT(control_ != end_);
+    step();
+    skip_empty_slots();
+    return *this;
+  }
+  // Not const: std::forward_iterator wants `it++` to be exactly an Iterator.
+  Iterator operator++(int) {  // NOLINT(cert-dcl21-cpp)
+    Iterator before = *this;
+    ++*this;
+    return before;
+  }
+
+  friend bool operator==(const Iterator& left, const Iterator& right) {
+    return left.control_ == right.control_;
+  }
+
+ private:
+  friend class TextMap;
+  friend class Iterator<!kConst>;
+
+  Iterator(const std::uint8_t* control, const std::uint8_t* end, pointer entry)
+      : control_(control), end_(end), entry_(entry) {
+    skip_empty_slots();
+  }
+
+  // To the next slot, over the overflow byte that ends a group.
+  void step() {
+    ++control_;
+    ++entry_;
+    if (reinterpret_cast<std::uintptr_t>(control_) % table_internal::kGroupBytes ==
+        table_internal::kGroupSlots) {
+      ++control_;
+    }
+  }
+  void skip_empty_slots() {
+    while (control_ != end_ && *control_ == table_internal::kEmpty) step();
+  }
+
+  const std::uint8_t* control_ = nullptr;
+  const std::uint8_t* end_ = nullptr;
+  pointer entry_ = nullptr;
+};
+
+// A TextMap's member functions, below the interface.
+
+template <typename Value, TextHasher Hash>
+TextMap<Value, Hash>::TextMap(const TextMap& other) : TextMap() {
+  if (other.size_ == 0) return;
+  keyed_ = other.keyed_;
+  allocate_block(other.groups_);
+  // The same hash puts every key in the same slot, so each entry is copied where it stands, and
+  // the overflow bytes come along. The control byte is set only once its entry exists, so if a
+  // copy throws the destructor releases exactly the entries copied so far.
+  for (std::size_t group = 0; group < groups_; ++group) {
+    const std::size_t overflow = group * table_internal::kGroupBytes + table_internal::kGroupSlots;
+    control_[overflow] = other.control_[overflow];
+  }
+  for (std::size_t slot = 0; slot < capacity(); ++slot) {
+    if (other.control_of(slot) == table_internal::kEmpty) continue;
+    ::new (static_cast<void*>(entries_ + slot)) Entry(other.entries_[slot]);
+    control_of(slot) = other.control_of(slot);
+    ++size_;
+  }
+}
+
+template <typename Value, TextHasher Hash>
+TextMap<Value, Hash>& TextMap<Value, Hash>::operator=(const TextMap& other) {
+  if (this != &other) {
+    TextMap copy(other);
+    swap(copy);
+  }
+  return *this;
+}
+
+template <typename Value, TextHasher Hash>
+TextMap<Value, Hash>::TextMap(TextMap&& other) noexcept
+    : entries_(std::exchange(other.entries_, nullptr)),
+      control_(std::exchange(other.control_, table_internal::no_groups)),
+      groups_(std::exchange(other.groups_, 0)),
+      group_mask_(std::exchange(other.group_mask_, 0)),
+      size_(std::exchange(other.size_, 0)),
+      keyed_(std::exchange(other.keyed_, false)) {}
+
+template <typename Value, TextHasher Hash>
+TextMap<Value, Hash>& TextMap<Value, Hash>::operator=(TextMap&& other) noexcept {
+  if (this != &other) {
+    TextMap taken(std::move(other));
+    swap(taken);
+  }
+  return *this;
+}
+
+template <typename Value, TextHasher Hash>
+TextMap<Value, Hash>::~TextMap() {
+  destroy();
+}
+
+template <typename Value, TextHasher Hash>
+auto TextMap<Value, Hash>::find(std::string_view key) noexcept -> Entry* {
+  return const_cast<Entry*>(std::as_const(*this).find(key));
+}
+
+template <typename Value, TextHasher Hash>
+auto TextMap<Value, Hash>::find(std::string_view key) const noexcept -> const Entry* {
+  const Search result = search<false>(key, hash(key));
+  return result.found ? entries_ + result.slot : nullptr;
+}
+
+template <typename Value, TextHasher Hash>
+template <typename... Args>
+auto TextMap<Value, Hash>::try_emplace(Key key, Args&&... args) -> std::pair<Entry&, bool> {
+  const std::size_t hash = key.keyed_ == keyed_ ? key.hash_ : this->hash(key.text_);
+  // Whether the key is found or inserted, its entry most often lies in its home group, near the
+  // group's start: fetching that now, beside the control bytes, starts the page walk and the cache
+  // miss of a large table early. (Without storage this is a fetch of nothing, which is harmless.)
+  table_internal::prefetch(entries_ + table_internal::ProbeSequence(hash, group_mask()).group() *
+                                          table_internal::kGroupSlots);
+  const Search result = search<true>(key.text_, hash);
+  if (result.found) return {entries_[result.slot], false};
+  // Without storage the growth limit is 0.
+  if (size_ < growth_limit()) {
+    // Every group before the one the search ended in is overflowed, so full: the first free slot
+    // on the key's probe sequence is in that last group if it has one, and further on if not.
+    if (result.slot != kNoSlot && result.groups <= table_internal::kFastHashGroupLimit) [[likely]] {
+      return {*insert_at(result.slot, hash, std::move(key.text_), std::forward<Args>(args)...),
+              true};
+    }
+    return {insert_far(hash, result, std::move(key.text_), std::forward<Args>(args)...), true};
+  }
+  return {grow_and_insert(hash, std::move(key.text_), std::forward<Args>(args)...), true};
+}
+
+template <typename Value, TextHasher Hash>
+std::size_t TextMap<Value, Hash>::entry_bytes(std::size_t groups) {
+  // Rounded up so that the control bytes after the entries start on a 16-byte boundary.
+  constexpr std::size_t kGroupEntryBytes = sizeof(Entry) * table_internal::kGroupSlots;
+  if (groups > std::numeric_limits<std::size_t>::max() / 2 / kGroupEntryBytes) {
+    throw std::bad_alloc();
+  }
+  return (groups * kGroupEntryBytes + table_internal::kGroupBytes - 1) /
+         table_internal::kGroupBytes * table_internal::kGroupBytes;
+}
+
+template <typename Value, TextHasher Hash>
+std::size_t TextMap<Value, Hash>::block_bytes(std::size_t groups) {
+  return entry_bytes(groups) + groups * table_internal::kGroupBytes;
+}
+
+template <typename Value, TextHasher Hash>
+template <bool kFreeSlot>
+auto TextMap<Value, Hash>::search(std::string_view key, std::size_t hash) const noexcept -> Search {
+  const std::uint32_t word = table_internal::kControlWords[hash & 0xff];
+  const std::uint8_t overflow = table_internal::overflow_bit(hash);
+  table_internal::ProbeSequence probe(hash, group_mask());
+  while (true) {
+    const std::size_t first = probe.group() * table_internal::kGroupSlots;
+    const table_internal::Group group(control_ + probe.group() * table_internal::kGroupBytes);
+    for (auto match = group.match_word(word); match; match.drop_first()) {
+      const std::size_t slot = first + match.first();
+      if (table_internal::same_bytes(entries_[slot].key(), key)) {
+        return {slot, static_cast<std::uint32_t>(probe.groups()), true};
+      }
+    }
+    if (!group.overflowed(overflow)) {
+      if constexpr (kFreeSlot) {
+        const auto empty = group.match_empty();
+        return {empty ? first + empty.first() : kNoSlot, static_cast<std::uint32_t>(probe.groups()),
+                false};
+      } else {
+        return {0, static_cast<std::uint32_t>(probe.groups()), false};
+      }
+    }
+    // Overflowed, so full.
+    TEXT_TABLE_ASSERT(!group.match_empty());
+    probe.next();
+  }
+}
+
+template <typename Value, TextHasher Hash>
+auto TextMap<Value, Hash>::claim_free_slot(std::size_t hash) noexcept -> FreeSlot {
+  TEXT_TABLE_ASSERT(size_ < capacity());
+  const std::uint8_t overflow = table_internal::overflow_bit(hash);
+  table_internal::ProbeSequence probe(hash, group_mask());
+  while (true) {
+    std::uint8_t* const control = control_ + probe.group() * table_internal::kGroupBytes;
+    if (const auto empty = table_internal::Group(control).match_empty()) {
+      return {probe.group() * table_internal::kGroupSlots + empty.first(), probe.groups()};
+    }
+    control[table_internal::kGroupSlots] |= overflow;
+    probe.next();
+  }
+}
+
+template <typename Value, TextHasher Hash>
+template <typename... Args>
+auto TextMap<Value, Hash>::insert_at(std::size_t slot, std::size_t hash, Args&&... args) -> Entry* {
+  TEXT_TABLE_ASSERT(slot < capacity() && control_of(slot) == table_internal::kEmpty);
+  TEXT_TABLE_ASSERT(size_ < growth_limit());
+  auto* entry = ::new (static_cast<void*>(entries_ + slot)) Entry(std::forward<Args>(args)...);
+  control_of(slot) = table_internal::control_byte(hash);
+  ++size_;
+  return entry;
+}
+
+template <typename Value, TextHasher Hash>
+template <typename... Args>
+auto TextMap<Value, Hash>::insert_far(std::size_t hash, Search result, std::string&& key,
+                                      Args&&... args) -> Entry& {
+  FreeSlot free{result.slot, result.groups};
+  if (free.slot == kNoSlot) free = claim_free_slot(hash);
+  Entry* entry = insert_at(free.slot, hash, std::move(key), std::forward<Args>(args)...);
+  if (!keyed_ && free.groups > table_internal::kFastHashGroupLimit) [[unlikely]] {
+    entry = move_to_keyed_hash(entry);
+  }
+  return *entry;
+}
+
+template <typename Value, TextHasher Hash>
+template <typename... Args>
+auto TextMap<Value, Hash>::grow_and_insert(std::size_t hash, std::string&& key, Args&&... args)
+    -> Entry& {
+  TextMap grown;
+  grown.keyed_ = keyed_;
+  grown.allocate_block(groups_ == 0 ? 1 : groups_ * 2);
+
+  // The new entry first, while `args` may still refer to an entry of the old block. If building it
+  // throws, `grown` releases its block and this table is unchanged.
+  const FreeSlot free = grown.claim_free_slot(hash);
+  Entry* entry = grown.insert_at(free.slot, hash, std::move(key), std::forward<Args>(args)...);
+
+  // Then every old entry, rehashed into the new block. Neither hashing nor moving can fail.
+  const std::size_t most_groups = std::max(free.groups, move_entries_into(grown, entry));
+  swap(grown);
+  if (!keyed_ && most_groups > table_internal::kFastHashGroupLimit) [[unlikely]] {
+    entry = move_to_keyed_hash(entry);
+  }
+  return *entry;
+}
+
+template <typename Value, TextHasher Hash>
+std::size_t TextMap<Value, Hash>::move_entries_into(TextMap& target, Entry*& tracked) noexcept {
+  TEXT_TABLE_ASSERT(target.size_ + size_ <= target.growth_limit());
+  std::size_t most_groups = 0;
+  for (std::size_t group = 0; group < groups_; ++group) {
+    std::uint8_t* const control = control_ + group * table_internal::kGroupBytes;
+    for (auto full = table_internal::Group(control).match_full(); full; full.drop_first()) {
+      Entry* const moving = entries_ + group * table_internal::kGroupSlots + full.first();
+      const std::size_t moving_hash = target.hash(moving->key());
+      const FreeSlot to = target.claim_free_slot(moving_hash);
+      most_groups = std::max(most_groups, to.groups);
+      Entry* const moved = target.insert_at(to.slot, moving_hash, std::move(*moving));
+      if (tracked == moving) tracked = moved;
+      std::destroy_at(moving);
+      control[full.first()] = table_internal::kEmpty;
+      --size_;
+    }
+  }
+  return most_groups;
+}
+
+template <typename Value, TextHasher Hash>
+auto TextMap<Value, Hash>::move_to_keyed_hash(Entry* tracked) -> Entry* {
+  TEXT_TABLE_ASSERT(!keyed_);
+  TextMap keyed;
+  keyed.keyed_ = true;
+  try {
+    keyed.allocate_block(groups_);
+  } catch (const std::bad_alloc&) {
+    // The insertion has happened and the table is sound on the fast hash; the next long insertion
+    // tries again.
+    return tracked;
+  }
+  move_entries_into(keyed, tracked);
+  swap(keyed);
+  return tracked;
+}
+
+template <typename Value, TextHasher Hash>
+void TextMap<Value, Hash>::allocate_block(std::size_t groups) {
+  TEXT_TABLE_ASSERT(entries_ == nullptr);
+  TEXT_TABLE_ASSERT(std::has_single_bit(groups));
+  const std::size_t bytes = block_bytes(groups);
+  void* block = line_aligned(bytes) ? ::operator new (bytes, std::align_val_t{kBlockAlignment})
+                                    : ::operator new(bytes);
+  entries_ = static_cast<Entry*>(block);
+  control_ = static_cast<std::uint8_t*>(block) + entry_bytes(groups);
+  std::memset(control_, table_internal::kEmpty, groups * table_internal::kGroupBytes);
+  groups_ = groups;
+  group_mask_ = groups - 1;
+}
+
+template <typename Value, TextHasher Hash>
+void TextMap<Value, Hash>::destroy() noexcept {
+  if (groups_ == 0) return;
+  if constexpr (!std::is_trivially_destructible_v<Entry>) {
+    for (std::size_t group = 0; group < groups_; ++group) {
+      Entry* const first = entries_ + group * table_internal::kGroupSlots;
+      const table_internal::Group bytes(control_ + group * table_internal::kGroupBytes);
+      for (auto full = bytes.match_full(); full; full.drop_first()) {
+        std::destroy_at(first + full.first());
+      }
+    }
+  }
+  if (line_aligned(block_bytes(groups_))) {
+    ::operator delete (static_cast<void*>(entries_), std::align_val_t{kBlockAlignment});
+  } else {
+    ::operator delete(static_cast<void*>(entries_));
+  }
+  entries_ = nullptr;
+  control_ = table_internal::no_groups;
+  groups_ = 0;
+  group_mask_ = 0;
+  size_ = 0;
+}
+
+template <typename Value, TextHasher Hash>
+void TextMap<Value, Hash>::swap(TextMap& other) noexcept {
+  std::swap(entries_, other.entries_);
+  std::swap(control_, other.control_);
+  std::swap(groups_, other.groups_);
+  std::swap(group_mask_, other.group_mask_);
+  std::swap(size_, other.size_);
+  std::swap(keyed_, other.keyed_);
+}
+
+}  // namespace text_table
+
+#endif  // TEXT_TABLE_TEXT_MAP_H_
