@@ -128,9 +128,12 @@ TEST(ReplacementOperatorNewTest, CallsTheNewHandlerUntilItGivesUpThenThrows) {
   const std::new_handler previous = std::set_new_handler([] {
     if (++new_handler_calls == 3) std::set_new_handler(nullptr);
   });
-  // More than half the address space, which no heap can serve, so every attempt fails (half of
-  // a 32-bit address space could be served).
-  constexpr std::size_t impossible = std::numeric_limits<std::size_t>::max() / 2 + 1;
+  // No heap can serve this, so every attempt fails: with 64-bit sizes half the address space;
+  // with 32-bit ones, half of which can be served, one byte more than the largest size malloc
+  // takes. (A 64-bit size with its top bit set would be reported by valgrind as a negative size.)
+  constexpr std::size_t impossible = sizeof(std::size_t) >= 8
+                                         ? std::numeric_limits<std::size_t>::max() / 2
+                                         : std::numeric_limits<std::size_t>::max() / 2 + 1;
   EXPECT_EQ(allocations_during(
                 [] { EXPECT_THROW(escape(::operator new(opaque(impossible))), std::bad_alloc); }),
             0u)
