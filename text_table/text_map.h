@@ -247,6 +247,9 @@ class TextMap {
   }
   // Where a search ending in a full group found no empty slot.
   static constexpr std::size_t kNoSlot = std::numeric_limits<std::size_t>::max();
+  // From this many groups up (480 KiB of the view state's 128-byte entries) a table no longer fits
+  // in the inner caches, and a hit fetches its entry's key early (prefetch_first_key).
+  static constexpr std::size_t kPrefetchGroups = 256;
 
   // Where a search ended: the slot of the key, or else an empty slot of the last group read
   // (kNoSlot if it has none); and how many groups it read. Sixteen bytes on a 64-bit target, so
@@ -283,14 +286,29 @@ class TextMap {
   std::uint8_t& control_of(std::size_t slot) const {
     return control_[slot + slot / table_internal::kGroupSlots];
   }
+  // Starts fetching the key of the entry in slot `first`, the first of its group, in a table too
+  // large for the caches. Called where the home group has a matching slot, before the slot is
+  // known: that branch is predicted, so the processor issues the fetch, and its page walk, before
+  // the control bytes arrive, and a hit then waits for about one memory access instead of two in
+  // a row. A miss, whose home group rarely has a match, fetches nothing more.
+  void prefetch_first_key(std::size_t first) const noexcept {
+    if (groups_ >= kPrefetchGroups) table_internal::prefetch(&entries_[first].key_);
+  }
   static std::size_t entry_bytes(std::size_t groups);
   static std::size_t block_bytes(std::size_t groups);
 
-  // Always inlined into find and try_emplace, whose whole cost it is. Finds the slot to insert in
-  // on a miss only when kFreeSlot is true; else a miss leaves `slot` undefined.
+  // A search, inlined into try_emplace: it settles the common cases from the home group (the key
+  // in its first matching slot, or no match and no overflow) and leaves the rest to search_all.
+  // Finds the slot to insert in on a miss only when kFreeSlot is true; else a miss leaves `slot`
+  // undefined.
   template <bool kFreeSlot>
   [[gnu::always_inline]] inline Search search(std::string_view key,
                                               std::size_t hash) const noexcept;
+  // The whole search, from the home group on. Out of line, so that the inlined paths of find and
+  // try_emplace keep few values in registers (with the whole loop inlined, g++ spills some of
+  // them to the stack on every search, the control bytes' address among them).
+  template <bool kFreeSlot>
+  [[gnu::noinline]] Search search_all(std::string_view key, std::size_t hash) const noexcept;
   // The first empty slot on the probe sequence of `hash`. Marks every full group it passes as
   // overflowed for `hash`. REQUIRES: some slot is empty.
   FreeSlot claim_free_slot(std::size_t hash) noexcept;
@@ -452,7 +470,21 @@ auto TextMap<Value, Hash>::find(std::string_view key) noexcept -> Entry* {
 
 template <typename Value, TextHasher Hash>
 auto TextMap<Value, Hash>::find(std::string_view key) const noexcept -> const Entry* {
-  const Search result = search<false>(key, hash(key));
+  // search<false>'s home-group cases, written out so that they return a pointer: a Search built
+  // on both paths costs g++ several instructions to pack and test.
+  const std::size_t hash = this->hash(key);
+  const std::size_t home = table_internal::ProbeSequence(hash, group_mask()).group();
+  const std::size_t first = home * table_internal::kGroupSlots;
+  const table_internal::Group group(control_ + home * table_internal::kGroupBytes);
+  const auto match = group.match_word(table_internal::kControlWords[hash & 0xff]);
+  if (match) {
+    prefetch_first_key(first);
+    const Entry* const entry = entries_ + first + match.first();
+    if (table_internal::same_bytes(entry->key(), key)) [[likely]] return entry;
+  } else if (!group.overflowed(table_internal::overflow_bit(hash))) [[likely]] {
+    return nullptr;
+  }
+  const Search result = search_all<false>(key, hash);
   return result.found ? entries_ + result.slot : nullptr;
 }
 
@@ -499,6 +531,28 @@ std::size_t TextMap<Value, Hash>::block_bytes(std::size_t groups) {
 template <typename Value, TextHasher Hash>
 template <bool kFreeSlot>
 auto TextMap<Value, Hash>::search(std::string_view key, std::size_t hash) const noexcept -> Search {
+  const std::size_t home = table_internal::ProbeSequence(hash, group_mask()).group();
+  const std::size_t first = home * table_internal::kGroupSlots;
+  const table_internal::Group group(control_ + home * table_internal::kGroupBytes);
+  const auto match = group.match_word(table_internal::kControlWords[hash & 0xff]);
+  if (match) {
+    prefetch_first_key(first);
+    const std::size_t slot = first + match.first();
+    if (table_internal::same_bytes(entries_[slot].key(), key)) [[likely]] return {slot, 1, true};
+  } else if (!group.overflowed(table_internal::overflow_bit(hash))) [[likely]] {
+    if constexpr (kFreeSlot) {
+      const auto empty = group.match_empty();
+      return {empty ? first + empty.first() : kNoSlot, 1, false};
+    } else {
+      return {0, 1, false};
+    }
+  }
+  return search_all<kFreeSlot>(key, hash);
+}
+
+template <typename Value, TextHasher Hash>
+template <bool kFreeSlot>
+auto TextMap<Value, Hash>::search_all(std::string_view key, std::size_t hash) const noexcept -> Search {
   const std::uint32_t word = table_internal::kControlWords[hash & 0xff];
   const std::uint8_t overflow = table_internal::overflow_bit(hash);
   table_internal::ProbeSequence probe(hash, group_mask());
