@@ -109,8 +109,8 @@ namespace table_internal {
 // far past what well-spread ids need, reached only by ids that collide.
 inline constexpr std::size_t kFastHashGroupLimit = 32;
 
-// Whether two texts hold the same bytes. Keys are short, so up to 16 bytes are compared as at most
-// two pairs of overlapping loads rather than through a call to memcmp; nothing is read outside
+// Whether two texts hold the same bytes. Keys are short, so up to 32 bytes are compared as at most
+// four pairs of overlapping loads rather than through a call to memcmp; nothing is read outside
 // either text.
 inline bool same_bytes(std::string_view left, std::string_view right) noexcept {
   const std::size_t size = left.size();
@@ -126,7 +126,12 @@ inline bool same_bytes(std::string_view left, std::string_view right) noexcept {
     return x_word != y_word;
   };
   if (size >= 8) {
-    if (size > 16) return std::memcmp(a, b, size) == 0;
+    if (size > 16) {
+      if (size > 32) return std::memcmp(a, b, size) == 0;
+      return !differ(std::uint64_t{}, a, b) && !differ(std::uint64_t{}, a + 8, b + 8) &&
+             !differ(std::uint64_t{}, a + size - 16, b + size - 16) &&
+             !differ(std::uint64_t{}, a + size - 8, b + size - 8);
+    }
     return !differ(std::uint64_t{}, a, b) && !differ(std::uint64_t{}, a + size - 8, b + size - 8);
   }
   if (size >= 4) {
