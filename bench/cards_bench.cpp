@@ -29,9 +29,15 @@
 // Memory: each table filled with 1,000 to 1,000,000 cards, and the bytes the allocator handed out
 // for it (malloc_usable_size of every live block, keys' own blocks included) divided by the cards.
 //
-// Usage: cards_bench [--quick] [--filter=REGEX] [--out=FILE]. --quick stops at 10,000 cards and
-// runs 5 rounds; --filter keeps the cells whose name (as BM_LookupHitId32/1000) matches. The
-// samples go to FILE (default: standard output) as JSON; bench/run_benchmarks reads them.
+// Every table of one process hashes under that process's random key, and at 10 to 1,000 cards
+// where the ids fall, and which of them share a control byte, differs from key to key enough to
+// move a cell by a tenth either way. bench/run_benchmarks therefore runs those cells in several
+// processes and pools their rounds (--max-cards below).
+//
+// Usage: cards_bench [--quick] [--filter=REGEX] [--max-cards=N] [--out=FILE]. --quick stops at
+// 10,000 cards and runs 5 rounds; --filter keeps the cells whose name (as BM_LookupHitId32/1000)
+// matches; --max-cards drops the cells of more than N cards. The samples go to FILE (default:
+// standard output) as JSON; bench/run_benchmarks reads them.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <time.h>  // NOLINT(modernize-deprecated-headers): clock_gettime is POSIX, not <ctime>
@@ -45,6 +51,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <limits>
 #include <memory>
 #include <new>
 #include <random>
@@ -343,6 +350,7 @@ std::vector<std::unique_ptr<Contender>> contenders() {
 struct Options {
   bool quick = false;
   std::regex filter{".*"};
+  std::size_t max_cards = std::numeric_limits<std::size_t>::max();
   std::string out;
 };
 
@@ -359,9 +367,10 @@ void write_array(std::ostream& out, const std::vector<double>& values) {
 }
 
 int run(const Options& options) {
-  const std::vector<std::size_t> counts =
+  std::vector<std::size_t> counts =
       options.quick ? std::vector<std::size_t>{10, 100, 1'000, 10'000}
                     : std::vector<std::size_t>{10, 100, 1'000, 10'000, 100'000, 1'000'000};
+  std::erase_if(counts, [&options](std::size_t count) { return count > options.max_cards; });
   // A cell runs at least kMinRounds and at most kMaxRounds rounds, and stops adding rounds once
   // it has run for kCellSeconds.
   const std::size_t min_rounds = options.quick ? 3 : 11;
@@ -488,10 +497,12 @@ int main(int argc, char** argv) try {
       options.quick = true;
     } else if (argument.starts_with("--filter=")) {
       options.filter = std::regex(std::string(argument.substr(9)));
+    } else if (argument.starts_with("--max-cards=")) {
+      options.max_cards = std::stoul(std::string(argument.substr(12)));
     } else if (argument.starts_with("--out=")) {
       options.out = std::string(argument.substr(6));
     } else {
-      std::cerr << "usage: cards_bench [--quick] [--filter=REGEX] [--out=FILE]\n";
+      std::cerr << "usage: cards_bench [--quick] [--filter=REGEX] [--max-cards=N] [--out=FILE]\n";
       return 2;
     }
   }
