@@ -18,14 +18,15 @@
 // at the first group whose overflow bit for the key is clear: no key with that bit was ever
 // pushed past that group. An insertion takes the first empty slot on the sequence and sets its
 // key's overflow bit in every full group it passes. What holds is table-wide: size() is at most
-// 7/8 of capacity(), so some group has an empty slot; a group with an overflow bit set is full;
-// and the probe, visiting every group, reaches a group that is not full, where every search
-// ends. There is no single-entry removal, so no tombstone and no overflow bit is ever cleared.
+// 7/8 of capacity() (one less than capacity() in the first block), so some group has an empty slot;
+// a group with an overflow bit set is full; and the probe, visiting every group, reaches a group
+// that is not full, where every search ends. There is no single-entry removal, so no tombstone and
+// no overflow bit is ever cleared.
 //
 // Growth doubles the capacity and rehashes every key into a new block, moving every entry. An
 // entry's address is therefore stable only until the next insertion; lookups, hits of try_emplace
 // and copies of the table move nothing. A fresh or moved-from table holds no heap storage; the
-// first insertion allocates one group.
+// first insertion allocates the first block, two groups.
 //
 // Crafted ids: a table hashes with Hash's fast hash until one insertion reads more than
 // kFastHashGroupLimit groups to find its slot; it then rehashes every entry under Hash's keyed hash
@@ -108,6 +109,10 @@ namespace table_internal {
 // A table on the fast hash moves to the keyed one when an insertion reads more groups than this:
 // far past what well-spread ids need, reached only by ids that collide.
 inline constexpr std::size_t kFastHashGroupLimit = 32;
+
+// The groups of a table's first block, which holds 29 entries: a table of 100 entries then grows
+// twice (at its 30th and 53rd), where a first block of one group would grow three times.
+inline constexpr std::size_t kFirstBlockGroups = 2;
 
 // Whether two texts hold the same bytes. Keys are short, so up to 32 bytes are compared as at most
 // four pairs of overlapping loads rather than through a call to memcmp; nothing is read outside
@@ -282,8 +287,13 @@ class TextMap {
   }
 
   std::size_t group_mask() const { return group_mask_; }
-  // Entries allowed before the table must grow: 7/8 of the slots.
-  std::size_t growth_limit() const { return capacity() * 7 / 8; }
+  // Entries allowed before the table must grow: 7/8 of the slots, or in the first block all but
+  // one, as many as its two groups can hold while one slot stays empty (so that every search
+  // still ends).
+  std::size_t growth_limit() const {
+    return groups_ <= table_internal::kFirstBlockGroups ? capacity() - (groups_ != 0)
+                                                        : capacity() * 7 / 8;
+  }
   const std::uint8_t* control_end() const {
     return control_ + groups_ * table_internal::kGroupBytes;
   }
@@ -485,7 +495,8 @@ auto TextMap<Value, Hash>::find(std::string_view key) const noexcept -> const En
   if (match) {
     prefetch_first_key(first);
     const Entry* const entry = entries_ + first + match.first();
-    if (table_internal::same_bytes(entry->key(), key)) [[likely]] return entry;
+    if (table_internal::same_bytes(entry->key(), key)) [[likely]]
+      return entry;
   } else if (!group.overflowed(table_internal::overflow_bit(hash))) [[likely]] {
     return nullptr;
   }
@@ -543,7 +554,8 @@ auto TextMap<Value, Hash>::search(std::string_view key, std::size_t hash) const 
   if (match) {
     prefetch_first_key(first);
     const std::size_t slot = first + match.first();
-    if (table_internal::same_bytes(entries_[slot].key(), key)) [[likely]] return {slot, 1, true};
+    if (table_internal::same_bytes(entries_[slot].key(), key)) [[likely]]
+      return {slot, 1, true};
   } else if (!group.overflowed(table_internal::overflow_bit(hash))) [[likely]] {
     if constexpr (kFreeSlot) {
       const auto empty = group.match_empty();
@@ -557,7 +569,8 @@ auto TextMap<Value, Hash>::search(std::string_view key, std::size_t hash) const 
 
 template <typename Value, TextHasher Hash>
 template <bool kFreeSlot>
-auto TextMap<Value, Hash>::search_all(std::string_view key, std::size_t hash) const noexcept -> Search {
+auto TextMap<Value, Hash>::search_all(std::string_view key, std::size_t hash) const noexcept
+    -> Search {
   const std::uint32_t word = table_internal::kControlWords[hash & 0xff];
   const std::uint8_t overflow = table_internal::overflow_bit(hash);
   table_internal::ProbeSequence probe(hash, group_mask());
@@ -630,7 +643,7 @@ auto TextMap<Value, Hash>::grow_and_insert(std::size_t hash, std::string&& key, 
     -> Entry& {
   TextMap grown;
   grown.keyed_ = keyed_;
-  grown.allocate_block(groups_ == 0 ? 1 : groups_ * 2);
+  grown.allocate_block(groups_ == 0 ? table_internal::kFirstBlockGroups : groups_ * 2);
 
   // The new entry first, while `args` may still refer to an entry of the old block. If building it
   // throws, `grown` releases its block and this table is unchanged.

@@ -25,8 +25,9 @@ using testing_support::deallocation_count;
 std::string id(std::size_t i) { return "id-" + std::to_string(i); }
 
 constexpr std::size_t kGroupSlots = table_internal::kGroupSlots;
-// The entries a table's first block, one group, holds before the table grows: 7/8 of its slots.
-constexpr std::size_t kFirstBlockEntries = kGroupSlots * 7 / 8;
+// The slots of a table's first block, and the entries it holds before the table grows: all but one.
+constexpr std::size_t kFirstBlockSlots = table_internal::kFirstBlockGroups * kGroupSlots;
+constexpr std::size_t kFirstBlockEntries = kFirstBlockSlots - 1;
 
 // The value stored under `key`, or nothing.
 template <typename Value, typename Hash>
@@ -111,8 +112,12 @@ TEST(TextMapTest, GrowsFromNothingTo100000EntriesKeepingEveryOne) {
     // After each growth: the new capacity, then every key inserted so far, with its own value.
     ++growths;
     SCOPED_TRACE("grown to " + std::to_string(map.capacity()) + " at entry " + std::to_string(i));
-    ASSERT_EQ(map.capacity(), capacity_before == 0 ? kGroupSlots : 2 * capacity_before);
-    ASSERT_LE(map.size() * 8, map.capacity() * 7) << "more than seven slots in eight full";
+    ASSERT_EQ(map.capacity(), capacity_before == 0 ? kFirstBlockSlots : 2 * capacity_before);
+    if (map.capacity() == kFirstBlockSlots) {
+      ASSERT_LT(map.size(), map.capacity()) << "a full first block";
+    } else {
+      ASSERT_LE(map.size() * 8, map.capacity() * 7) << "more than seven slots in eight full";
+    }
     for (std::size_t j = 0; j <= i; ++j) ASSERT_EQ(value_of(map, id(j)), j) << id(j);
     EXPECT_EQ(map.find(id(i + 1)), nullptr);
 
@@ -126,7 +131,7 @@ TEST(TextMapTest, GrowsFromNothingTo100000EntriesKeepingEveryOne) {
     EXPECT_EQ(std::count(seen.begin(), seen.end(), true), static_cast<long>(i + 1));
   }
   EXPECT_EQ(map.size(), kCount);
-  EXPECT_EQ(growths, 14u) << "1, 2, 4, ..., 8192 groups";
+  EXPECT_EQ(growths, 13u) << "2, 4, ..., 8192 groups";
   for (std::size_t j = 0; j < kCount; ++j) ASSERT_EQ(value_of(map, id(j)), j);
 }
 
@@ -186,7 +191,7 @@ TEST(TextMapTest, EntriesStayWhereTheyAreUntilTheNextInsertion) {
   TextMap<std::string> map;
   for (std::size_t i = 0; i < kFirstBlockEntries; ++i)
     map.try_emplace(id(i), "value " + std::to_string(i));
-  ASSERT_EQ(map.capacity(), kGroupSlots);
+  ASSERT_EQ(map.capacity(), kFirstBlockSlots);
   std::vector<const TextMap<std::string>::Entry*> where;
   for (std::size_t i = 0; i < kFirstBlockEntries; ++i) where.push_back(map.find(id(i)));
 
@@ -205,7 +210,7 @@ TEST(TextMapTest, EntriesStayWhereTheyAreUntilTheNextInsertion) {
   // One entry more grows the table: every entry moves, so references taken before an insertion
   // must not be used after it.
   map.try_emplace(id(kFirstBlockEntries), "value");
-  ASSERT_EQ(map.capacity(), 2 * kGroupSlots);
+  ASSERT_EQ(map.capacity(), 2 * kFirstBlockSlots);
   for (std::size_t i = 0; i < kFirstBlockEntries; ++i) EXPECT_NE(map.find(id(i)), where[i]);
   EXPECT_EQ(copy.size(), kFirstBlockEntries);
 }
@@ -217,11 +222,11 @@ TEST(TextMapTest, ANewValueMayBeBuiltFromAnEntryOfTheSameTable) {
   for (std::size_t i = 0; i < kFirstBlockEntries; ++i)
     map.try_emplace(id(i), std::string(100, static_cast<char>('a' + i)));
   ASSERT_EQ(map.size(), kFirstBlockEntries);
-  ASSERT_EQ(map.capacity(), kGroupSlots);
+  ASSERT_EQ(map.capacity(), kFirstBlockSlots);
 
   const std::string& source = map.find(id(3))->value;
   map.try_emplace("copy of 3", source);  // grows
-  ASSERT_EQ(map.capacity(), 2 * kGroupSlots);
+  ASSERT_EQ(map.capacity(), 2 * kFirstBlockSlots);
   EXPECT_EQ(value_of(map, "copy of 3"), std::string(100, 'd'));
   EXPECT_EQ(value_of(map, id(3)), std::string(100, 'd'));
 }
@@ -262,9 +267,9 @@ TEST(TextMapTest, HashesEachKeyOncePerOperation) {
       << "a copy";
 
   // Growing rehashes the stored keys; the new key keeps its one hash.
-  ASSERT_EQ(map.capacity(), kGroupSlots);
+  ASSERT_EQ(map.capacity(), kFirstBlockSlots);
   EXPECT_EQ(hashes_during([&] { map.try_emplace("r-99", 0); }), 1u + kFirstBlockEntries);
-  EXPECT_EQ(map.capacity(), 2 * kGroupSlots);
+  EXPECT_EQ(map.capacity(), 2 * kFirstBlockSlots);
 }
 
 TEST(TextMapTest, AFreshTableTakesNoStorage) {
@@ -312,8 +317,8 @@ TEST(TextMapTest, HoldsEveryEntryInOneBlock) {
     for (std::string& key : keys) map.try_emplace(std::move(key), 0);
   });
   EXPECT_EQ(map.capacity(), 128 * kGroupSlots);
-  EXPECT_EQ(allocations, 8u) << "blocks of 1, 2, 4, ..., 128 groups";
-  EXPECT_EQ(deallocation_count() - deallocations_before, 7u) << "each replaced block released";
+  EXPECT_EQ(allocations, 7u) << "blocks of 2, 4, ..., 128 groups";
+  EXPECT_EQ(deallocation_count() - deallocations_before, 6u) << "each replaced block released";
 }
 
 TEST(TextMapTest, CopiesAreDeepAndIndependent) {
@@ -446,6 +451,25 @@ TEST(TextMapCraftedIdsTest, IdsCollidingUnderTheFastHashStayWithinTheBoundAndAre
   EXPECT_LE(most, kLimit);
   EXPECT_EQ(map.find("absent"), nullptr);
   EXPECT_LE(groups_probed(map, "absent"), kLimit);
+}
+
+TEST(TextMapCraftedIdsTest, AFirstBlockFilledWithCollidingIdsFindsEachAndEndsEveryMiss) {
+  // All ids share one home group, so the first block fills it, marks it overflowed and goes on
+  // into the other group, up to one slot short of full.
+  TextMap<std::size_t, CollidingHash> map;
+  for (std::size_t i = 0; i < kFirstBlockEntries; ++i)
+    ASSERT_TRUE(map.try_emplace(id(i), i).second);
+  ASSERT_EQ(map.capacity(), kFirstBlockSlots) << "the first block holds all but one of its slots";
+  for (std::size_t i = 0; i < kFirstBlockEntries; ++i) {
+    ASSERT_EQ(value_of(map, id(i)), i) << id(i);
+    EXPECT_EQ(groups_probed(map, id(i)), i < kGroupSlots ? 1u : 2u) << id(i);
+  }
+  EXPECT_EQ(map.find("absent"), nullptr);
+  EXPECT_EQ(groups_probed(map, "absent"), 2u) << "a miss ends in the group with the empty slot";
+
+  ASSERT_TRUE(map.try_emplace(id(kFirstBlockEntries), kFirstBlockEntries).second);
+  EXPECT_EQ(map.capacity(), 2 * kFirstBlockSlots);
+  for (std::size_t i = 0; i <= kFirstBlockEntries; ++i) ASSERT_EQ(value_of(map, id(i)), i) << id(i);
 }
 
 TEST(TextMapCraftedIdsTest, MovingToTheKeyedHashCostsOneRehash) {
