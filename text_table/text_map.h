@@ -325,8 +325,9 @@ class TextMap {
   template <bool kFreeSlot>
   [[gnu::noinline]] Search search_all(std::string_view key, std::size_t hash) const noexcept;
   // The first empty slot on the probe sequence of `hash`. Marks every full group it passes as
-  // overflowed for `hash`. REQUIRES: some slot is empty.
-  FreeSlot claim_free_slot(std::size_t hash) noexcept;
+  // overflowed for `hash`. Inlined into growth, which calls it for every entry it moves.
+  // REQUIRES: some slot is empty.
+  [[gnu::always_inline]] inline FreeSlot claim_free_slot(std::size_t hash) noexcept;
   // Builds an entry in the empty `slot` and gives it the control byte of `hash`.
   template <typename... Args>
   Entry* insert_at(std::size_t slot, std::size_t hash, Args&&... args);
