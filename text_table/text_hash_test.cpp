@@ -182,6 +182,18 @@ constexpr NamedHash kBothHashes[] = {
     {"keyed", [](std::string_view text) { return TextHash::keyed(text); }},
 };
 
+// The same two hashes as 64-bit values, before TextHash narrows them to std::size_t: the tests
+// that want many texts to hash apart use these, since on a 32-bit target 256 texts collide in 32
+// bits once in about 130,000 tries, and those tests make thousands.
+struct NamedHash64 {
+  const char* name;
+  std::uint64_t (*hash)(std::string_view);
+};
+constexpr NamedHash64 kBothHashes64[] = {
+    {"fast", [](std::string_view text) { return mix_hash(process_keys().fast, text); }},
+    {"keyed", [](std::string_view text) { return siphash13(process_keys().keyed, text); }},
+};
+
 TEST(TextHashTest, IsStableWithinTheProcessAcrossThreads) {
   const std::vector<std::string> texts = {"",
                                           "r-1",
@@ -217,11 +229,11 @@ TEST(TextHashTest, EveryByteOfTheTextCounts) {
   // For each length up to 64 and each position in it, the 256 texts that differ only in the byte at
   // that position hash to 256 different values. A hash that skipped any byte (past the first word,
   // in the last partial word, between overlapping loads, ...) would give them all one value.
-  for (const NamedHash& named : kBothHashes) {
+  for (const NamedHash64& named : kBothHashes64) {
     for (std::size_t length = 1; length <= 64; ++length) {
       for (std::size_t position = 0; position < length; ++position) {
         std::string text(length, 'r');
-        std::vector<std::size_t> hashes;
+        std::vector<std::uint64_t> hashes;
         hashes.reserve(256);
         for (int byte = 0; byte < 256; ++byte) {
           text[position] = static_cast<char>(byte);
@@ -239,8 +251,8 @@ TEST(TextHashTest, EveryByteOfTheTextCounts) {
 TEST(TextHashTest, LengthCounts) {
   // Texts of zeros of every length up to 64 hash apart: a hash that padded with zeros and left the
   // length out would give several of them one value.
-  for (const NamedHash& named : kBothHashes) {
-    std::vector<std::size_t> hashes;
+  for (const NamedHash64& named : kBothHashes64) {
+    std::vector<std::uint64_t> hashes;
     for (std::size_t length = 0; length <= 64; ++length) {
       hashes.push_back(named.hash(std::string(length, '\0')));
     }
