@@ -312,11 +312,8 @@ class TextMap {
   static std::size_t entry_bytes(std::size_t groups);
   static std::size_t block_bytes(std::size_t groups);
 
-  // A search, inlined into try_emplace: it settles the common cases from the home group (the key
+  // try_emplace's search, inlined there: it settles the common cases from the home group (the key
   // in its first matching slot, or no match and no overflow) and leaves the rest to search_all.
-  // Finds the slot to insert in on a miss only when kFreeSlot is true; else a miss leaves `slot`
-  // undefined.
-  template <bool kFreeSlot>
   [[gnu::always_inline]] inline Search search(std::string_view key,
                                               std::size_t hash) const noexcept;
   // The whole search, from the home group on. Out of line, so that the inlined paths of find and
@@ -486,7 +483,7 @@ auto TextMap<Value, Hash>::find(std::string_view key) noexcept -> Entry* {
 
 template <typename Value, TextHasher Hash>
 auto TextMap<Value, Hash>::find(std::string_view key) const noexcept -> const Entry* {
-  // search<false>'s home-group cases, written out so that they return a pointer: a Search built
+  // search's home-group cases, written out so that they return a pointer: a Search built
   // on both paths costs g++ several instructions to pack and test.
   const std::size_t hash = this->hash(key);
   const std::size_t home = table_internal::ProbeSequence(hash, group_mask()).group();
@@ -514,7 +511,7 @@ auto TextMap<Value, Hash>::try_emplace(Key key, Args&&... args) -> std::pair<Ent
   // miss of a large table early. (Without storage this is a fetch of nothing, which is harmless.)
   table_internal::prefetch(entries_ + table_internal::ProbeSequence(hash, group_mask()).group() *
                                           table_internal::kGroupSlots);
-  const Search result = search<true>(key.text_, hash);
+  const Search result = search(key.text_, hash);
   if (result.found) return {entries_[result.slot], false};
   // Without storage the growth limit is 0.
   if (size_ < growth_limit()) {
@@ -546,7 +543,6 @@ std::size_t TextMap<Value, Hash>::block_bytes(std::size_t groups) {
 }
 
 template <typename Value, TextHasher Hash>
-template <bool kFreeSlot>
 auto TextMap<Value, Hash>::search(std::string_view key, std::size_t hash) const noexcept -> Search {
   const std::size_t home = table_internal::ProbeSequence(hash, group_mask()).group();
   const std::size_t first = home * table_internal::kGroupSlots;
@@ -558,14 +554,10 @@ auto TextMap<Value, Hash>::search(std::string_view key, std::size_t hash) const 
     if (table_internal::same_bytes(entries_[slot].key(), key)) [[likely]]
       return {slot, 1, true};
   } else if (!group.overflowed(table_internal::overflow_bit(hash))) [[likely]] {
-    if constexpr (kFreeSlot) {
-      const auto empty = group.match_empty();
-      return {empty ? first + empty.first() : kNoSlot, 1, false};
-    } else {
-      return {0, 1, false};
-    }
+    const auto empty = group.match_empty();
+    return {empty ? first + empty.first() : kNoSlot, 1, false};
   }
-  return search_all<kFreeSlot>(key, hash);
+  return search_all<true>(key, hash);
 }
 
 template <typename Value, TextHasher Hash>
