@@ -1,0 +1,365 @@
+#include "session/refresh_session.h"
+
+#include <algorithm>
+#include <bit>
+#include <string>
+#include <tuple>
+#include <utility>
+
+namespace session {
+inline namespace DASHBOARD_REFRESH_ABI_NAMESPACE {
+
+using dashboard::RefreshState;
+
+namespace {
+
+constexpr std::uint32_t kNoPosition = 0xffff'ffff;
+
+// The index's home slot of an entry address, from a multiplicative hash of it.
+std::size_t index_home(const void* entry, std::size_t mask) {
+  const auto address = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(entry));
+  return static_cast<std::size_t>((address * 0x9e37'79b9'7f4a'7c15U) >> 32) & mask;
+}
+
+// `now` + `timeout`, or absent when that is past the clock's range or the timeout is kNoTimeout.
+std::optional<TimePoint> deadline_after(TimePoint now, std::chrono::milliseconds timeout) {
+  constexpr auto kLongest =
+      std::chrono::duration_cast<std::chrono::milliseconds>(TimePoint::duration::max());
+  if (timeout >= kLongest) return std::nullopt;
+  const auto wait = std::chrono::duration_cast<TimePoint::duration>(timeout);
+  if (now > TimePoint::max() - wait) return std::nullopt;
+  return now + wait;
+}
+
+bool later(const auto& left, const auto& right) {
+  return std::tie(left.at, left.sequence) > std::tie(right.at, right.sequence);
+}
+
+}  // namespace
+
+std::string_view to_string(Refusal refusal) {
+  switch (refusal) {
+    case Refusal::NoSuchCard:
+      return "there is no such card";
+    case Refusal::NoRefreshControl:
+      return "the card shows no refresh control";
+    case Refusal::RefreshDisabled:
+      return "the card is refreshing already";
+    case Refusal::RefreshAllInFlight:
+      return "a refresh of every card is in flight already";
+  }
+  return "unknown refusal";
+}
+
+RefreshSession::RefreshSession(std::span<const CardSetup> cards) {
+  std::vector<const std::string*> order;
+  order.reserve(cards.size());
+  for (const CardSetup& setup : cards) {
+    const std::size_t before = view_.cards.size();
+    view_.set_card_refresh_control(setup.recipient_id, setup.control);
+    if (view_.cards.size() != before) order.push_back(&setup.recipient_id);
+  }
+  // Every card is in the table now, so its entry stays where it is for the session's life.
+  cards_.reserve(order.size());
+  for (const std::string* recipient_id : order) {
+    cards_.push_back(CardRecord{view_.cards.find(*recipient_id)});
+  }
+  build_index();
+}
+
+RefreshSession::RefreshSession(RefreshSession&&) noexcept = default;
+RefreshSession& RefreshSession::operator=(RefreshSession&&) noexcept = default;
+RefreshSession::~RefreshSession() = default;
+
+RefreshSession RefreshSession::clone() const {
+  RefreshSession copy;
+  copy.view_.cards = view_.cards;
+  copy.cards_ = cards_;
+  for (CardRecord& card : copy.cards_) card.entry = copy.view_.cards.find(card.entry->key());
+  copy.build_index();
+  copy.spells_ = spells_;
+  copy.free_spells_ = free_spells_;
+  copy.slots_ = slots_;
+  copy.free_slots_ = free_slots_;
+  copy.deadlines_ = deadlines_;
+  copy.all_slot_ = all_slot_;
+  copy.next_sequence_ = next_sequence_;
+  copy.in_flight_count_ = in_flight_count_;
+  copy.refreshing_count_ = refreshing_count_;
+  copy.failed_count_ = failed_count_;
+  copy.last_refresh_all_success_ = last_refresh_all_success_;
+  return copy;
+}
+
+void RefreshSession::build_index() {
+  // At most 7/8 full, so that a probe ends at an empty slot soon.
+  const std::size_t slots = std::bit_ceil(cards_.size() + cards_.size() / 7 + 1);
+  index_.assign(slots, kNoPosition);
+  const std::size_t mask = slots - 1;
+  for (std::uint32_t position = 0; position < cards_.size(); ++position) {
+    std::size_t slot = index_home(cards_[position].entry, mask);
+    while (index_[slot] != kNoPosition) slot = (slot + 1) & mask;
+    index_[slot] = position;
+  }
+}
+
+std::uint32_t RefreshSession::position_of(const Entry& entry) const noexcept {
+  const std::size_t mask = index_.size() - 1;
+  for (std::size_t slot = index_home(&entry, mask);; slot = (slot + 1) & mask) {
+    const std::uint32_t position = index_[slot];
+    if (position == kNoPosition || cards_[position].entry == &entry) return position;
+  }
+}
+
+std::optional<std::size_t> RefreshSession::position(std::string_view recipient_id) const noexcept {
+  const Entry* entry = view_.cards.find(recipient_id);
+  if (entry == nullptr) return std::nullopt;
+  return position_of(*entry);
+}
+
+const std::string& RefreshSession::recipient_id(std::size_t position) const noexcept {
+  return cards_[position].entry->key();
+}
+
+const dashboard::CardViewState& RefreshSession::card(std::size_t position) const noexcept {
+  return cards_[position].entry->value;
+}
+
+std::optional<TimePoint> RefreshSession::last_success(std::size_t position) const noexcept {
+  const CardRecord& card = cards_[position];
+  if (!card.has_success) return std::nullopt;
+  return card.last_success;
+}
+
+RequestResult RefreshSession::request(std::string_view recipient_id, TimePoint now,
+                                      std::chrono::milliseconds timeout) {
+  Entry* entry = view_.cards.find(recipient_id);
+  if (entry == nullptr) return Refusal::NoSuchCard;
+  if (!entry->value.should_show_refresh_control()) return Refusal::NoRefreshControl;
+  if (entry->value.is_refresh_disabled()) return Refusal::RefreshDisabled;
+  const std::uint32_t position = position_of(*entry);
+  CardRecord& card = cards_[position];
+  start_spell(card);
+  card.own_in_flight = true;
+  return Request{issue(position, now, timeout), refresh::Recipient{entry->key()}};
+}
+
+RequestResult RefreshSession::request_all(TimePoint now, std::chrono::milliseconds timeout) {
+  if (all_slot_) return Refusal::RefreshAllInFlight;
+  for (CardRecord& card : cards_) {
+    if (!card.own_in_flight) start_spell(card);
+  }
+  const Ticket ticket = issue(kAllCards, now, timeout);
+  all_slot_ = ticket.slot;
+  return Request{ticket, refresh::All{}};
+}
+
+Ticket RefreshSession::issue(std::uint32_t card, TimePoint now, std::chrono::milliseconds timeout) {
+  timeout = std::max(timeout, std::chrono::milliseconds::zero());
+  std::uint32_t slot;
+  if (free_slots_.empty()) {
+    slot = static_cast<std::uint32_t>(slots_.size());
+    slots_.emplace_back();
+  } else {
+    slot = free_slots_.back();
+    free_slots_.pop_back();
+  }
+  const std::uint64_t sequence = next_sequence_++;
+  const std::optional<TimePoint> deadline =
+      timeout == kNoTimeout ? std::nullopt : deadline_after(now, timeout);
+  slots_[slot] = Slot{sequence, deadline, timeout, card};
+  if (deadline) {
+    deadlines_.push_back(Deadline{*deadline, sequence, slot});
+    std::push_heap(deadlines_.begin(), deadlines_.end(),
+                   [](const Deadline& left, const Deadline& right) { return later(left, right); });
+  }
+  ++in_flight_count_;
+  return Ticket{sequence, slot};
+}
+
+std::optional<std::uint32_t> RefreshSession::slot_of(Ticket ticket) const noexcept {
+  if (ticket.sequence == 0 || ticket.slot >= slots_.size() ||
+      slots_[ticket.slot].sequence != ticket.sequence) {
+    return std::nullopt;
+  }
+  return ticket.slot;
+}
+
+bool RefreshSession::answer(Ticket ticket, refresh::RefreshOutcome outcome, TimePoint now) {
+  const std::optional<std::uint32_t> slot = slot_of(ticket);
+  if (!slot) return false;
+  Shown shown;
+  if (outcome.succeeded) {
+    shown.succeeded_at = now;
+  } else {
+    shown.state = RefreshState::Error;
+    if (outcome.error) shown.message = std::move(*outcome.error);
+  }
+  end_request(*slot, std::move(shown));
+  return true;
+}
+
+bool RefreshSession::cancel(Ticket ticket) {
+  const std::optional<std::uint32_t> slot = slot_of(ticket);
+  if (!slot) return false;
+  end_request(*slot, std::nullopt);
+  return true;
+}
+
+std::vector<Ticket> RefreshSession::expire(TimePoint now) {
+  std::vector<Ticket> expired;
+  // Ended requests never stay on top (drop_ended_deadlines), so the top is the earliest deadline
+  // in flight.
+  while (!deadlines_.empty() && deadlines_.front().at <= now) {
+    const Deadline due = deadlines_.front();
+    expired.push_back(Ticket{due.sequence, due.slot});
+    Shown failure{RefreshState::Error,
+                  "no answer within " + std::to_string(slots_[due.slot].timeout.count()) + " ms",
+                  std::nullopt};
+    end_request(due.slot, std::move(failure));
+  }
+  return expired;
+}
+
+std::vector<Ticket> RefreshSession::tickets_in_flight() const {
+  std::vector<Ticket> tickets;
+  tickets.reserve(in_flight_count_);
+  for (std::uint32_t slot = 0; slot < slots_.size(); ++slot) {
+    if (slots_[slot].sequence != 0) tickets.push_back(Ticket{slots_[slot].sequence, slot});
+  }
+  std::sort(tickets.begin(), tickets.end());
+  return tickets;
+}
+
+std::optional<TimePoint> RefreshSession::next_deadline() const noexcept {
+  if (deadlines_.empty()) return std::nullopt;
+  return deadlines_.front().at;
+}
+
+void RefreshSession::end_request(std::uint32_t slot, std::optional<Shown> outcome) {
+  const std::uint32_t position = slots_[slot].card;
+  free_slot(slot);
+  if (position == kAllCards) {
+    all_slot_.reset();
+    if (outcome && outcome->succeeded_at) last_refresh_all_success_ = outcome->succeeded_at;
+    for (CardRecord& card : cards_) {
+      if (card.own_in_flight) {
+        // Still busy with its own, older request: this outcome is the newest of the spell.
+        if (outcome) {
+          Spell& spell = spell_of(card);
+          spell.fallback = *outcome;
+          spell.decided_by_all = true;
+        }
+      } else if (outcome) {
+        end_spell(card, *outcome);
+      } else {
+        end_spell_with_fallback(card);
+      }
+    }
+    return;
+  }
+  CardRecord& card = cards_[position];
+  card.own_in_flight = false;
+  if (all_slot_) {
+    // A refresh-all still covers the card, and was issued after this request.
+    if (outcome) {
+      Spell& spell = spell_of(card);
+      if (!spell.decided_by_all) spell.fallback = std::move(*outcome);
+    }
+    return;
+  }
+  const bool all_decided = card.spell != 0 && spells_[card.spell - 1].decided_by_all;
+  if (outcome && !all_decided) {
+    end_spell(card, std::move(*outcome));
+  } else {
+    end_spell_with_fallback(card);
+  }
+}
+
+void RefreshSession::free_slot(std::uint32_t slot) noexcept {
+  slots_[slot].sequence = 0;
+  free_slots_.push_back(slot);
+  --in_flight_count_;
+  drop_ended_deadlines();
+}
+
+void RefreshSession::drop_ended_deadlines() noexcept {
+  const auto ended = [this](const Deadline& deadline) {
+    return slots_[deadline.slot].sequence != deadline.sequence;
+  };
+  const auto heap_order = [](const Deadline& left, const Deadline& right) {
+    return later(left, right);
+  };
+  // Compacted when most of it has ended, so that its size stays within twice the requests in
+  // flight (plus a little), whatever order requests end in.
+  if (deadlines_.size() > 2 * in_flight_count_ + 16) {
+    std::erase_if(deadlines_, ended);
+    std::make_heap(deadlines_.begin(), deadlines_.end(), heap_order);
+    return;
+  }
+  while (!deadlines_.empty() && ended(deadlines_.front())) {
+    std::pop_heap(deadlines_.begin(), deadlines_.end(), heap_order);
+    deadlines_.pop_back();
+  }
+}
+
+void RefreshSession::start_spell(CardRecord& card) {
+  dashboard::CardViewState& view = card.entry->value;
+  if (view.refresh_state == RefreshState::Error) {
+    Spell& spell = spell_of(card);
+    spell.fallback.state = RefreshState::Error;
+    spell.fallback.message = std::move(view.error_message).value_or(std::string());
+    --failed_count_;
+  }
+  // What set_card_refreshing(id, true) does, on the card in hand.
+  view.refresh_state = RefreshState::Refreshing;
+  view.error_message.reset();
+  ++refreshing_count_;
+}
+
+RefreshSession::Spell& RefreshSession::spell_of(CardRecord& card) {
+  if (card.spell == 0) {
+    if (free_spells_.empty()) {
+      spells_.emplace_back();
+      card.spell = static_cast<std::uint32_t>(spells_.size());
+    } else {
+      card.spell = free_spells_.back() + 1;
+      free_spells_.pop_back();
+    }
+  }
+  return spells_[card.spell - 1];
+}
+
+void RefreshSession::end_spell_with_fallback(CardRecord& card) {
+  if (card.spell == 0) {
+    end_spell(card, Shown{});
+    return;
+  }
+  end_spell(card, std::move(spells_[card.spell - 1].fallback));
+}
+
+void RefreshSession::end_spell(CardRecord& card, Shown shown) {
+  dashboard::CardViewState& view = card.entry->value;
+  --refreshing_count_;
+  if (shown.state == RefreshState::Error) {
+    // What set_card_refresh_failed does.
+    view.refresh_state = RefreshState::Error;
+    view.error_message = std::move(shown.message);
+    ++failed_count_;
+  } else {
+    // What set_card_refreshing(id, false) does.
+    view.refresh_state = RefreshState::Idle;
+    if (shown.succeeded_at) {
+      card.last_success = *shown.succeeded_at;
+      card.has_success = true;
+    }
+  }
+  if (card.spell != 0) {
+    spells_[card.spell - 1] = Spell{};
+    free_spells_.push_back(card.spell - 1);
+    card.spell = 0;
+  }
+}
+
+}  // namespace DASHBOARD_REFRESH_ABI_NAMESPACE
+}  // namespace session

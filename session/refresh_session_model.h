@@ -1,0 +1,287 @@
+// A reference model of RefreshSession for the tests and the fuzz target: the session's rules
+// written out as plainly as they read, with standard containers and no text table, so that it
+// shares no code and no shortcut with the session. Where the session keeps a card's fallback as
+// it goes, the model keeps every request and, when a card's busy spell ends, looks through them
+// all for the newest one that covered the card and ended with an outcome.
+//
+// agree() compares everything a caller of the session can read.
+#ifndef SESSION_REFRESH_SESSION_MODEL_H_
+#define SESSION_REFRESH_SESSION_MODEL_H_
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "dashboard/card_view_state.h"
+#include "session/refresh_session.h"
+
+namespace session_model {
+
+using dashboard::RefreshControl;
+using dashboard::RefreshState;
+using session::Refusal;
+using session::TimePoint;
+
+class Model {
+ public:
+  explicit Model(const std::vector<session::CardSetup>& cards) {
+    for (const session::CardSetup& setup : cards) {
+      if (cards_.count(setup.recipient_id) == 0) order_.push_back(setup.recipient_id);
+      cards_[setup.recipient_id].control = setup.control;
+    }
+  }
+
+  // Why a request of `recipient_id`'s card would be refused now; absent when it would not be.
+  std::optional<Refusal> refusal(const std::string& recipient_id) const {
+    const auto found = cards_.find(recipient_id);
+    if (found == cards_.end()) return Refusal::NoSuchCard;
+    if (found->second.control == RefreshControl::None) return Refusal::NoRefreshControl;
+    if (found->second.state == RefreshState::Refreshing) return Refusal::RefreshDisabled;
+    return std::nullopt;
+  }
+
+  std::optional<Refusal> refusal_of_all() const {
+    for (const auto& [sequence, request] : requests_) {
+      if (request.all && request.in_flight) return Refusal::RefreshAllInFlight;
+    }
+    return std::nullopt;
+  }
+
+  // The new request's sequence number, or why it was refused.
+  std::variant<std::uint64_t, Refusal> request(const std::string& recipient_id, TimePoint now,
+                                               std::chrono::milliseconds timeout) {
+    if (const std::optional<Refusal> refused = refusal(recipient_id)) return *refused;
+    return issue(false, {recipient_id}, now, timeout);
+  }
+
+  std::variant<std::uint64_t, Refusal> request_all(TimePoint now,
+                                                   std::chrono::milliseconds timeout) {
+    if (const std::optional<Refusal> refused = refusal_of_all()) return *refused;
+    return issue(true, std::set<std::string>(order_.begin(), order_.end()), now, timeout);
+  }
+
+  bool answer(std::uint64_t sequence, bool succeeded, const std::string& message, TimePoint now) {
+    if (!in_flight(sequence)) return false;
+    end(sequence, Outcome{succeeded, succeeded ? std::string() : message, now});
+    return true;
+  }
+
+  bool cancel(std::uint64_t sequence) {
+    if (!in_flight(sequence)) return false;
+    end(sequence, std::nullopt);
+    return true;
+  }
+
+  std::vector<std::uint64_t> expire(TimePoint now) {
+    std::vector<std::pair<TimePoint, std::uint64_t>> due;
+    for (const auto& [sequence, request] : requests_) {
+      if (request.in_flight && request.deadline && *request.deadline <= now) {
+        due.emplace_back(*request.deadline, sequence);
+      }
+    }
+    std::sort(due.begin(), due.end());
+    std::vector<std::uint64_t> expired;
+    for (const auto& [deadline, sequence] : due) {
+      const std::string message =
+          "no answer within " + std::to_string(requests_[sequence].timeout.count()) + " ms";
+      end(sequence, Outcome{false, message, now});
+      expired.push_back(sequence);
+    }
+    return expired;
+  }
+
+  std::vector<std::uint64_t> in_flight() const {
+    std::vector<std::uint64_t> sequences;
+    for (const auto& [sequence, request] : requests_) {
+      if (request.in_flight) sequences.push_back(sequence);
+    }
+    return sequences;
+  }
+
+  bool in_flight(std::uint64_t sequence) const {
+    const auto found = requests_.find(sequence);
+    return found != requests_.end() && found->second.in_flight;
+  }
+
+  // Every sequence number issued so far, in flight or ended.
+  std::uint64_t issued() const { return next_sequence_ - 1; }
+
+  // An empty text when `session` shows what the model does; else the first difference.
+  std::string agree(const session::RefreshSession& session) const {
+    std::ostringstream out;
+    if (session.card_count() != order_.size()) {
+      out << "card_count " << session.card_count() << ", model " << order_.size();
+      return out.str();
+    }
+    std::size_t refreshing = 0;
+    std::size_t failed = 0;
+    for (std::size_t position = 0; position < order_.size(); ++position) {
+      const std::string& id = order_[position];
+      const Card& expected = cards_.at(id);
+      refreshing += expected.state == RefreshState::Refreshing;
+      failed += expected.state == RefreshState::Error;
+      if (session.recipient_id(position) != id) {
+        out << "recipient_id(" << position << ") " << session.recipient_id(position);
+        return out.str();
+      }
+      if (session.position(id) != position) {
+        out << "position(" << id << ") is not " << position;
+        return out.str();
+      }
+      const dashboard::CardViewState& card = session.card(position);
+      const dashboard::CardViewState* viewed = dashboard::find_card(session.view().cards, id);
+      if (viewed != &card) {
+        out << id << ": card() is not the view state's card";
+        return out.str();
+      }
+      if (card.refresh_control != expected.control || card.refresh_state != expected.state ||
+          card.error_message != expected.message || card.extra_value != 0 || card.extra_flag ||
+          card.extra_text) {
+        out << id << ": " << card.refresh_state << " '" << card.error_message.value_or("(none)")
+            << "', model " << expected.state << " '" << expected.message.value_or("(none)") << "'";
+        return out.str();
+      }
+      if (session.last_success(position) != expected.last_success) {
+        out << id << ": last_success differs";
+        return out.str();
+      }
+    }
+    if (session.view().cards.size() != order_.size()) return "the view state has other cards";
+    if (session.refreshing_count() != refreshing || session.failed_count() != failed) {
+      out << "counts " << session.refreshing_count() << " refreshing, " << session.failed_count()
+          << " failed; model " << refreshing << ", " << failed;
+      return out.str();
+    }
+    bool all_in_flight = false;
+    std::optional<TimePoint> next_deadline;
+    for (const auto& [sequence, request] : requests_) {
+      if (!request.in_flight) continue;
+      all_in_flight = all_in_flight || request.all;
+      if (request.deadline && (!next_deadline || *request.deadline < *next_deadline)) {
+        next_deadline = request.deadline;
+      }
+    }
+    if (session.is_refresh_all_allowed() == all_in_flight) return "is_refresh_all_allowed differs";
+    if (session.last_refresh_all_success() != last_all_success_) {
+      return "last_refresh_all_success differs";
+    }
+    std::vector<std::uint64_t> tickets;
+    for (const session::Ticket& ticket : session.tickets_in_flight()) {
+      tickets.push_back(ticket.sequence);
+    }
+    if (tickets != in_flight() || session.in_flight_count() != tickets.size()) {
+      return "the tickets in flight differ";
+    }
+    if (session.next_deadline() != next_deadline) return "next_deadline differs";
+    return {};
+  }
+
+ private:
+  struct Outcome {
+    bool succeeded = false;
+    std::string message;
+    TimePoint at;
+  };
+
+  struct Request {
+    bool all = false;
+    std::set<std::string> covers;
+    std::optional<TimePoint> deadline;
+    std::chrono::milliseconds timeout{};
+    bool in_flight = true;
+    std::optional<Outcome> outcome;
+  };
+
+  struct Card {
+    RefreshControl control = RefreshControl::None;
+    RefreshState state = RefreshState::Idle;
+    std::optional<std::string> message;
+    std::optional<TimePoint> last_success;
+    // Where the card's current busy spell began, and what the card showed just before it.
+    std::uint64_t spell_start = 0;
+    RefreshState state_before = RefreshState::Idle;
+    std::optional<std::string> message_before;
+  };
+
+  std::uint64_t issue(bool all, std::set<std::string> covers, TimePoint now,
+                      std::chrono::milliseconds timeout) {
+    const std::uint64_t sequence = next_sequence_++;
+    Request request;
+    request.all = all;
+    request.timeout = std::max(timeout, std::chrono::milliseconds::zero());
+    if (timeout != session::RefreshSession::kNoTimeout) request.deadline = now + request.timeout;
+    for (const std::string& id : covers) {
+      Card& card = cards_.at(id);
+      if (card.state != RefreshState::Refreshing) {
+        card.spell_start = sequence;
+        card.state_before = card.state;
+        card.message_before = card.message;
+        card.state = RefreshState::Refreshing;
+        card.message.reset();
+      }
+    }
+    request.covers = std::move(covers);
+    requests_[sequence] = std::move(request);
+    return sequence;
+  }
+
+  void end(std::uint64_t sequence, std::optional<Outcome> outcome) {
+    Request& ended = requests_.at(sequence);
+    ended.in_flight = false;
+    ended.outcome = std::move(outcome);
+    if (ended.all && ended.outcome && ended.outcome->succeeded) {
+      last_all_success_ = ended.outcome->at;
+    }
+    for (const std::string& id : ended.covers) {
+      if (!covered(id)) settle(id);
+    }
+  }
+
+  bool covered(const std::string& id) const {
+    for (const auto& [sequence, request] : requests_) {
+      if (request.in_flight && request.covers.count(id) != 0) return true;
+    }
+    return false;
+  }
+
+  // The card's spell is over: it shows the outcome of the newest request of the spell that ended
+  // with one, or else what it showed before the spell.
+  void settle(const std::string& id) {
+    Card& card = cards_.at(id);
+    const Outcome* newest = nullptr;
+    for (const auto& [sequence, request] : requests_) {
+      if (sequence >= card.spell_start && request.covers.count(id) != 0 && request.outcome) {
+        newest = &*request.outcome;
+      }
+    }
+    if (newest == nullptr) {
+      card.state = card.state_before;
+      card.message = card.message_before;
+    } else if (newest->succeeded) {
+      card.state = RefreshState::Idle;
+      card.last_success = newest->at;
+    } else {
+      card.state = RefreshState::Error;
+      card.message = newest->message;
+    }
+  }
+
+  std::vector<std::string> order_;
+  std::map<std::string, Card> cards_;
+  std::map<std::uint64_t, Request> requests_;
+  std::uint64_t next_sequence_ = 1;
+  std::optional<TimePoint> last_all_success_;
+};
+
+}  // namespace session_model
+
+#endif  // SESSION_REFRESH_SESSION_MODEL_H_

@@ -1,0 +1,3 @@
+#include "session/refresh_session.h"
+
+#include <gtest/gtest.h>
