@@ -84,6 +84,54 @@ DISPATCH_SEEDS = {
     + RECIPIENT + near_miss(0, 4) + CLEAR_FAILING + RECIPIENT + pool(0),
 }
 
+# Refresh session: a card count byte, a control byte per card, then events. Op o % 8 is 0 a card's
+# request (card byte, timeout byte), 1 a refresh-all (timeout byte), 2 success, 3 failure, 4 cancel
+# (each a ticket byte: 0 the newest ticket), 5 the clock moves on by o >> 3 ms, 6 expire, 7 expire
+# at the earliest deadline. A timeout byte of 255 is no deadline.
+def session_cards(*controls: int) -> bytes:
+    return bytes([len(controls) - 1, *controls])
+
+
+def card_request(card: int, timeout: int) -> bytes:
+    return bytes([0, card, timeout])
+
+
+def all_request(timeout: int) -> bytes:
+    return bytes([1, timeout])
+
+
+def success(newest: int) -> bytes:
+    return bytes([2, newest])
+
+
+def failure(newest: int) -> bytes:
+    return bytes([3, newest])
+
+
+def cancel(newest: int) -> bytes:
+    return bytes([4, newest])
+
+
+EXPIRE, EXPIRE_AT_DEADLINE = b"\x06", b"\x07"
+
+SESSION_SEEDS = {
+    # A card's request, then a refresh-all; the refresh-all succeeds first and the card's own,
+    # older request fails after it: the card shows the refresh-all's success.
+    "older_answer_after_newer": session_cards(0, 1) + card_request(0, 255) + all_request(255)
+    + success(0) + failure(0),
+    # A hung refresh-all and a hung card, both ended by their deadlines; the late answers drop.
+    "deadlines": session_cards(0, 0, 2) + card_request(1, 20) + all_request(50) + EXPIRE_AT_DEADLINE
+    + EXPIRE_AT_DEADLINE + success(0) + success(1),
+    # A failed refresh-all, then a card request cancelled: the card shows the failure again.
+    "cancel_restores": session_cards(0, 1, 0) + all_request(255) + failure(0) + card_request(2, 255)
+    + cancel(0) + cancel(0) + all_request(255) + cancel(0),
+    # Refused requests: a card without a control, a card that does not exist, a card refreshing,
+    # a second refresh-all; then answers for tickets never issued.
+    "refusals": session_cards(2, 0) + card_request(0, 9) + card_request(5, 9) + card_request(1, 9)
+    + card_request(1, 9) + all_request(9) + all_request(9) + success(7) + cancel(9) + bytes([0x2D])
+    + EXPIRE,
+}
+
 
 def write(target: str, seeds: dict) -> None:
     folder = CORPUS / target
@@ -96,3 +144,4 @@ def write(target: str, seeds: dict) -> None:
 
 write("card_operations_fuzzer", CARD_SEEDS)
 write("dispatch_fuzzer", DISPATCH_SEEDS)
+write("refresh_session_fuzzer", SESSION_SEEDS)

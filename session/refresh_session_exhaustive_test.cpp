@@ -61,13 +61,19 @@ struct Walk {
   Walk(const Walk& other)
       : session(other.session.clone()),
         model(other.model),
-        tickets(other.tickets),
+        issued(other.issued),
         now(other.now),
         trail(other.trail) {}
 
   RefreshSession session;
   session_model::Model model;
-  std::map<std::uint64_t, Ticket> tickets;  // every ticket issued, by sequence
+  // Every request issued, by sequence: its ticket, and its command's recipient id (absent for a
+  // refresh-all), which the answers carry as a dispatch's outcome would.
+  struct Issued {
+    Ticket ticket;
+    std::optional<std::string> recipient_id;
+  };
+  std::map<std::uint64_t, Issued> issued;
   TimePoint now{};
   std::vector<std::string> trail;  // the events so far, for a failure's message
 };
@@ -110,15 +116,15 @@ struct Explorer {
         return fail(walk, "request_all not refused");
       }
     }
-    std::vector<Ticket> dropped;
-    for (const auto& [sequence, ticket] : walk.tickets) {
-      if (!walk.model.in_flight(sequence)) dropped.push_back(ticket);
+    std::vector<Walk::Issued> dropped;
+    for (const auto& [sequence, issued] : walk.issued) {
+      if (!walk.model.in_flight(sequence)) dropped.push_back(issued);
     }
-    dropped.push_back(Ticket{walk.model.issued() + 1, 0});
-    dropped.push_back(Ticket{});
-    for (const Ticket& ticket : dropped) {
-      if (walk.session.answer(ticket, {std::nullopt, true, std::nullopt}, walk.now) ||
-          walk.session.answer(ticket, {std::nullopt, false, "late"}, walk.now) ||
+    dropped.push_back({Ticket{walk.model.issued() + 1, 0}, "r-1"});
+    dropped.push_back({Ticket{}, std::nullopt});
+    for (const auto& [ticket, recipient_id] : dropped) {
+      if (walk.session.answer(ticket, {recipient_id, true, std::nullopt}, walk.now) ||
+          walk.session.answer(ticket, {recipient_id, false, "late"}, walk.now) ||
           walk.session.cancel(ticket)) {
         return fail(walk, "a dropped ticket was applied: #" + std::to_string(ticket.sequence));
       }
@@ -172,23 +178,26 @@ struct Explorer {
                                     requested.recipient_id)) {
           return fail(next, name + " gave the wrong command");
         }
-        next.tickets[request->ticket.sequence] = request->ticket;
+        next.issued[request->ticket.sequence] = {
+            request->ticket, requested.recipient_id != nullptr
+                                 ? std::optional<std::string>(requested.recipient_id)
+                                 : std::nullopt};
       });
     }
 
     for (const std::uint64_t sequence : walk.model.in_flight()) {
-      const Ticket ticket = walk.tickets.at(sequence);
+      const auto& [ticket, recipient_id] = walk.issued.at(sequence);
       const std::string number = std::to_string(sequence);
       branch("success#" + number, [&](Walk& next) {
         next.model.answer(sequence, true, {}, next.now);
-        if (!next.session.answer(ticket, {std::nullopt, true, std::nullopt}, next.now)) {
+        if (!next.session.answer(ticket, {recipient_id, true, std::nullopt}, next.now)) {
           fail(next, "success#" + number + " dropped");
         }
       });
       branch("failure#" + number, [&](Walk& next) {
         const std::string message = "failed #" + number;
         next.model.answer(sequence, false, message, next.now);
-        if (!next.session.answer(ticket, {std::nullopt, false, message}, next.now)) {
+        if (!next.session.answer(ticket, {recipient_id, false, message}, next.now)) {
           fail(next, "failure#" + number + " dropped");
         }
       });

@@ -1,3 +1,396 @@
 #include "session/refresh_session.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstddef>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "dashboard/card_view_state.h"
+#include "refresh/refresh.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using dashboard::RefreshControl;
+using dashboard::RefreshState;
+using session::RefreshSession;
+using session::Refusal;
+using session::RequestResult;
+using session::Ticket;
+using session::TimePoint;
+
+const TimePoint kStart = TimePoint{} + 1h;
+
+refresh::RefreshOutcome success() { return {std::nullopt, true, std::nullopt}; }
+refresh::RefreshOutcome failure(std::string message) {
+  return {std::nullopt, false, std::move(message)};
+}
+
+// A session of three cards: r-1 and r-2 with a control, r-3 without.
+class RefreshSessionTest : public ::testing::Test {
+ protected:
+  RefreshSession session{std::vector<session::CardSetup>{
+      {"r-1", RefreshControl::Button},
+      {"r-2", RefreshControl::Icon},
+      {"r-3", RefreshControl::None},
+  }};
+
+  Ticket request(std::string_view id, std::chrono::milliseconds timeout = 30s) {
+    RequestResult result = session.request(id, kStart, timeout);
+    EXPECT_TRUE(std::holds_alternative<session::Request>(result))
+        << id << " refused: " << to_string(std::get<Refusal>(result));
+    return std::get<session::Request>(result).ticket;
+  }
+  Ticket request_all(std::chrono::milliseconds timeout = 30s) {
+    RequestResult result = session.request_all(kStart, timeout);
+    EXPECT_TRUE(std::holds_alternative<session::Request>(result));
+    return std::get<session::Request>(result).ticket;
+  }
+  const dashboard::CardViewState& card(std::string_view id) {
+    return session.card(session.position(id).value());
+  }
+  std::optional<TimePoint> last_success(std::string_view id) {
+    return session.last_success(session.position(id).value());
+  }
+};
+
+TEST_F(RefreshSessionTest, ARequestIsRefusedWithTheReasonThatApplies) {
+  request("r-1");
+  request_all();
+  const struct {
+    std::string id;
+    Refusal refusal;
+  } cases[] = {
+      {"r-9", Refusal::NoSuchCard},
+      {"R-1", Refusal::NoSuchCard},   // ids compare byte for byte
+      {"r-1 ", Refusal::NoSuchCard},  // with no trimming
+      {"", Refusal::NoSuchCard},
+      {"r-3", Refusal::NoRefreshControl},  // the missing control counts before the refresh
+      {"r-1", Refusal::RefreshDisabled},   // its own request in flight
+      {"r-2", Refusal::RefreshDisabled},   // covered by the refresh-all
+  };
+  for (const auto& [id, refusal] : cases) {
+    const RequestResult result = session.request(id, kStart, 1s);
+    ASSERT_TRUE(std::holds_alternative<Refusal>(result)) << "'" << id << "'";
+    EXPECT_EQ(std::get<Refusal>(result), refusal) << "'" << id << "'";
+  }
+  const RequestResult second_all = session.request_all(kStart, 1s);
+  ASSERT_TRUE(std::holds_alternative<Refusal>(second_all));
+  EXPECT_EQ(std::get<Refusal>(second_all), Refusal::RefreshAllInFlight);
+  EXPECT_EQ(session.in_flight_count(), 2U) << "a refused request is not in flight";
+}
+
+TEST(RefreshSessionRefusalTest, EveryReasonHasASentenceOfItsOwn) {
+  std::set<std::string_view> sentences;
+  for (const Refusal refusal : {Refusal::NoSuchCard, Refusal::NoRefreshControl,
+                                Refusal::RefreshDisabled, Refusal::RefreshAllInFlight}) {
+    EXPECT_FALSE(to_string(refusal).empty());
+    sentences.insert(to_string(refusal));
+  }
+  EXPECT_EQ(sentences.size(), 4U);
+}
+
+TEST_F(RefreshSessionTest, AnAcceptedRequestGivesTheCommandToDispatch) {
+  const RequestResult card = session.request("r-2", kStart, 1s);
+  const RequestResult all = session.request_all(kStart, 1s);
+  ASSERT_TRUE(std::holds_alternative<session::Request>(card));
+  ASSERT_TRUE(std::holds_alternative<session::Request>(all));
+  const auto& card_request = std::get<session::Request>(card);
+  const auto& all_request = std::get<session::Request>(all);
+  ASSERT_TRUE(std::holds_alternative<refresh::Recipient>(card_request.command));
+  EXPECT_EQ(std::get<refresh::Recipient>(card_request.command).recipient_id, "r-2");
+  EXPECT_TRUE(std::holds_alternative<refresh::All>(all_request.command));
+  EXPECT_LT(card_request.ticket, all_request.ticket) << "tickets order as they were issued";
+  EXPECT_EQ(session.tickets_in_flight(),
+            (std::vector<Ticket>{card_request.ticket, all_request.ticket}));
+}
+
+TEST_F(RefreshSessionTest, OnlyTheRequestedCardRefreshes) {
+  request("r-1");
+  EXPECT_TRUE(card("r-1").is_refresh_disabled());
+  EXPECT_FALSE(card("r-2").is_refresh_disabled());
+  EXPECT_FALSE(card("r-3").is_refresh_disabled());
+  EXPECT_EQ(session.refreshing_count(), 1U);
+  EXPECT_TRUE(session.is_refresh_all_allowed()) << "a refresh-all may start meanwhile";
+}
+
+// r-1 is refreshed on its own, then every card; the two answers arrive in either order, each a
+// success or a failure. r-1 shows the refresh-all's outcome, the newer request's, whatever order
+// the answers came in, and its last success moves only when it ends up showing a success.
+TEST_F(RefreshSessionTest, TheNewerRequestWinsWhicheverAnswerArrivesLast) {
+  const struct {
+    bool own_first;
+    bool own_succeeds;
+    bool all_succeeds;
+  } cases[] = {
+      {false, false, true}, {true, false, true}, {false, true, false},
+      {true, true, false},  {false, true, true}, {true, false, false},
+  };
+  for (const auto& [own_first, own_succeeds, all_succeeds] : cases) {
+    SCOPED_TRACE(::testing::Message() << "own answers " << (own_first ? "first" : "last")
+                                      << ", own " << own_succeeds << ", all " << all_succeeds);
+    RefreshSession crossing(std::vector<session::CardSetup>{{"r-1"}, {"r-2"}});
+    const Ticket own = std::get<session::Request>(crossing.request("r-1", kStart, 30s)).ticket;
+    const Ticket all = std::get<session::Request>(crossing.request_all(kStart, 30s)).ticket;
+    const auto answer_own = [&](TimePoint at) {
+      return crossing.answer(own, own_succeeds ? success() : failure("r-1 alone failed"), at);
+    };
+    const auto answer_all = [&](TimePoint at) {
+      return crossing.answer(all, all_succeeds ? success() : failure("all failed"), at);
+    };
+    const TimePoint first = kStart + 1s;
+    const TimePoint second = kStart + 2s;
+    ASSERT_TRUE(own_first ? answer_own(first) : answer_all(first));
+    EXPECT_TRUE(crossing.card(0).is_refresh_disabled()) << "one request still covers r-1";
+    ASSERT_TRUE(own_first ? answer_all(second) : answer_own(second));
+
+    const dashboard::CardViewState& r1 = crossing.card(0);
+    const TimePoint all_answered = own_first ? second : first;
+    if (all_succeeds) {
+      EXPECT_EQ(r1.refresh_state, RefreshState::Idle);
+      EXPECT_EQ(crossing.last_success(0), all_answered);
+    } else {
+      EXPECT_EQ(r1.refresh_state, RefreshState::Error);
+      EXPECT_EQ(r1.error_message, "all failed");
+      EXPECT_EQ(crossing.last_success(0), std::nullopt);
+    }
+    EXPECT_EQ(crossing.card(1), r1) << "r-2, covered by the refresh-all alone, shows the same";
+    EXPECT_EQ(crossing.refreshing_count(), 0U);
+    EXPECT_EQ(crossing.failed_count(), all_succeeds ? 0U : 2U);
+  }
+}
+
+TEST_F(RefreshSessionTest, AnAnswerToAnEndedOrUnknownTicketIsDroppedAndChangesNothing) {
+  const Ticket answered = request("r-1");
+  const Ticket cancelled = request("r-2");
+  ASSERT_TRUE(session.answer(answered, failure("down"), kStart + 1s));
+  ASSERT_TRUE(session.cancel(cancelled));
+  const Ticket pending = request("r-2");  // the same slot as the cancelled one, a newer sequence
+
+  const Ticket dropped[] = {answered, cancelled, Ticket{}, Ticket{pending.sequence + 1, 0},
+                            Ticket{pending.sequence, pending.slot + 1}};
+  for (const Ticket& ticket : dropped) {
+    SCOPED_TRACE(::testing::Message() << "#" << ticket.sequence << " in slot " << ticket.slot);
+    EXPECT_FALSE(session.answer(ticket, success(), kStart + 2s));
+    EXPECT_FALSE(session.answer(ticket, failure("late"), kStart + 2s));
+    EXPECT_FALSE(session.cancel(ticket));
+  }
+  EXPECT_EQ(card("r-1").refresh_state, RefreshState::Error);
+  EXPECT_EQ(card("r-1").error_message, "down");
+  EXPECT_TRUE(card("r-2").is_refresh_disabled());
+  EXPECT_EQ(session.tickets_in_flight(), std::vector<Ticket>{pending});
+}
+
+TEST_F(RefreshSessionTest, AnAnswerMeetsItsTicketNotTheRecipientItNames) {
+  const Ticket first = request("r-1");
+  ASSERT_TRUE(session.cancel(first));
+  const Ticket second = request("r-1");
+  // The first request's late answer names r-1, whose second request is in flight.
+  EXPECT_FALSE(session.answer(first, {"r-1", false, "stale"}, kStart + 1s));
+  EXPECT_TRUE(card("r-1").is_refresh_disabled());
+  // An outcome naming another recipient still answers the ticket's own request.
+  EXPECT_TRUE(session.answer(second, {"r-2", false, "r-1 down"}, kStart + 2s));
+  EXPECT_EQ(card("r-1").error_message, "r-1 down");
+  EXPECT_EQ(card("r-2").refresh_state, RefreshState::Idle);
+}
+
+TEST_F(RefreshSessionTest, AFailureWithoutAMessageShowsTheEmptyMessage) {
+  const Ticket ticket = request("r-1");
+  ASSERT_TRUE(session.answer(ticket, {"r-1", false, std::nullopt}, kStart));
+  EXPECT_EQ(card("r-1").refresh_state, RefreshState::Error);
+  EXPECT_EQ(card("r-1").error_message, "");
+}
+
+TEST_F(RefreshSessionTest, AnExpiredRequestFailsWithItsTimeoutAndItsAnswerIsDropped) {
+  const Ticket card_ticket = request("r-1", 30s);
+  const Ticket all_ticket = request_all(45s);
+  EXPECT_EQ(session.next_deadline(), kStart + 30s);
+  EXPECT_TRUE(session.expire(kStart + 30s - 1ns).empty()) << "not due yet";
+
+  EXPECT_EQ(session.expire(kStart + 30s), std::vector<Ticket>{card_ticket});
+  EXPECT_TRUE(card("r-1").is_refresh_disabled()) << "the refresh-all still covers r-1";
+  EXPECT_EQ(session.next_deadline(), kStart + 45s);
+
+  EXPECT_EQ(session.expire(kStart + 1h), std::vector<Ticket>{all_ticket});
+  for (const char* id : {"r-1", "r-2", "r-3"}) {
+    EXPECT_EQ(card(id).refresh_state, RefreshState::Error) << id;
+    EXPECT_EQ(card(id).error_message, "no answer within 45000 ms") << id;
+  }
+  EXPECT_EQ(session.next_deadline(), std::nullopt);
+  EXPECT_FALSE(session.answer(card_ticket, success(), kStart + 2h));
+  EXPECT_FALSE(session.answer(all_ticket, success(), kStart + 2h));
+  EXPECT_EQ(session.failed_count(), 3U);
+}
+
+TEST_F(RefreshSessionTest, ExpiryStatesTheTimeoutAndNeverOverflowsTheClock) {
+  const struct {
+    TimePoint now;
+    std::chrono::milliseconds timeout;
+    std::optional<TimePoint> deadline;
+    const char* message;  // when it expires at the deadline
+  } cases[] = {
+      {kStart, 0ms, kStart, "no answer within 0 ms"},
+      {kStart, -5ms, kStart, "no answer within 0 ms"},  // a negative timeout counts as zero
+      {kStart, 1500ms, kStart + 1500ms, "no answer within 1500 ms"},
+      {kStart, RefreshSession::kNoTimeout, std::nullopt, nullptr},
+      {kStart, RefreshSession::kNoTimeout - 1ms, std::nullopt, nullptr},  // past the clock's range
+      {TimePoint::max() - 1ms, 2ms, std::nullopt, nullptr},
+      {TimePoint::max() - 2ms, 2ms, TimePoint::max(), "no answer within 2 ms"},
+      {TimePoint::min(), 1ms, TimePoint::min() + 1ms, "no answer within 1 ms"},
+  };
+  for (const auto& [now, timeout, deadline, message] : cases) {
+    SCOPED_TRACE(::testing::Message() << timeout.count() << " ms");
+    RefreshSession alone(std::vector<session::CardSetup>{{"r-1"}});
+    const Ticket ticket = std::get<session::Request>(alone.request("r-1", now, timeout)).ticket;
+    EXPECT_EQ(alone.next_deadline(), deadline);
+    if (deadline) {
+      EXPECT_EQ(alone.expire(*deadline), std::vector<Ticket>{ticket});
+      EXPECT_EQ(alone.card(0).error_message, message);
+    } else {
+      EXPECT_TRUE(alone.expire(TimePoint::max()).empty());
+      EXPECT_TRUE(alone.card(0).is_refresh_disabled());
+    }
+  }
+}
+
+TEST_F(RefreshSessionTest, ACancelledCardShowsWhatItShowedBefore) {
+  const Ticket failed = request("r-1");
+  ASSERT_TRUE(session.answer(failed, failure("cannot reach r-1"), kStart));
+  const Ticket succeeded = request("r-2");
+  ASSERT_TRUE(session.answer(succeeded, success(), kStart + 1s));
+
+  ASSERT_TRUE(session.cancel(request("r-1")));
+  ASSERT_TRUE(session.cancel(request("r-2")));
+  EXPECT_EQ(card("r-1").refresh_state, RefreshState::Error);
+  EXPECT_EQ(card("r-1").error_message, "cannot reach r-1");
+  EXPECT_EQ(card("r-2").refresh_state, RefreshState::Idle);
+  EXPECT_EQ(last_success("r-2"), kStart + 1s) << "a cancel is no success";
+
+  ASSERT_TRUE(session.cancel(request_all()));
+  EXPECT_EQ(card("r-1").error_message, "cannot reach r-1");
+  EXPECT_EQ(session.failed_count(), 1U);
+  EXPECT_EQ(session.refreshing_count(), 0U);
+  EXPECT_FALSE(session.cancel(failed)) << "a cancel of an ended request is dropped";
+}
+
+TEST_F(RefreshSessionTest, ACancelFallsBackToTheNewestOutcomeOfTheSpell) {
+  // r-1's own request answers while a refresh-all covers it; the refresh-all is cancelled.
+  const Ticket own = request("r-1");
+  const Ticket all = request_all();
+  ASSERT_TRUE(session.answer(own, failure("r-1 failed"), kStart + 1s));
+  ASSERT_TRUE(session.cancel(all));
+  EXPECT_EQ(card("r-1").error_message, "r-1 failed");
+  EXPECT_EQ(card("r-2").refresh_state, RefreshState::Idle);
+
+  // A refresh-all answers while r-1's own, older request is in flight; that one is cancelled.
+  const Ticket own_again = request("r-1");
+  const Ticket all_again = request_all();
+  ASSERT_TRUE(session.answer(all_again, success(), kStart + 2s));
+  EXPECT_TRUE(card("r-1").is_refresh_disabled());
+  ASSERT_TRUE(session.cancel(own_again));
+  EXPECT_EQ(card("r-1").refresh_state, RefreshState::Idle);
+  EXPECT_EQ(last_success("r-1"), kStart + 2s);
+  EXPECT_EQ(session.last_refresh_all_success(), kStart + 2s);
+}
+
+TEST_F(RefreshSessionTest, AFailedRefreshAllPutsEveryCardIntoErrorWithItsMessage) {
+  ASSERT_TRUE(session.answer(request_all(), failure("cannot reach r-2"), kStart));
+  for (std::size_t position = 0; position < session.card_count(); ++position) {
+    EXPECT_EQ(session.card(position).refresh_state, RefreshState::Error);
+    EXPECT_EQ(session.card(position).error_message, "cannot reach r-2");
+  }
+  EXPECT_EQ(session.failed_count(), 3U);
+  EXPECT_EQ(session.last_refresh_all_success(), std::nullopt);
+  // Starting the next refresh clears the message, as the view state's setter does.
+  request_all();
+  EXPECT_EQ(card("r-1").error_message, std::nullopt);
+  EXPECT_EQ(session.failed_count(), 0U);
+  EXPECT_EQ(session.refreshing_count(), 3U);
+}
+
+TEST(RefreshSessionSetupTest, CardsKeepTheirOrderAndARepeatedIdNamesOneCard) {
+  RefreshSession session(std::vector<session::CardSetup>{
+      {"r-2", RefreshControl::None}, {"", RefreshControl::Icon}, {"r-2", RefreshControl::Button}});
+  ASSERT_EQ(session.card_count(), 2U);
+  EXPECT_EQ(session.recipient_id(0), "r-2");
+  EXPECT_EQ(session.recipient_id(1), "");
+  EXPECT_EQ(session.card(0).refresh_control, RefreshControl::Button) << "its later setup";
+  EXPECT_EQ(session.position(""), 1U) << "the empty text is an id like any other";
+  EXPECT_EQ(session.position("r-1"), std::nullopt);
+  EXPECT_EQ(session.view().cards.size(), 2U);
+  EXPECT_EQ(session.last_success(0), std::nullopt);
+}
+
+TEST(RefreshSessionSetupTest, ASessionWithoutCardsStillRefreshesAll) {
+  RefreshSession session(std::vector<session::CardSetup>{});
+  const RequestResult all = session.request_all(kStart, 1s);
+  ASSERT_TRUE(std::holds_alternative<session::Request>(all));
+  EXPECT_TRUE(session.answer(std::get<session::Request>(all).ticket, success(), kStart));
+  EXPECT_EQ(session.last_refresh_all_success(), kStart);
+}
+
+TEST(RefreshSessionMoveTest, AMovedSessionKeepsItsCardsAndRequests) {
+  RefreshSession original(std::vector<session::CardSetup>{{"r-1"}, {"r-2"}});
+  const Ticket ticket = std::get<session::Request>(original.request("r-2", kStart, 1s)).ticket;
+  const dashboard::CardViewState* before = &original.card(1);
+
+  RefreshSession moved(std::move(original));
+  EXPECT_EQ(&moved.card(1), before) << "the cards stay where they are";
+  EXPECT_EQ(moved.position("r-2"), 1U);
+  EXPECT_TRUE(moved.answer(ticket, failure("down"), kStart));
+  EXPECT_EQ(moved.card(1).error_message, "down");
+
+  RefreshSession assigned(std::vector<session::CardSetup>{{"other"}});
+  assigned = std::move(moved);
+  EXPECT_EQ(assigned.position("r-2"), 1U);
+  EXPECT_EQ(assigned.failed_count(), 1U);
+}
+
+TEST(RefreshSessionCloneTest, ACloneGoesOnOnItsOwn) {
+  RefreshSession original(std::vector<session::CardSetup>{{"r-1"}, {"r-2"}});
+  const Ticket ticket = std::get<session::Request>(original.request_all(kStart, 1s)).ticket;
+  RefreshSession copy = original.clone();
+  EXPECT_NE(&copy.card(0), &original.card(0));
+  EXPECT_TRUE(copy.answer(ticket, failure("down"), kStart));
+  EXPECT_EQ(copy.failed_count(), 2U);
+  EXPECT_EQ(original.refreshing_count(), 2U);
+  EXPECT_TRUE(original.answer(ticket, success(), kStart));
+  EXPECT_EQ(copy.card(1).error_message, "down");
+  EXPECT_EQ(copy.position("r-2"), 1U);
+}
+
+// Many cards, each refreshed on its own with a deadline of its own, answered out of order: the
+// index finds every card, and the earliest deadline in flight stays exact however many ended
+// requests the deadline heap still holds.
+TEST(RefreshSessionScaleTest, TenThousandCardsAnsweredOutOfOrder) {
+  constexpr std::size_t kCards = 10'000;
+  std::vector<session::CardSetup> setups;
+  for (std::size_t i = 0; i < kCards; ++i) setups.push_back({"card-" + std::to_string(i)});
+  RefreshSession session(setups);
+  std::vector<Ticket> tickets;
+  for (std::size_t i = 0; i < kCards; ++i) {
+    ASSERT_EQ(session.position(setups[i].recipient_id), i);
+    const auto timeout = std::chrono::milliseconds(1000 + i);
+    tickets.push_back(
+        std::get<session::Request>(session.request(setups[i].recipient_id, kStart, timeout))
+            .ticket);
+  }
+  EXPECT_EQ(session.refreshing_count(), kCards);
+  for (std::size_t i = kCards - 1; i > 0; --i) {
+    ASSERT_TRUE(session.answer(tickets[i], i % 2 == 0 ? success() : failure("odd"), kStart));
+    ASSERT_EQ(session.next_deadline(), kStart + 1000ms);
+  }
+  EXPECT_EQ(session.expire(kStart + 1000ms), std::vector<Ticket>{tickets[0]});
+  EXPECT_EQ(session.next_deadline(), std::nullopt);
+  EXPECT_EQ(session.refreshing_count(), 0U);
+  EXPECT_EQ(session.failed_count(), kCards / 2 + 1);
+  EXPECT_EQ(session.in_flight_count(), 0U);
+}
+
+}  // namespace
