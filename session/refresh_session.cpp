@@ -51,6 +51,24 @@ std::string_view to_string(Refusal refusal) {
   return "unknown refusal";
 }
 
+std::string_view to_string(CardMove move) {
+  switch (move) {
+    case CardMove::Request:
+      return "request";
+    case CardMove::RefreshAll:
+      return "refresh-all";
+    case CardMove::EndStillCovered:
+      return "end, still covered";
+    case CardMove::EndWithSuccess:
+      return "end with success";
+    case CardMove::EndWithFailure:
+      return "end with failure";
+    case CardMove::EndWithoutOutcome:
+      return "end without outcome";
+  }
+  return "unknown move";
+}
+
 RefreshSession::RefreshSession(std::span<const CardSetup> cards) {
   std::vector<const std::string*> order;
   order.reserve(cards.size());

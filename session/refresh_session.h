@@ -102,6 +102,45 @@ std::string_view to_string(Refusal refusal);
 
 using RequestResult = std::variant<Request, Refusal>;
 
+// What moves a card from one RefreshState to another, as the rules above make it.
+enum class CardMove : std::uint8_t {
+  Request,            // the card's own request
+  RefreshAll,         // a refresh-all, which covers every card
+  EndStillCovered,    // a covering request ends while another still covers the card
+  EndWithSuccess,     // the last covering request ends, and the spell's newest outcome is a success
+  EndWithFailure,     // ... and it is a failure: an answer, or an expired deadline
+  EndWithoutOutcome,  // ... and no request of the spell ended with an outcome (cancels only)
+};
+
+// The move's name, such as "end with success".
+std::string_view to_string(CardMove move);
+
+struct CardTransition {
+  dashboard::RefreshState from;
+  CardMove move;
+  dashboard::RefreshState to;
+};
+
+// Every transition a card of a session can make, and no other. docs/refresh_session.dot draws
+// this list, and the session's tests check both against what a session does.
+inline constexpr CardTransition kCardTransitions[] = {
+    {dashboard::RefreshState::Idle, CardMove::Request, dashboard::RefreshState::Refreshing},
+    {dashboard::RefreshState::Idle, CardMove::RefreshAll, dashboard::RefreshState::Refreshing},
+    {dashboard::RefreshState::Error, CardMove::Request, dashboard::RefreshState::Refreshing},
+    {dashboard::RefreshState::Error, CardMove::RefreshAll, dashboard::RefreshState::Refreshing},
+    {dashboard::RefreshState::Refreshing, CardMove::RefreshAll,
+     dashboard::RefreshState::Refreshing},
+    {dashboard::RefreshState::Refreshing, CardMove::EndStillCovered,
+     dashboard::RefreshState::Refreshing},
+    {dashboard::RefreshState::Refreshing, CardMove::EndWithSuccess, dashboard::RefreshState::Idle},
+    {dashboard::RefreshState::Refreshing, CardMove::EndWithFailure, dashboard::RefreshState::Error},
+    // A cancel shows again what the card showed before its spell.
+    {dashboard::RefreshState::Refreshing, CardMove::EndWithoutOutcome,
+     dashboard::RefreshState::Idle},
+    {dashboard::RefreshState::Refreshing, CardMove::EndWithoutOutcome,
+     dashboard::RefreshState::Error},
+};
+
 class RefreshSession {
  public:
   // The timeout of a request that waits for ever.

@@ -21,8 +21,10 @@
 #include <iostream>
 #include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -83,6 +85,8 @@ struct Explorer {
   std::uint64_t sequences = 0;
   std::uint64_t steps = 0;
   std::optional<std::string> failure;
+  // Every transition a card made on the way, as (from, move, to).
+  std::set<std::tuple<dashboard::RefreshState, session::CardMove, dashboard::RefreshState>> seen;
 
   void fail(const Walk& walk, const std::string& what) {
     if (failure) return;
@@ -147,6 +151,9 @@ struct Explorer {
       next.trail.push_back(std::move(event));
       apply(next);
       if (failure) return;
+      for (const session::CardTransition& move : next.model.last_moves()) {
+        seen.emplace(move.from, move.move, move.to);
+      }
       check(next);
       if (!failure) explore(next, depth + 1);
     };
@@ -230,6 +237,12 @@ TEST(RefreshSessionExhaustiveTest, EverySequenceOfEightEventsAgreesWithTheModel)
   EXPECT_GT(explorer.sequences, 100'000U);
   RecordProperty("sequences", std::to_string(explorer.sequences));
   RecordProperty("steps", std::to_string(explorer.steps));
+  // The session's list of transitions is exactly what its cards did.
+  std::set<std::tuple<dashboard::RefreshState, session::CardMove, dashboard::RefreshState>> listed;
+  for (const session::CardTransition& listed_move : session::kCardTransitions) {
+    listed.emplace(listed_move.from, listed_move.move, listed_move.to);
+  }
+  EXPECT_EQ(explorer.seen, listed);
   std::cout << "explored " << explorer.sequences << " sequences of " << explorer.max_depth
             << " events in " << explorer.steps << " steps\n";
 }

@@ -71,12 +71,14 @@ class Model {
 
   bool answer(std::uint64_t sequence, bool succeeded, const std::string& message, TimePoint now) {
     if (!in_flight(sequence)) return false;
+    last_moves_.clear();
     end(sequence, Outcome{succeeded, succeeded ? std::string() : message, now});
     return true;
   }
 
   bool cancel(std::uint64_t sequence) {
     if (!in_flight(sequence)) return false;
+    last_moves_.clear();
     end(sequence, std::nullopt);
     return true;
   }
@@ -89,6 +91,7 @@ class Model {
       }
     }
     std::sort(due.begin(), due.end());
+    if (!due.empty()) last_moves_.clear();
     std::vector<std::uint64_t> expired;
     for (const auto& [deadline, sequence] : due) {
       const std::string message =
@@ -114,6 +117,9 @@ class Model {
 
   // Every sequence number issued so far, in flight or ended.
   std::uint64_t issued() const { return next_sequence_ - 1; }
+
+  // The transitions the cards made in the last call that changed something.
+  const std::vector<session::CardTransition>& last_moves() const { return last_moves_; }
 
   // An empty text when `session` shows what the model does; else the first difference.
   std::string agree(const session::RefreshSession& session) const {
@@ -215,12 +221,14 @@ class Model {
   std::uint64_t issue(bool all, std::set<std::string> covers, TimePoint now,
                       std::chrono::milliseconds timeout) {
     const std::uint64_t sequence = next_sequence_++;
+    last_moves_.clear();
     Request request;
     request.all = all;
     request.timeout = std::max(timeout, std::chrono::milliseconds::zero());
     if (timeout != session::RefreshSession::kNoTimeout) request.deadline = now + request.timeout;
     for (const std::string& id : covers) {
       Card& card = cards_.at(id);
+      const RefreshState from = card.state;
       if (card.state != RefreshState::Refreshing) {
         card.spell_start = sequence;
         card.state_before = card.state;
@@ -228,6 +236,8 @@ class Model {
         card.state = RefreshState::Refreshing;
         card.message.reset();
       }
+      last_moves_.push_back(
+          {from, all ? session::CardMove::RefreshAll : session::CardMove::Request, card.state});
     }
     request.covers = std::move(covers);
     requests_[sequence] = std::move(request);
@@ -242,7 +252,12 @@ class Model {
       last_all_success_ = ended.outcome->at;
     }
     for (const std::string& id : ended.covers) {
-      if (!covered(id)) settle(id);
+      if (covered(id)) {
+        last_moves_.push_back({RefreshState::Refreshing, session::CardMove::EndStillCovered,
+                               RefreshState::Refreshing});
+      } else {
+        settle(id);
+      }
     }
   }
 
@@ -258,21 +273,26 @@ class Model {
   void settle(const std::string& id) {
     Card& card = cards_.at(id);
     const Outcome* newest = nullptr;
+    session::CardMove move{};
     for (const auto& [sequence, request] : requests_) {
       if (sequence >= card.spell_start && request.covers.count(id) != 0 && request.outcome) {
         newest = &*request.outcome;
       }
     }
     if (newest == nullptr) {
+      move = session::CardMove::EndWithoutOutcome;
       card.state = card.state_before;
       card.message = card.message_before;
     } else if (newest->succeeded) {
+      move = session::CardMove::EndWithSuccess;
       card.state = RefreshState::Idle;
       card.last_success = newest->at;
     } else {
+      move = session::CardMove::EndWithFailure;
       card.state = RefreshState::Error;
       card.message = newest->message;
     }
+    last_moves_.push_back({RefreshState::Refreshing, move, card.state});
   }
 
   std::vector<std::string> order_;
@@ -280,6 +300,7 @@ class Model {
   std::map<std::uint64_t, Request> requests_;
   std::uint64_t next_sequence_ = 1;
   std::optional<TimePoint> last_all_success_;
+  std::vector<session::CardTransition> last_moves_;
 };
 
 }  // namespace session_model
