@@ -1,7 +1,6 @@
 #include "session/refresh_session.h"
 
 #include <algorithm>
-#include <bit>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -15,10 +14,12 @@ namespace {
 
 constexpr std::uint32_t kNoPosition = 0xffff'ffff;
 
-// The index's home slot of an entry address, from a multiplicative hash of it.
-std::size_t index_home(const void* entry, std::size_t mask) {
+// The index's home slot of an entry address: a multiplicative hash of the address, its top 32 bits
+// scaled to the index's size.
+std::size_t index_home(const void* entry, std::size_t size) {
   const auto address = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(entry));
-  return static_cast<std::size_t>((address * 0x9e37'79b9'7f4a'7c15U) >> 32) & mask;
+  const std::uint64_t hash = (address * 0x9e37'79b9'7f4a'7c15U) >> 32;
+  return static_cast<std::size_t>((hash * size) >> 32);
 }
 
 // `now` + `timeout`, or absent when that is past the clock's range or the timeout is kNoTimeout.
@@ -110,20 +111,20 @@ RefreshSession RefreshSession::clone() const {
 }
 
 void RefreshSession::build_index() {
-  // At most 7/8 full, so that a probe ends at an empty slot soon.
-  const std::size_t slots = std::bit_ceil(cards_.size() + cards_.size() / 7 + 1);
+  // At most 8/9 full, so that a probe ends at an empty slot soon; sized to the cards, not to a
+  // power of two, so that it takes 4.5 bytes a card whatever their number.
+  const std::size_t slots = cards_.size() + cards_.size() / 8 + 1;
   index_.assign(slots, kNoPosition);
-  const std::size_t mask = slots - 1;
   for (std::uint32_t position = 0; position < cards_.size(); ++position) {
-    std::size_t slot = index_home(cards_[position].entry, mask);
-    while (index_[slot] != kNoPosition) slot = (slot + 1) & mask;
+    std::size_t slot = index_home(cards_[position].entry, slots);
+    while (index_[slot] != kNoPosition) slot = slot + 1 == slots ? 0 : slot + 1;
     index_[slot] = position;
   }
 }
 
 std::uint32_t RefreshSession::position_of(const Entry& entry) const noexcept {
-  const std::size_t mask = index_.size() - 1;
-  for (std::size_t slot = index_home(&entry, mask);; slot = (slot + 1) & mask) {
+  const std::size_t slots = index_.size();
+  for (std::size_t slot = index_home(&entry, slots);; slot = slot + 1 == slots ? 0 : slot + 1) {
     const std::uint32_t position = index_[slot];
     if (position == kNoPosition || cards_[position].entry == &entry) return position;
   }
@@ -185,7 +186,7 @@ Ticket RefreshSession::issue(std::uint32_t card, TimePoint now, std::chrono::mil
   const std::uint64_t sequence = next_sequence_++;
   const std::optional<TimePoint> deadline =
       timeout == kNoTimeout ? std::nullopt : deadline_after(now, timeout);
-  slots_[slot] = Slot{sequence, deadline, timeout, card};
+  slots_[slot] = Slot{sequence, timeout, card};
   if (deadline) {
     deadlines_.push_back(Deadline{*deadline, sequence, slot});
     std::push_heap(deadlines_.begin(), deadlines_.end(),
@@ -206,21 +207,19 @@ std::optional<std::uint32_t> RefreshSession::slot_of(Ticket ticket) const noexce
 bool RefreshSession::answer(Ticket ticket, refresh::RefreshOutcome outcome, TimePoint now) {
   const std::optional<std::uint32_t> slot = slot_of(ticket);
   if (!slot) return false;
-  Shown shown;
   if (outcome.succeeded) {
-    shown.succeeded_at = now;
+    end_request(*slot, Ending{Ending::Kind::Succeeded, now, nullptr});
   } else {
-    shown.state = RefreshState::Error;
-    if (outcome.error) shown.message = std::move(*outcome.error);
+    if (!outcome.error) outcome.error.emplace();
+    end_request(*slot, Ending{Ending::Kind::Failed, now, &*outcome.error});
   }
-  end_request(*slot, std::move(shown));
   return true;
 }
 
 bool RefreshSession::cancel(Ticket ticket) {
   const std::optional<std::uint32_t> slot = slot_of(ticket);
   if (!slot) return false;
-  end_request(*slot, std::nullopt);
+  end_request(*slot, Ending{Ending::Kind::Cancelled, TimePoint{}, nullptr});
   return true;
 }
 
@@ -231,10 +230,9 @@ std::vector<Ticket> RefreshSession::expire(TimePoint now) {
   while (!deadlines_.empty() && deadlines_.front().at <= now) {
     const Deadline due = deadlines_.front();
     expired.push_back(Ticket{due.sequence, due.slot});
-    Shown failure{RefreshState::Error,
-                  "no answer within " + std::to_string(slots_[due.slot].timeout.count()) + " ms",
-                  std::nullopt};
-    end_request(due.slot, std::move(failure));
+    std::string message =
+        "no answer within " + std::to_string(slots_[due.slot].timeout.count()) + " ms";
+    end_request(due.slot, Ending{Ending::Kind::Failed, now, &message});
   }
   return expired;
 }
@@ -254,24 +252,26 @@ std::optional<TimePoint> RefreshSession::next_deadline() const noexcept {
   return deadlines_.front().at;
 }
 
-void RefreshSession::end_request(std::uint32_t slot, std::optional<Shown> outcome) {
+void RefreshSession::end_request(std::uint32_t slot, const Ending& ending) {
   const std::uint32_t position = slots_[slot].card;
   free_slot(slot);
   if (position == kAllCards) {
     all_slot_.reset();
-    if (outcome && outcome->succeeded_at) last_refresh_all_success_ = outcome->succeeded_at;
+    if (ending.kind == Ending::Kind::Succeeded) last_refresh_all_success_ = ending.at;
     for (CardRecord& card : cards_) {
       if (card.own_in_flight) {
         // Still busy with its own, older request: this outcome is the newest of the spell.
-        if (outcome) {
+        if (ending.kind != Ending::Kind::Cancelled) {
           Spell& spell = spell_of(card);
-          spell.fallback = *outcome;
+          spell.fallback = shown_of(ending, false);
           spell.decided_by_all = true;
         }
-      } else if (outcome) {
-        end_spell(card, *outcome);
+      } else if (ending.kind == Ending::Kind::Succeeded) {
+        show_success(card, ending.at);
+      } else if (ending.kind == Ending::Kind::Failed) {
+        show_failure(card, *ending.message);
       } else {
-        end_spell_with_fallback(card);
+        show_fallback(card);
       }
     }
     return;
@@ -280,18 +280,26 @@ void RefreshSession::end_request(std::uint32_t slot, std::optional<Shown> outcom
   card.own_in_flight = false;
   if (all_slot_) {
     // A refresh-all still covers the card, and was issued after this request.
-    if (outcome) {
+    if (ending.kind != Ending::Kind::Cancelled) {
       Spell& spell = spell_of(card);
-      if (!spell.decided_by_all) spell.fallback = std::move(*outcome);
+      if (!spell.decided_by_all) spell.fallback = shown_of(ending, true);
     }
     return;
   }
   const bool all_decided = card.spell != 0 && spells_[card.spell - 1].decided_by_all;
-  if (outcome && !all_decided) {
-    end_spell(card, std::move(*outcome));
+  if (all_decided || ending.kind == Ending::Kind::Cancelled) {
+    show_fallback(card);
+  } else if (ending.kind == Ending::Kind::Succeeded) {
+    show_success(card, ending.at);
   } else {
-    end_spell_with_fallback(card);
+    show_failure(card, std::move(*ending.message));
   }
+}
+
+RefreshSession::Shown RefreshSession::shown_of(const Ending& ending, bool take_message) {
+  if (ending.kind == Ending::Kind::Succeeded) return Shown{RefreshState::Idle, {}, ending.at};
+  return Shown{RefreshState::Error, take_message ? std::move(*ending.message) : *ending.message,
+               std::nullopt};
 }
 
 void RefreshSession::free_slot(std::uint32_t slot) noexcept {
@@ -348,30 +356,42 @@ RefreshSession::Spell& RefreshSession::spell_of(CardRecord& card) {
   return spells_[card.spell - 1];
 }
 
-void RefreshSession::end_spell_with_fallback(CardRecord& card) {
-  if (card.spell == 0) {
-    end_spell(card, Shown{});
-    return;
-  }
-  end_spell(card, std::move(spells_[card.spell - 1].fallback));
+void RefreshSession::show_success(CardRecord& card, TimePoint answered_at) {
+  // What set_card_refreshing(id, false) does.
+  card.entry->value.refresh_state = RefreshState::Idle;
+  card.last_success = answered_at;
+  card.has_success = true;
+  end_spell(card);
 }
 
-void RefreshSession::end_spell(CardRecord& card, Shown shown) {
+void RefreshSession::show_failure(CardRecord& card, std::string message) {
+  // What set_card_refresh_failed does.
   dashboard::CardViewState& view = card.entry->value;
-  --refreshing_count_;
-  if (shown.state == RefreshState::Error) {
-    // What set_card_refresh_failed does.
-    view.refresh_state = RefreshState::Error;
-    view.error_message = std::move(shown.message);
-    ++failed_count_;
-  } else {
-    // What set_card_refreshing(id, false) does.
-    view.refresh_state = RefreshState::Idle;
-    if (shown.succeeded_at) {
-      card.last_success = *shown.succeeded_at;
-      card.has_success = true;
-    }
+  view.refresh_state = RefreshState::Error;
+  view.error_message = std::move(message);
+  ++failed_count_;
+  end_spell(card);
+}
+
+void RefreshSession::show_fallback(CardRecord& card) {
+  if (card.spell == 0) {
+    card.entry->value.refresh_state = RefreshState::Idle;
+    end_spell(card);
+    return;
   }
+  Shown& fallback = spells_[card.spell - 1].fallback;
+  if (fallback.state == RefreshState::Error) {
+    show_failure(card, std::move(fallback.message));
+  } else if (fallback.succeeded_at) {
+    show_success(card, *fallback.succeeded_at);
+  } else {
+    card.entry->value.refresh_state = RefreshState::Idle;
+    end_spell(card);
+  }
+}
+
+void RefreshSession::end_spell(CardRecord& card) noexcept {
+  --refreshing_count_;
   if (card.spell != 0) {
     spells_[card.spell - 1] = Spell{};
     free_spells_.push_back(card.spell - 1);

@@ -39,9 +39,10 @@
 // Costs, for a session of n cards with k requests in flight: a card's request, its answer or
 // cancel, one search of the view state's card table and O(log k) for its deadline; a refresh-all
 // request, answer or cancel, O(n); expire() O(1) when nothing is due, and O(log k) per request it
-// ends; every read O(1), but tickets_in_flight(), O(k). Memory: 24 bytes a card and an index of
-// about 4 to 9 bytes a card beyond the view state, and per request in flight about 40 bytes, plus
-// a saved error message for each card in Error when a request covers it.
+// ends; every read O(1), but tickets_in_flight(), O(k log k). Memory beyond the view state: about
+// 28.5 bytes a card, and for each request in flight a slot and a deadline of 40 bytes together
+// (docs/benchmarks.md measures both), plus a saved error message for each card that was in Error
+// when a request came to cover it.
 #ifndef SESSION_REFRESH_SESSION_H_
 #define SESSION_REFRESH_SESSION_H_
 
@@ -242,9 +243,15 @@ class RefreshSession {
     bool has_success = false;
   };
 
+  // How a request ended. A failure's message is the caller's, to copy or to move from.
+  struct Ending {
+    enum class Kind : std::uint8_t { Cancelled, Succeeded, Failed } kind;
+    TimePoint at;          // when it was answered or expired
+    std::string* message;  // a failure's
+  };
+
   struct Slot {
     std::uint64_t sequence = 0;  // 0 while the slot is free
-    std::optional<TimePoint> deadline;
     std::chrono::milliseconds timeout{};
     std::uint32_t card = 0;  // a position, or kAllCards
   };
@@ -261,19 +268,24 @@ class RefreshSession {
   std::uint32_t position_of(const Entry& entry) const noexcept;
   void build_index();
   Ticket issue(std::uint32_t card, TimePoint now, std::chrono::milliseconds timeout);
-  void end_request(std::uint32_t slot, std::optional<Shown> outcome);
+  void end_request(std::uint32_t slot, const Ending& ending);
+  // The ending as a fallback, with its message copied, or moved when `take_message`.
+  static Shown shown_of(const Ending& ending, bool take_message);
   void free_slot(std::uint32_t slot) noexcept;
   void drop_ended_deadlines() noexcept;
   void start_spell(CardRecord& card);
   Spell& spell_of(CardRecord& card);
-  void end_spell(CardRecord& card, Shown shown);
-  void end_spell_with_fallback(CardRecord& card);
+  // Each ends the card's spell, showing a success, a failure or its fallback.
+  void show_success(CardRecord& card, TimePoint answered_at);
+  void show_failure(CardRecord& card, std::string message);
+  void show_fallback(CardRecord& card);
+  void end_spell(CardRecord& card) noexcept;
 
   dashboard::DashboardViewState view_;
   std::vector<CardRecord> cards_;  // by position
-  // Positions by entry address, open addressing on a power-of-two number of slots: the view
-  // state's table already holds every id, and its entries never move, since no card is ever
-  // added after the session is made.
+  // Positions by entry address, open addressing with linear probing: the view state's table
+  // already holds every id, and its entries never move, since no card is ever added after the
+  // session is made.
   std::vector<std::uint32_t> index_;
   std::vector<Spell> spells_;
   std::vector<std::uint32_t> free_spells_;

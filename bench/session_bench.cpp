@@ -1,0 +1,225 @@
+// The cost of a refresh session beside the bare view-state operations that its steps must make
+// anyway. Every row BM_X has a partner BM_X_Setters, registered next to it and run in the same
+// process, that makes those operations with the card setters on a DashboardViewState of the same
+// cards; bench/run_benchmarks pairs them by name and reports session / setters.
+//
+//   BM_SessionRefreshAll, BM_SessionRefreshAllFails: a refresh-all request and its answer (success,
+//     or a failure whose 38-byte message every card then shows) over n cards; the setters mark
+//     every card refreshing and then idle, or failed with the message.
+//   BM_SessionCardRequest: one card's request and its success answer, the cards taken in a
+//     shuffled order; the setters mark that card refreshing and then idle.
+//   BM_SessionExpireNothingDue: expire() with n card requests in flight and none due. It makes no
+//     card operation at all; its partner is one set_card_refreshing on a table of n cards, the
+//     cheapest card operation there is.
+//   BM_SessionMemory: bytes per card that a session holds beyond a view state of the same cards
+//     (counted by this program's operator new), idle, with a refresh-all in flight, and with every
+//     card's own request in flight. It reports a counter, not a time.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstddef>
+#include <cstdlib>
+#include <new>
+#include <optional>
+#include <random>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "dashboard/dashboard_view_state.h"
+#include "session/refresh_session.h"
+
+namespace {
+
+// Live heap bytes of this program, kept by the replaced operator new and delete below.
+std::size_t live_bytes = 0;
+
+constexpr std::size_t kHeader = alignof(std::max_align_t);
+
+void* allocate(std::size_t size, std::size_t alignment) {
+  const std::size_t header = std::max(kHeader, alignment);
+  void* block = std::aligned_alloc(header, (size + 2 * header - 1) / header * header);
+  if (block == nullptr) throw std::bad_alloc();
+  auto* bytes = static_cast<unsigned char*>(block) + header;
+  reinterpret_cast<std::size_t*>(bytes)[-1] = size;
+  reinterpret_cast<std::size_t*>(bytes)[-2] = header;
+  live_bytes += size;
+  return bytes;
+}
+
+void release(void* pointer) noexcept {
+  if (pointer == nullptr) return;
+  auto* bytes = static_cast<unsigned char*>(pointer);
+  live_bytes -= reinterpret_cast<std::size_t*>(bytes)[-1];
+  std::free(bytes - reinterpret_cast<std::size_t*>(bytes)[-2]);
+}
+
+using namespace std::chrono_literals;
+using session::RefreshSession;
+using session::TimePoint;
+
+const TimePoint kNow = TimePoint{} + 1h;
+const std::string kMessage = "cannot reach r-3, r-5, r-7 and 40 more";
+
+std::vector<session::CardSetup> setups(std::size_t cards) {
+  std::vector<session::CardSetup> result;
+  for (std::size_t i = 0; i < cards; ++i) result.push_back({"r-" + std::to_string(i + 1)});
+  return result;
+}
+
+dashboard::DashboardViewState view_of(const std::vector<session::CardSetup>& cards) {
+  dashboard::DashboardViewState view;
+  for (const session::CardSetup& card : cards) {
+    view.set_card_refresh_control(card.recipient_id, card.control);
+  }
+  return view;
+}
+
+// The ids in a shuffled order, the same in every run.
+std::vector<std::string> shuffled_ids(const std::vector<session::CardSetup>& cards) {
+  std::vector<std::string> ids;
+  for (const session::CardSetup& card : cards) ids.push_back(card.recipient_id);
+  std::shuffle(ids.begin(), ids.end(), std::mt19937(12345));
+  return ids;
+}
+
+session::Ticket ticket_of(const session::RequestResult& result) {
+  return std::get<session::Request>(result).ticket;
+}
+
+void BM_SessionRefreshAll(benchmark::State& state) {
+  const auto cards = static_cast<std::size_t>(state.range(0));
+  RefreshSession session(setups(cards));
+  for (auto _ : state) {
+    const session::Ticket ticket = ticket_of(session.request_all(kNow, 30s));
+    benchmark::DoNotOptimize(session.answer(ticket, {std::nullopt, true, std::nullopt}, kNow));
+  }
+}
+
+void BM_SessionRefreshAll_Setters(benchmark::State& state) {
+  const std::vector<session::CardSetup> cards = setups(static_cast<std::size_t>(state.range(0)));
+  dashboard::DashboardViewState view = view_of(cards);
+  for (auto _ : state) {
+    for (const session::CardSetup& card : cards) view.set_card_refreshing(card.recipient_id, true);
+    for (const session::CardSetup& card : cards) view.set_card_refreshing(card.recipient_id, false);
+    benchmark::ClobberMemory();
+  }
+}
+
+void BM_SessionRefreshAllFails(benchmark::State& state) {
+  RefreshSession session(setups(static_cast<std::size_t>(state.range(0))));
+  for (auto _ : state) {
+    const session::Ticket ticket = ticket_of(session.request_all(kNow, 30s));
+    benchmark::DoNotOptimize(session.answer(ticket, {std::nullopt, false, kMessage}, kNow));
+  }
+}
+
+void BM_SessionRefreshAllFails_Setters(benchmark::State& state) {
+  const std::vector<session::CardSetup> cards = setups(static_cast<std::size_t>(state.range(0)));
+  dashboard::DashboardViewState view = view_of(cards);
+  for (auto _ : state) {
+    for (const session::CardSetup& card : cards) view.set_card_refreshing(card.recipient_id, true);
+    for (const session::CardSetup& card : cards) {
+      view.set_card_refresh_failed(card.recipient_id, kMessage);
+    }
+    benchmark::ClobberMemory();
+  }
+}
+
+void BM_SessionCardRequest(benchmark::State& state) {
+  const std::vector<session::CardSetup> cards = setups(static_cast<std::size_t>(state.range(0)));
+  const std::vector<std::string> ids = shuffled_ids(cards);
+  RefreshSession session(cards);
+  std::size_t next = 0;
+  for (auto _ : state) {
+    const session::Ticket ticket = ticket_of(session.request(ids[next], kNow, 30s));
+    benchmark::DoNotOptimize(session.answer(ticket, {std::nullopt, true, std::nullopt}, kNow));
+    next = next + 1 == ids.size() ? 0 : next + 1;
+  }
+}
+
+void BM_SessionCardRequest_Setters(benchmark::State& state) {
+  const std::vector<session::CardSetup> cards = setups(static_cast<std::size_t>(state.range(0)));
+  const std::vector<std::string> ids = shuffled_ids(cards);
+  dashboard::DashboardViewState view = view_of(cards);
+  std::size_t next = 0;
+  for (auto _ : state) {
+    view.set_card_refreshing(ids[next], true);
+    view.set_card_refreshing(ids[next], false);
+    benchmark::ClobberMemory();
+    next = next + 1 == ids.size() ? 0 : next + 1;
+  }
+}
+
+void BM_SessionExpireNothingDue(benchmark::State& state) {
+  const std::vector<session::CardSetup> cards = setups(static_cast<std::size_t>(state.range(0)));
+  RefreshSession session(cards);
+  for (const session::CardSetup& card : cards) session.request(card.recipient_id, kNow, 30s);
+  for (auto _ : state) benchmark::DoNotOptimize(session.expire(kNow + 1s));
+}
+
+void BM_SessionExpireNothingDue_Setters(benchmark::State& state) {
+  const std::vector<session::CardSetup> cards = setups(static_cast<std::size_t>(state.range(0)));
+  const std::vector<std::string> ids = shuffled_ids(cards);
+  dashboard::DashboardViewState view = view_of(cards);
+  std::size_t next = 0;
+  for (auto _ : state) {
+    view.set_card_refreshing(ids[next], true);
+    benchmark::ClobberMemory();
+    next = next + 1 == ids.size() ? 0 : next + 1;
+  }
+}
+
+// range(1): 0 idle, 1 a refresh-all in flight, 2 every card's own request in flight.
+void BM_SessionMemory(benchmark::State& state) {
+  const std::vector<session::CardSetup> cards = setups(static_cast<std::size_t>(state.range(0)));
+  double per_card = 0;
+  for (auto _ : state) {
+    const std::size_t before_view = live_bytes;
+    std::optional<dashboard::DashboardViewState> view(view_of(cards));
+    const std::size_t view_bytes = live_bytes - before_view;
+    view.reset();
+    const std::size_t before_session = live_bytes;
+    RefreshSession session(cards);
+    if (state.range(1) == 1) session.request_all(kNow, 30s);
+    if (state.range(1) == 2) {
+      for (const session::CardSetup& card : cards) session.request(card.recipient_id, kNow, 30s);
+    }
+    const std::size_t session_bytes = live_bytes - before_session;
+    per_card = (static_cast<double>(session_bytes) - static_cast<double>(view_bytes)) /
+               static_cast<double>(cards.size());
+  }
+  state.counters["bytes_per_card"] = per_card;
+}
+
+}  // namespace
+
+BENCHMARK(BM_SessionRefreshAll)->Arg(10'000);
+BENCHMARK(BM_SessionRefreshAll_Setters)->Arg(10'000);
+BENCHMARK(BM_SessionRefreshAllFails)->Arg(10'000);
+BENCHMARK(BM_SessionRefreshAllFails_Setters)->Arg(10'000);
+BENCHMARK(BM_SessionCardRequest)->Arg(10)->Arg(10'000);
+BENCHMARK(BM_SessionCardRequest_Setters)->Arg(10)->Arg(10'000);
+BENCHMARK(BM_SessionExpireNothingDue)->Arg(10'000);
+BENCHMARK(BM_SessionExpireNothingDue_Setters)->Arg(10'000);
+BENCHMARK(BM_SessionMemory)->ArgsProduct({{10, 1'000, 10'000}, {0, 1, 2}})->Iterations(1);
+
+void* operator new(std::size_t size) { return allocate(size, kHeader); }
+void* operator new[](std::size_t size) { return allocate(size, kHeader); }
+void* operator new(std::size_t size, std::align_val_t alignment) {
+  return allocate(size, static_cast<std::size_t>(alignment));
+}
+void* operator new[](std::size_t size, std::align_val_t alignment) {
+  return allocate(size, static_cast<std::size_t>(alignment));
+}
+void operator delete(void* pointer) noexcept { release(pointer); }
+void operator delete[](void* pointer) noexcept { release(pointer); }
+void operator delete(void* pointer, std::size_t) noexcept { release(pointer); }
+void operator delete[](void* pointer, std::size_t) noexcept { release(pointer); }
+void operator delete(void* pointer, std::align_val_t) noexcept { release(pointer); }
+void operator delete[](void* pointer, std::align_val_t) noexcept { release(pointer); }
+void operator delete(void* pointer, std::size_t, std::align_val_t) noexcept { release(pointer); }
+void operator delete[](void* pointer, std::size_t, std::align_val_t) noexcept { release(pointer); }
+
+BENCHMARK_MAIN();
