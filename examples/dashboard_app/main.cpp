@@ -1,10 +1,13 @@
 // The example application: two cards, one refreshed alone while the other stays usable, a refresh
-// that fails, a refresh-all, and a lookup of a card that does not exist. Prints what happened and
-// exits with 1 if anything differs from what the dashboard promises.
+// that fails, a refresh-all, and a lookup of a card that does not exist; then two answers that
+// cross on a thread pool, through a refresh session. Prints what happened and exits with 1 if
+// anything differs from what the dashboard promises.
 #include <iostream>
+#include <string>
 #include <string_view>
 
 #include "card_refresher.h"
+#include "crossing_answers.h"
 #include "dashboard/card_view_state.h"
 #include "dashboard/dashboard_view_state.h"
 #include "in_memory_backend.h"
@@ -53,6 +56,16 @@ int main() {
   expect(backend.refresh_count() == 3, "each request was one backend call");
   expect(find_card(view.cards, "r-3") == nullptr, "r-3 has no card");
   expect(find_card(view.cards, "r-1")->should_show_refresh_control(), "r-1 shows its control");
+
+  const dashboard_app::CrossingResult crossing = dashboard_app::run_crossing_answers();
+  expect(crossing.answered_in_crossed_order,
+         "the refresh-all, asked after r-1's own refresh, answered first");
+  expect(crossing.late_answer_applied, "r-1's own, older answer (a failure) came after it");
+  for (const dashboard_app::CardEnd& card : crossing.cards) {
+    std::cout << "      " << card.recipient_id << " ends " << card.shown << '\n';
+    expect(card.shown == "Idle, refreshed",
+           card.recipient_id + " shows the newer request's success");
+  }
 
   std::cout << (all_good ? "dashboard_app: all good\n" : "dashboard_app: something is wrong\n");
   return all_good ? 0 : 1;
