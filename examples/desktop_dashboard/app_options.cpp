@@ -28,8 +28,8 @@ ExitNow usage_error(const QString& message) {
 
 }  // namespace
 
-std::vector<CardSetup> card_setup(const AppOptions& options) {
-  std::vector<CardSetup> setup;
+std::vector<session::CardSetup> card_setup(const AppOptions& options) {
+  std::vector<session::CardSetup> setup;
   setup.reserve(static_cast<std::size_t>(options.cards));
   for (int i = 1; i <= options.cards; ++i) {
     std::string recipient_id = "r-" + std::to_string(i);
@@ -70,6 +70,15 @@ std::variant<AppOptions, ExitNow> parse_app_options(const QStringList& arguments
       QStringLiteral("ID"));
   const QCommandLineOption fail_all(QStringLiteral("fail-all"),
                                     tr("The backend's service is down: every refresh fails."));
+  const QCommandLineOption hang(
+      QStringLiteral("hang"),
+      tr("The backend never answers a call that covers recipient ID: its refresh and every "
+         "refresh-all (repeatable)."),
+      QStringLiteral("ID"));
+  const QCommandLineOption timeout(
+      QStringLiteral("timeout-ms"),
+      tr("A refresh with no answer within MS milliseconds fails (default 30000)."),
+      QStringLiteral("MS"), QStringLiteral("30000"));
   const QCommandLineOption no_control(
       QStringLiteral("no-control"),
       tr("Recipient ID's card shows no refresh control (repeatable)."), QStringLiteral("ID"));
@@ -79,8 +88,8 @@ std::variant<AppOptions, ExitNow> parse_app_options(const QStringList& arguments
       tr("Stage a scene (each --fail card failed, r-2 refreshing), write a PNG picture of the "
          "window to FILE and exit."),
       QStringLiteral("FILE"));
-  parser.addOptions(
-      {help, version, cards, delay, fail, fail_once, fail_all, no_control, log, screenshot});
+  parser.addOptions({help, version, cards, delay, fail, fail_once, fail_all, hang, timeout,
+                     no_control, log, screenshot});
 
   if (!parser.parse(arguments)) return usage_error(parser.errorText());
   if (parser.isSet(help)) return ExitNow{kExitSuccess, parser.helpText(), false};
@@ -103,6 +112,10 @@ std::variant<AppOptions, ExitNow> parse_app_options(const QStringList& arguments
   options.unreachable = to_ids(parser.values(fail));
   options.unreachable_once = to_ids(parser.values(fail_once));
   options.service_down = parser.isSet(fail_all);
+  options.hanging = to_ids(parser.values(hang));
+  const int timeout_ms = parser.value(timeout).toInt(&number);
+  if (!number || timeout_ms < 1) return usage_error(tr("--timeout-ms needs a number of 1 or more"));
+  options.timeout = std::chrono::milliseconds(timeout_ms);
   options.without_control = to_ids(parser.values(no_control));
   options.log = parser.isSet(log);
   options.screenshot = parser.value(screenshot);

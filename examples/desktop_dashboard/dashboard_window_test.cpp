@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QColor>
+#include <QContextMenuEvent>
 #include <QDeadlineTimer>
 #include <QImage>
 #include <QLabel>
@@ -22,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <algorithm>
@@ -38,12 +40,12 @@
 #include "card_list_model.h"
 #include "card_view.h"
 #include "dashboard/card_view_state.h"
-#include "dashboard_cards.h"
 #include "dashboard_window.h"
 #include "delayed_backend.h"
 #include "refresh/refresh.h"
 #include "refresh_runner.h"
 #include "screenshot_scene.h"
+#include "session/refresh_session.h"
 
 namespace desktop_dashboard {
 namespace {
@@ -52,8 +54,8 @@ using namespace std::chrono_literals;
 
 const std::vector<std::string> kIds = {"r-1", "r-2", "r-3", "r-4", "r-5", "r-6"};
 
-std::vector<CardSetup> cards(int count) {
-  std::vector<CardSetup> setup;
+std::vector<session::CardSetup> cards(int count) {
+  std::vector<session::CardSetup> setup;
   for (int i = 1; i <= count; ++i) {
     setup.push_back({"r-" + std::to_string(i), i % 2 == 1 ? dashboard::RefreshControl::Button
                                                           : dashboard::RefreshControl::Icon});
@@ -123,10 +125,11 @@ double text_contrast(const QImage& image, const QRect& rect, QRgb background) {
 class ShownDashboard {
  public:
   explicit ShownDashboard(DelayedRefreshBackend::Options options = {.delay = 0ms},
-                          const std::vector<CardSetup>& setup = cards(6))
+                          const std::vector<session::CardSetup>& setup = cards(6),
+                          std::chrono::milliseconds timeout = DashboardWindow::kDefaultTimeout)
       : backend_(std::move(options)),
         runner_(std::make_unique<RefreshRunner>(backend_, 8)),
-        window_(std::make_unique<DashboardWindow>(DashboardCards(setup), *runner_)) {
+        window_(std::make_unique<DashboardWindow>(setup, *runner_, timeout)) {
     window_->show();
   }
   ShownDashboard(const ShownDashboard&) = delete;
@@ -237,7 +240,13 @@ class DashboardWindowTest : public QObject {
   void focusStaysWhereItWasThroughARefreshAll();
   void refreshAllWhileACardRefreshesWaitsForBoth();
   void theUiThreadNeverCallsTheBackend();
+  void closingWithRefreshesInFlightDoesNotWait_data();
   void closingWithRefreshesInFlightDoesNotWait();
+  void aCallThatNeverAnswersFailsAtItsDeadline();
+  void escapeCancelsTheCurrentCardsOwnRefresh();
+  void theCardMenuRefreshesAndCancels();
+  void aRefreshAllInFlightCanBeCancelled_data();
+  void aRefreshAllInFlightCanBeCancelled();
   void failedCardShowsItsMessageInTheErrorColour();
   void refreshingCardPaintsItsControlDisabled_data();
   void refreshingCardPaintsItsControlDisabled();
@@ -252,8 +261,6 @@ class DashboardWindowTest : public QObject {
   void geometryComesBackFromTheSettings();
   void everyCardHasAnAccessibleNameWithItsId();
   void screenshotIsTheWindowsOwnPicture();
-  void answersInAnyOrder_data();
-  void answersInAnyOrder();
 
   // moc needs the slots in a section of their own; this one holds the fixture's data.
  private:  // NOLINT(readability-redundant-access-specifiers)
@@ -460,10 +467,18 @@ void DashboardWindowTest::theUiThreadNeverCallsTheBackend() {
   QVERIFY(dashboard.window()->isVisible());
 }
 
+void DashboardWindowTest::closingWithRefreshesInFlightDoesNotWait_data() {
+  QTest::addColumn<bool>("hangs");
+  QTest::newRow("calls that take an hour") << false;
+  QTest::newRow("calls that never answer") << true;
+}
+
 void DashboardWindowTest::closingWithRefreshesInFlightDoesNotWait() {
-  // Calls that would take an hour: only stop() can end them in a test's time.
-  auto backend =
-      std::make_unique<DelayedRefreshBackend>(DelayedRefreshBackend::Options{.delay = 1h});
+  QFETCH(bool, hangs);
+  // Calls that would take an hour, or for ever: only stop() can end them in a test's time.
+  auto backend = std::make_unique<DelayedRefreshBackend>(
+      hangs ? DelayedRefreshBackend::Options{.delay = 0ms, .hanging = {"r-1"}}
+            : DelayedRefreshBackend::Options{.delay = 1h});
   auto runner = std::make_unique<RefreshRunner>(*backend, 4);
   // Should stop() fail to end the calls, the runner would wait an hour as it goes: the test lets
   // the runner and the backend go unreleased instead, and fails at once.
@@ -484,7 +499,7 @@ void DashboardWindowTest::closingWithRefreshesInFlightDoesNotWait() {
     std::unique_ptr<DelayedRefreshBackend>& backend;
     std::unique_ptr<RefreshRunner>& runner;
   } fail_fast(backend, runner);
-  auto window = std::make_unique<DashboardWindow>(DashboardCards(cards(3)), *runner);
+  auto window = std::make_unique<DashboardWindow>(cards(3), *runner);
   window->show();
   const QSignalSpy answers(runner.get(), &RefreshRunner::answered);
   window->refresh_card("r-1");
@@ -501,6 +516,172 @@ void DashboardWindowTest::closingWithRefreshesInFlightDoesNotWait() {
   runner.reset();
   QCOMPARE(sorted(backend->calls()),
            (std::vector<std::string>{"refresh_all", "refresh_recipient r-1"}));
+}
+
+void DashboardWindowTest::aCallThatNeverAnswersFailsAtItsDeadline() {
+  ShownDashboard dashboard({.delay = 0ms, .hanging = {"r-1"}}, cards(6), 200ms);
+  QVERIFY(dashboard.activate());
+  auto* deadline = dashboard.window()->findChild<QTimer*>(QStringLiteral("deadline-timer"));
+  QVERIFY(deadline != nullptr);
+  QVERIFY2(!deadline->isActive(), "a deadline timer runs with nothing in flight");
+
+  dashboard.click("r-1");
+  dashboard.click("r-3");
+  QVERIFY(deadline->isActive());
+  QTRY_COMPARE(dashboard.state("r-3"), QStringLiteral("Idle"));
+  QCOMPARE(dashboard.state("r-1"), QStringLiteral("Refreshing"));
+  // The hung call ends at its deadline as a failure that says so, painted as any failure is.
+  QTRY_COMPARE(dashboard.state("r-1"), QStringLiteral("Error"));
+  QCOMPARE(dashboard.index("r-1").data(CardListModel::MessageRole).toString(),
+           QStringLiteral("no answer within 200 ms"));
+  QVERIFY(!dashboard.control_disabled("r-1"));
+  QVERIFY(pixels_near(dashboard.picture(), dashboard.parts("r-1").message,
+                      dashboard.colours().error) > 20);
+  QVERIFY2(!deadline->isActive(), "the deadline timer still runs with nothing in flight");
+
+  // A refresh-all covers r-1, so it hangs too, and every card fails at its deadline; refresh-all
+  // can be asked for again.
+  QTest::keyClick(dashboard.view(), Qt::Key_F5);
+  QVERIFY(!dashboard.window()->refresh_all_action()->isEnabled());
+  for (const std::string& id : kIds) {
+    QTRY_COMPARE(dashboard.index(id).data(CardListModel::MessageRole).toString(),
+                 QStringLiteral("no answer within 200 ms"));
+  }
+  QVERIFY(dashboard.window()->refresh_all_action()->isEnabled());
+  QCOMPARE(dashboard.window()->summary()->text(),
+           QStringLiteral("6 cards · 0 refreshing · 6 failed · last refresh-all: never"));
+  dashboard.backend().stop();
+  QCOMPARE(
+      sorted(dashboard.all_calls()),
+      (std::vector<std::string>{"refresh_all", "refresh_recipient r-1", "refresh_recipient r-3"}));
+}
+
+void DashboardWindowTest::escapeCancelsTheCurrentCardsOwnRefresh() {
+  ShownDashboard dashboard({.delay = 0ms, .unreachable_once = {"r-1"}});
+  QVERIFY(dashboard.activate());
+  QTest::keyClick(dashboard.view(), Qt::Key_Space);
+  QTRY_COMPARE(dashboard.state("r-1"), QStringLiteral("Error"));
+  QTRY_VERIFY(!dashboard.control_disabled("r-1"));
+  dashboard.backend().hold_answers();
+  QTest::keyClick(dashboard.view(), Qt::Key_Space);
+  dashboard.click("r-2");
+  QCOMPARE(dashboard.state("r-1"), QStringLiteral("Refreshing"));
+  dashboard.view()->setCurrentIndex(dashboard.index("r-1"));
+
+  QTest::keyClick(dashboard.view(), Qt::Key_Escape);
+
+  // r-1 shows what it showed before, and can be asked for again; r-2 goes on refreshing.
+  QCOMPARE(dashboard.state("r-1"), QStringLiteral("Error"));
+  QCOMPARE(dashboard.index("r-1").data(CardListModel::MessageRole).toString(),
+           QStringLiteral("cannot reach r-1"));
+  QVERIFY(!dashboard.control_disabled("r-1"));
+  QCOMPARE(dashboard.state("r-2"), QStringLiteral("Refreshing"));
+  QCOMPARE(QApplication::focusWidget(), dashboard.view());
+  QCOMPARE(dashboard.current(), QStringLiteral("r-1"));
+  // The cancelled call's answer, a success, is dropped when it comes.
+  dashboard.backend().release_answers();
+  QTRY_COMPARE(dashboard.state("r-2"), QStringLiteral("Idle"));
+  QTRY_COMPARE(dashboard.backend().calls().size(), std::size_t{3});
+  QTest::qWait(50);
+  QCOMPARE(dashboard.state("r-1"), QStringLiteral("Error"));
+  QVERIFY(!dashboard.index("r-1").data(CardListModel::LastRefreshedRole).toDateTime().isValid());
+  // Escape with nothing of the card's own in flight does nothing.
+  QTest::keyClick(dashboard.view(), Qt::Key_Escape);
+  QCOMPARE(dashboard.state("r-1"), QStringLiteral("Error"));
+  QCOMPARE(sorted(dashboard.all_calls()),
+           (std::vector<std::string>{"refresh_recipient r-1", "refresh_recipient r-1",
+                                     "refresh_recipient r-2"}));
+}
+
+void DashboardWindowTest::theCardMenuRefreshesAndCancels() {
+  ShownDashboard dashboard;
+  QVERIFY(dashboard.activate());
+  auto* menu = dashboard.window()->findChild<QMenu*>(QStringLiteral("card-menu"));
+  auto* refresh = dashboard.window()->findChild<QAction*>(QStringLiteral("refresh-card"));
+  auto* cancel = dashboard.window()->findChild<QAction*>(QStringLiteral("cancel-card"));
+  QVERIFY(menu != nullptr && refresh != nullptr && cancel != nullptr);
+  QVERIFY(menu->actions().contains(refresh) && menu->actions().contains(cancel));
+  QCOMPARE(cancel->shortcut(), QKeySequence(Qt::Key_Escape));
+  dashboard.backend().hold_answers();
+  // Opens r-3's menu as a right click does, and chooses `action` in it with the mouse. Returns
+  // whether the action was enabled, or nothing when the menu did not open and close.
+  const auto choose = [&](QAction* action) -> std::optional<bool> {
+    const QPoint at = dashboard.card_rect("r-3").center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at,
+                            dashboard.view()->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(dashboard.view()->viewport(), &event);
+    if (!QTest::qWaitForWindowExposed(menu)) return std::nullopt;
+    const bool enabled = action->isEnabled();
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+    // A click on a disabled entry leaves the menu open; Escape closes it.
+    if (menu->isVisible()) QTest::keyClick(menu, Qt::Key_Escape);
+    if (!QTest::qWaitFor([&] { return !menu->isVisible(); })) return std::nullopt;
+    return enabled;
+  };
+
+  QVERIFY2(choose(cancel) == false, "Cancel is offered on a card with nothing in flight");
+  QCOMPARE(dashboard.current(), QStringLiteral("r-3"));
+  QCOMPARE(dashboard.state("r-3"), QStringLiteral("Idle"));
+  QVERIFY(choose(refresh) == true);
+  QCOMPARE(dashboard.state("r-3"), QStringLiteral("Refreshing"));
+  QVERIFY2(choose(refresh) == false, "Refresh is offered on a refreshing card");
+  QVERIFY(choose(cancel) == true);
+  QCOMPARE(dashboard.state("r-3"), QStringLiteral("Idle"));
+  QVERIFY(!dashboard.control_disabled("r-3"));
+  QCOMPARE(dashboard.all_calls(), std::vector<std::string>{"refresh_recipient r-3"});
+}
+
+void DashboardWindowTest::aRefreshAllInFlightCanBeCancelled_data() {
+  QTest::addColumn<QString>("how");
+  QTest::newRow("menu") << "menu";
+  QTest::newRow("tool bar") << "tool bar";
+}
+
+void DashboardWindowTest::aRefreshAllInFlightCanBeCancelled() {
+  QFETCH(QString, how);
+  ShownDashboard dashboard({.delay = 0ms, .unreachable_once = {"r-2"}});
+  QVERIFY(dashboard.activate());
+  auto* cancel = dashboard.window()->findChild<QAction*>(QStringLiteral("cancel-refresh-all"));
+  QVERIFY(cancel != nullptr);
+  auto* menu = dashboard.window()->findChild<QMenu*>(QStringLiteral("dashboard-menu"));
+  QVERIFY(menu != nullptr && menu->actions().contains(cancel));
+  auto* tools = dashboard.window()->findChild<QToolBar*>(QStringLiteral("dashboard-tools"));
+  auto* button = qobject_cast<QToolButton*>(tools->widgetForAction(cancel));
+  QVERIFY(button != nullptr);
+  QVERIFY(!cancel->isEnabled());
+  dashboard.click("r-2");
+  QTRY_COMPARE(dashboard.state("r-2"), QStringLiteral("Error"));
+  dashboard.backend().hold_answers();
+  dashboard.click("r-4");
+  QTest::keyClick(dashboard.view(), Qt::Key_F5);
+  QVERIFY(cancel->isEnabled());
+  QVERIFY(button->isEnabled());
+
+  if (how == QStringLiteral("menu")) {
+    cancel->trigger();
+  } else {
+    QTest::mouseClick(button, Qt::LeftButton);
+  }
+
+  // Every card shows what it showed before the refresh-all; r-4's own refresh goes on.
+  QCOMPARE(dashboard.state("r-1"), QStringLiteral("Idle"));
+  QCOMPARE(dashboard.state("r-2"), QStringLiteral("Error"));
+  QCOMPARE(dashboard.index("r-2").data(CardListModel::MessageRole).toString(),
+           QStringLiteral("cannot reach r-2"));
+  QCOMPARE(dashboard.state("r-4"), QStringLiteral("Refreshing"));
+  QVERIFY(!cancel->isEnabled());
+  QVERIFY(dashboard.window()->refresh_all_action()->isEnabled());
+  dashboard.backend().release_answers();
+  QTRY_COMPARE(dashboard.state("r-4"), QStringLiteral("Idle"));
+  QTRY_COMPARE(dashboard.backend().calls().size(), std::size_t{3});
+  QTest::qWait(50);
+  // The cancelled refresh-all's success is dropped: r-2 keeps its error, and the status bar has no
+  // refresh-all to show.
+  QCOMPARE(dashboard.state("r-2"), QStringLiteral("Error"));
+  QVERIFY(dashboard.window()->summary()->text().endsWith(QStringLiteral("never")));
+  QCOMPARE(
+      sorted(dashboard.all_calls()),
+      (std::vector<std::string>{"refresh_all", "refresh_recipient r-2", "refresh_recipient r-4"}));
 }
 
 void DashboardWindowTest::failedCardShowsItsMessageInTheErrorColour() {
@@ -564,12 +745,13 @@ void DashboardWindowTest::refreshingCardPaintsItsControlDisabled() {
 
 void DashboardWindowTest::aMessageNeverChangesACardsSize() {
   const std::string long_message_id = "r-3-" + std::string(200, 'x');
-  std::vector<CardSetup> setup = cards(6);
+  std::vector<session::CardSetup> setup = cards(6);
   setup[2].recipient_id = long_message_id;
   ShownDashboard dashboard({.delay = 0ms, .unreachable = {long_message_id}}, setup);
   std::vector<QRect> before;
   before.reserve(setup.size());
-  for (const CardSetup& card : setup) before.push_back(dashboard.card_rect(card.recipient_id));
+  for (const session::CardSetup& card : setup)
+    before.push_back(dashboard.card_rect(card.recipient_id));
 
   dashboard.click(long_message_id);
   QTRY_COMPARE(dashboard.state(long_message_id), QStringLiteral("Error"));
@@ -589,7 +771,7 @@ void DashboardWindowTest::aMessageNeverChangesACardsSize() {
 }
 
 void DashboardWindowTest::cardWithoutAControlShowsNoneAndSendsNothing() {
-  std::vector<CardSetup> setup = cards(6);
+  std::vector<session::CardSetup> setup = cards(6);
   setup[2].control = dashboard::RefreshControl::None;
   ShownDashboard dashboard({.delay = 0ms}, setup);
   QVERIFY(dashboard.activate());
@@ -753,7 +935,7 @@ void DashboardWindowTest::geometryComesBackFromTheSettings() {
 }
 
 void DashboardWindowTest::everyCardHasAnAccessibleNameWithItsId() {
-  std::vector<CardSetup> setup = cards(6);
+  std::vector<session::CardSetup> setup = cards(6);
   setup[5].control = dashboard::RefreshControl::None;
   ShownDashboard dashboard({.delay = 0ms, .unreachable = {"r-3"}}, setup);
   dashboard.click("r-3");
@@ -803,86 +985,6 @@ void DashboardWindowTest::screenshotIsTheWindowsOwnPicture() {
                       dashboard.colours().error) > 20);
   QVERIFY(pixels_near(saved, dashboard.parts("r-2").state.translated(view_origin),
                       dashboard.colours().refreshing) > 10);
-}
-
-// Answers fed straight to the cards, in orders the worker threads may produce. A step is
-// "request <id>", "request all", "answer <id|all> ok" or "answer <id|all> fail <message>"; the
-// expected cards are "<id> <state>[ <message>]".
-void DashboardWindowTest::answersInAnyOrder_data() {
-  QTest::addColumn<QStringList>("steps");
-  QTest::addColumn<int>("commands");
-  QTest::addColumn<QStringList>("expected");
-  QTest::newRow("a card's own failure")
-      << QStringList{"request r-1", "answer r-1 fail cannot reach r-1"} << 1
-      << QStringList{"r-1 Error cannot reach r-1", "r-2 Idle"};
-  QTest::newRow("own answer while refresh-all is in flight")
-      << QStringList{"request r-1", "request all", "answer r-1 ok"} << 2
-      << QStringList{"r-1 Refreshing", "r-2 Refreshing"};
-  QTest::newRow("refresh-all answered first, the card's own failure last")
-      << QStringList{"request r-1", "request all", "answer all ok",
-                     "answer r-1 fail cannot reach r-1"}
-      << 2 << QStringList{"r-1 Error cannot reach r-1", "r-2 Idle"};
-  QTest::newRow("the card's own failure first, refresh-all's success last")
-      << QStringList{"request r-1", "request all", "answer r-1 fail cannot reach r-1",
-                     "answer all ok"}
-      << 2 << QStringList{"r-1 Idle", "r-2 Idle"};
-  QTest::newRow("refresh-all fails on every card")
-      << QStringList{"request all", "answer all fail cannot reach r-2"} << 1
-      << QStringList{"r-1 Error cannot reach r-2", "r-2 Error cannot reach r-2"};
-  QTest::newRow("refresh-all after a failure clears it")
-      << QStringList{"request r-2", "answer r-2 fail down", "request all", "answer all ok"} << 2
-      << QStringList{"r-1 Idle", "r-2 Idle"};
-  QTest::newRow("refresh-all cannot be asked for twice at once")
-      << QStringList{"request all", "request all", "answer all ok", "answer all fail down"} << 1
-      << QStringList{"r-1 Idle", "r-2 Idle"};
-  QTest::newRow("an answer nobody asked for changes nothing")
-      << QStringList{"answer r-1 fail down", "answer all fail down", "answer r-9 ok"} << 0
-      << QStringList{"r-1 Idle", "r-2 Idle"};
-  QTest::newRow("a second answer to one request changes nothing")
-      << QStringList{"request r-1", "answer r-1 ok", "answer r-1 fail down"} << 1
-      << QStringList{"r-1 Idle", "r-2 Idle"};
-  QTest::newRow("a card cannot be asked for twice at once")
-      << QStringList{"request r-1", "request r-1", "answer r-1 ok", "answer r-1 fail down"} << 1
-      << QStringList{"r-1 Idle", "r-2 Idle"};
-}
-
-void DashboardWindowTest::answersInAnyOrder() {
-  QFETCH(QStringList, steps);
-  QFETCH(int, commands);
-  QFETCH(QStringList, expected);
-  DashboardCards cards({{"r-1"}, {"r-2"}});
-
-  for (const QString& step : steps) {
-    const QStringList words = step.split(QLatin1Char(' '));
-    const std::string target = words[1].toStdString();
-    if (words[0] == QStringLiteral("request")) {
-      const std::optional<refresh::RefreshCommand> command =
-          target == "all" ? cards.request_refresh_all() : cards.request_card_refresh(target);
-      if (command) {
-        QCOMPARE(std::holds_alternative<refresh::All>(*command), target == "all");
-        --commands;
-      }
-      continue;
-    }
-    refresh::RefreshOutcome outcome;
-    if (target != "all") outcome.recipient_id = target;
-    outcome.succeeded = words[2] == QStringLiteral("ok");
-    if (!outcome.succeeded) outcome.error = words.mid(3).join(QLatin1Char(' ')).toStdString();
-    cards.apply(outcome, std::chrono::system_clock::now());
-  }
-
-  QCOMPARE(commands, 0);  // every command expected was sent, and no other
-  QStringList shown;
-  for (const std::string& id : cards.recipient_ids()) {
-    const dashboard::CardViewState& card = cards.card(id);
-    QString line = QString::fromStdString(id) + QLatin1Char(' ') +
-                   QString::fromUtf8(dashboard::to_string(card.refresh_state).data());
-    if (card.refresh_state == dashboard::RefreshState::Error && card.error_message) {
-      line += QLatin1Char(' ') + QString::fromStdString(*card.error_message);
-    }
-    shown << line;
-  }
-  QCOMPARE(shown, expected);
 }
 
 }  // namespace desktop_dashboard

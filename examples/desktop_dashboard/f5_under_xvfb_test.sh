@@ -8,6 +8,10 @@
 #
 # After F5, a grab of the window from the X server must show every card Refreshing.
 #
+# A second run with --hang r-1 and a short --timeout-ms: F5's refresh-all never answers, every card
+# shows Refreshing until the deadline and then none does, and Ctrl+Q still ends the program at once
+# while the hung call waits.
+#
 #   f5_under_xvfb_test.sh path/to/desktop_dashboard path/to/desktop_dashboard_test \
 #     path/to/desktop_dashboard_x_window_probe
 set -euo pipefail
@@ -88,19 +92,40 @@ echo "f5_under_xvfb_test: the window grabbed from the X server shows $refreshing
 # A second F5 while the first is in flight sends nothing.
 xdotool key F5
 
+# Presses Ctrl+Q and checks that the application ends within 10 s, with status 0 and nothing on
+# the standard error it wrote to `stderr_log`.
+quit_at_once() {
+  local stderr_log=$1
+  xdotool key ctrl+q
+  application_ended() { ! kill -0 "$client" 2>/dev/null; }
+  wait_for 10 application_ended || fail "Ctrl+Q did not end the application within 10 s"
+  local status=0
+  wait "$client" || status=$?
+  client=""
+  ((status == 0)) || fail "the application exited with $status"
+  [[ ! -s $stderr_log ]] || fail "the application wrote on standard error"
+}
+
 # The refresh-all takes a minute; quitting must not wait for it.
-xdotool key ctrl+q
-application_ended() { ! kill -0 "$client" 2>/dev/null; }
-wait_for 10 application_ended || fail "Ctrl+Q did not end the application within 10 s"
-status=0
-wait "$client" || status=$?
-client=""
-((status == 0)) || fail "the application exited with $status"
-[[ ! -s $work/app-stderr.log ]] || fail "the application wrote on standard error"
+quit_at_once "$work/app-stderr.log"
 
 calls=$(cat "$work/app.log")
 [[ $calls == "refresh_all" ]] || fail "expected exactly one refresh_all call, got: $calls"
 echo "f5_under_xvfb_test: F5 under Xvfb made exactly one refresh_all call; Ctrl+Q ended it at once"
+
+# The same window with a backend that never answers a call covering r-1.
+QT_QPA_PLATFORM=xcb "$app" --log --hang r-1 --timeout-ms 1500 >"$work/hang.log" 2>"$work/hang-stderr.log" &
+client=$!
+wait_for 30 find_window || fail "the window did not appear (--hang)"
+timeout 10 xdotool windowfocus --sync "$window" || fail "the window did not take the focus (--hang)"
+xdotool key F5
+hung_call_made() { grep -qx 'refresh_all' "$work/hang.log"; }
+wait_for 30 hung_call_made || fail "F5 did not reach the backend (--hang)"
+wait_for 10 all_refreshing || fail "after F5 the window shows ${refreshing:-no} cards refreshing, not 6 (--hang)"
+none_refreshing() { refreshing=$(QT_QPA_PLATFORM=xcb "$probe" "$window" 2>/dev/null) && ((refreshing == 0)); }
+wait_for 10 none_refreshing || fail "the hung refresh-all's deadline did not end it: $refreshing cards refreshing"
+quit_at_once "$work/hang-stderr.log"
+echo "f5_under_xvfb_test: with --hang r-1 the refresh-all ended at its deadline; Ctrl+Q ended the hung call at once"
 
 QT_QPA_PLATFORM=xcb "$window_tests" >"$work/window-tests.log" 2>&1 ||
   fail "the window tests failed under Xvfb"
