@@ -3,6 +3,9 @@
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLocale>
 #include <algorithm>
 #include <utility>
 
@@ -28,6 +31,56 @@ ExitNow usage_error(const QString& message) {
 
 }  // namespace
 
+void follow_the_locales_direction() {
+  if (QLocale().textDirection() == Qt::RightToLeft) {
+    QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+  }
+}
+
+QStringList without_qt_arguments(const QStringList& arguments) {
+  // The options QGuiApplication and QApplication take for themselves (X11's among them), with one
+  // dash or two; Qt reads them from argv, so they are left for it and only hidden from the parser.
+  static const QStringList with_value = {QStringLiteral("platform"),
+                                         QStringLiteral("platformpluginpath"),
+                                         QStringLiteral("platformtheme"),
+                                         QStringLiteral("plugin"),
+                                         QStringLiteral("qwindowgeometry"),
+                                         QStringLiteral("qwindowicon"),
+                                         QStringLiteral("qwindowtitle"),
+                                         QStringLiteral("session"),
+                                         QStringLiteral("display"),
+                                         QStringLiteral("geometry"),
+                                         QStringLiteral("name"),
+                                         QStringLiteral("title"),
+                                         QStringLiteral("style"),
+                                         QStringLiteral("stylesheet"),
+                                         QStringLiteral("qmljsdebugger")};
+  static const QStringList flags = {QStringLiteral("reverse"), QStringLiteral("widgetcount"),
+                                    QStringLiteral("nograb"), QStringLiteral("dograb")};
+  QStringList kept;
+  for (qsizetype i = 0; i < arguments.size(); ++i) {
+    const QString& argument = arguments[i];
+    if (argument == QStringLiteral("--")) {
+      kept << arguments.mid(i);
+      break;
+    }
+    if (i == 0 || !argument.startsWith(QLatin1Char('-'))) {
+      kept << argument;
+      continue;
+    }
+    QString name = argument.mid(argument.startsWith(QStringLiteral("--")) ? 2 : 1);
+    const qsizetype equals = name.indexOf(QLatin1Char('='));
+    if (equals >= 0) name.truncate(equals);
+    if (flags.contains(name) && equals < 0) continue;
+    if (with_value.contains(name)) {
+      if (equals < 0) ++i;  // its value is the next argument
+      continue;
+    }
+    kept << argument;
+  }
+  return kept;
+}
+
 std::vector<session::CardSetup> card_setup(const AppOptions& options) {
   std::vector<session::CardSetup> setup;
   setup.reserve(static_cast<std::size_t>(options.cards));
@@ -49,7 +102,9 @@ std::variant<AppOptions, ExitNow> parse_app_options(const QStringList& arguments
   parser.setApplicationDescription(
       tr("A dashboard of recipient cards, refreshed one by one or all at once (F5).\n\n"
          "Exit status: 0 when the window was closed, or the screenshot written; 1 when the\n"
-         "screenshot could not be staged or written; 2 for a wrong command line."));
+         "screenshot could not be staged or written; 2 for a wrong command line.\n\n"
+         "Qt's own options, such as -style NAME, -platform NAME and -reverse, work as in every "
+         "Qt application."));
   const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                 tr("Show this help and exit."));
   const QCommandLineOption version(QStringLiteral("version"), tr("Show the version and exit."));
@@ -91,8 +146,16 @@ std::variant<AppOptions, ExitNow> parse_app_options(const QStringList& arguments
   parser.addOptions({help, version, cards, delay, fail, fail_once, fail_all, hang, timeout,
                      no_control, log, screenshot});
 
-  if (!parser.parse(arguments)) return usage_error(parser.errorText());
-  if (parser.isSet(help)) return ExitNow{kExitSuccess, parser.helpText(), false};
+  if (!parser.parse(without_qt_arguments(arguments))) return usage_error(parser.errorText());
+  if (parser.isSet(help)) {
+    // The usage line names the program as it was started: with no application object yet, the
+    // parser's own would read "<executable_name>".
+    const QString text = parser.helpText();
+    return ExitNow{kExitSuccess,
+                   tr("Usage: %1 [options]").arg(QFileInfo(arguments.value(0)).fileName()) +
+                       text.mid(text.indexOf(QLatin1Char('\n'))),
+                   false};
+  }
   if (parser.isSet(version)) {
     return ExitNow{kExitSuccess, QStringLiteral("desktop_dashboard 1.0\n"), false};
   }

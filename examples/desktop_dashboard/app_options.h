@@ -51,8 +51,17 @@ inline constexpr int kMaxCards = 100'000;
 // controls), and the cards named by --no-control none.
 std::vector<session::CardSetup> card_setup(const AppOptions& options);
 
-// `arguments` as a program gets them, the program's name first.
+// `arguments` without the options Qt's application objects take for themselves (-style NAME,
+// -platform NAME, -reverse and the others, with one dash or two, or as -style=NAME), which are left
+// in argv for them. The program's name stays first; after "--" nothing is removed.
+QStringList without_qt_arguments(const QStringList& arguments);
+
+// `arguments` as a program gets them, the program's name first. Qt's own options are passed over.
 std::variant<AppOptions, ExitNow> parse_app_options(const QStringList& arguments);
+
+// Mirrors the application when the default locale is written right to left. Qt itself mirrors only
+// for -reverse or a translation that asks for it. Call once the application object exists.
+void follow_the_locales_direction();
 
 }  // namespace desktop_dashboard
 

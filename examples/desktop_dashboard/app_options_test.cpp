@@ -15,6 +15,9 @@ class AppOptionsTest : public QObject {
   void wrongCommandLinesExitWithTheUsageStatus_data();
   void wrongCommandLinesExitWithTheUsageStatus();
   void cardSetupFollowsTheOptions();
+  void qtsOwnArgumentsAreLeftToQt_data();
+  void qtsOwnArgumentsAreLeftToQt();
+  void helpNamesTheProgram();
 };
 
 void AppOptionsTest::optionsSetTheirFields() {
@@ -99,6 +102,48 @@ void AppOptionsTest::cardSetupFollowsTheOptions() {
   QCOMPARE(setup[0].control, dashboard::RefreshControl::Button);
   QCOMPARE(setup[1].control, dashboard::RefreshControl::Icon);
   QCOMPARE(setup[2].control, dashboard::RefreshControl::None);
+}
+
+void AppOptionsTest::qtsOwnArgumentsAreLeftToQt_data() {
+  QTest::addColumn<QStringList>("arguments");
+  QTest::addColumn<QStringList>("kept");
+  QTest::newRow("a style and a platform, with their values")
+      << QStringList{"-style", "fusion", "--cards", "3", "-platform", "offscreen"}
+      << QStringList{"--cards", "3"};
+  QTest::newRow("two dashes, and a value after =")
+      << QStringList{"--style=fusion", "--platform", "xcb", "--log"} << QStringList{"--log"};
+  QTest::newRow("flags") << QStringList{"-reverse", "--fail", "r-1", "-widgetcount"}
+                         << QStringList{"--fail", "r-1"};
+  QTest::newRow("X11's display and geometry")
+      << QStringList{"-display", ":1", "-geometry", "800x600", "--fail-all"}
+      << QStringList{"--fail-all"};
+  // Qt takes its options wherever they stand in argv, so the parser never sees them either.
+  QTest::newRow("where an option's value would be")
+      << QStringList{"--fail", "-reverse"} << QStringList{"--fail"};
+  QTest::newRow("after --, nothing is Qt's")
+      << QStringList{"--", "-reverse"} << QStringList{"--", "-reverse"};
+  QTest::newRow("an option of our own is not taken for Qt's")
+      << QStringList{"--bogus", "-styles"} << QStringList{"--bogus", "-styles"};
+}
+
+void AppOptionsTest::qtsOwnArgumentsAreLeftToQt() {
+  QFETCH(QStringList, arguments);
+  QFETCH(QStringList, kept);
+  arguments.prepend(QStringLiteral("desktop_dashboard"));
+  kept.prepend(QStringLiteral("desktop_dashboard"));
+  QCOMPARE(without_qt_arguments(arguments), kept);
+}
+
+void AppOptionsTest::helpNamesTheProgram() {
+  const auto parsed =
+      parse_app_options({QStringLiteral("/some/where/desktop_dashboard"), QStringLiteral("-style"),
+                         QStringLiteral("fusion"), QStringLiteral("--help")});
+  const auto* exit_now = std::get_if<ExitNow>(&parsed);
+  QVERIFY(exit_now != nullptr);
+  QCOMPARE(exit_now->status, kExitSuccess);
+  QVERIFY2(exit_now->text.startsWith(QStringLiteral("Usage: desktop_dashboard [options]\n")),
+           qPrintable(exit_now->text));
+  QVERIFY(exit_now->text.contains(QStringLiteral("-reverse")));
 }
 
 }  // namespace desktop_dashboard

@@ -75,7 +75,7 @@ QSize CardDelegate::card_size(const QFont& font) {
 }
 
 CardDelegate::Geometry CardDelegate::geometry(const QRect& rect, const QFont& font,
-                                              bool icon_control) {
+                                              bool icon_control, Qt::LayoutDirection direction) {
   const QFontMetrics metrics(font);
   const QFontMetrics bold_metrics(bold(font));
   Geometry parts;
@@ -96,6 +96,12 @@ CardDelegate::Geometry CardDelegate::geometry(const QRect& rect, const QFont& fo
   const int width =
       icon_control ? height : metrics.horizontalAdvance(CardDelegate::tr("Refresh")) + 28;
   parts.control = QRect(inner.left(), y, width, height);
+  if (direction == Qt::RightToLeft) {
+    for (QRect* part :
+         {&parts.id, &parts.busy, &parts.state, &parts.message, &parts.refreshed, &parts.control}) {
+      *part = QStyle::visualRect(direction, rect, *part);
+    }
+  }
   return parts;
 }
 
@@ -122,7 +128,9 @@ void CardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
   const bool has_control = index.data(CardListModel::HasControlRole).toBool();
   const bool icon_control = index.data(CardListModel::IconControlRole).toBool();
   const bool control_disabled = index.data(CardListModel::ControlDisabledRole).toBool();
-  const Geometry parts = geometry(option.rect, option.font, icon_control);
+  const Geometry parts = geometry(option.rect, option.font, icon_control, option.direction);
+  const Qt::Alignment leading =
+      QStyle::visualAlignment(option.direction, Qt::AlignLeft) | Qt::AlignVCenter;
   const Colours colours = CardDelegate::colours(option.palette);
   const QFontMetrics metrics(option.font);
 
@@ -140,7 +148,7 @@ void CardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
 
   painter->setFont(bold(option.font));
   painter->setPen(colours.text);
-  painter->drawText(parts.id, Qt::AlignLeft | Qt::AlignVCenter,
+  painter->drawText(parts.id, leading,
                     QFontMetrics(bold(option.font))
                         .elidedText(index.data(CardListModel::RecipientIdRole).toString(),
                                     Qt::ElideRight, parts.id.width()));
@@ -161,20 +169,20 @@ void CardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
       break;
   }
   painter->setPen(state_colour);
-  painter->drawText(parts.state, Qt::AlignLeft | Qt::AlignVCenter, state_text);
+  painter->drawText(parts.state, leading, state_text);
 
   painter->setFont(option.font);
   const QString message = index.data(CardListModel::MessageRole).toString();
   if (!message.isEmpty()) {
     painter->setPen(colours.error);
-    painter->drawText(parts.message, Qt::AlignLeft | Qt::AlignVCenter,
+    painter->drawText(parts.message, leading,
                       metrics.elidedText(message, Qt::ElideRight, parts.message.width()));
   }
 
   const QDateTime refreshed = index.data(CardListModel::LastRefreshedRole).toDateTime();
   painter->setPen(colours.text);
   painter->drawText(
-      parts.refreshed, Qt::AlignLeft | Qt::AlignVCenter,
+      parts.refreshed, leading,
       refreshed.isValid()
           ? tr("Refreshed %1").arg(QLocale().toString(refreshed.time(), QLocale::ShortFormat))
           : tr("Not refreshed yet"));
@@ -202,6 +210,7 @@ void CardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     button.rect = parts.control;
     button.palette = option.palette;
     button.fontMetrics = metrics;
+    button.direction = option.direction;
     button.state = QStyle::State_Raised;
     if (control_disabled) {
       // The style takes its colours from the palette's current group.
@@ -227,7 +236,8 @@ bool CardDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
   if (event->type() == QEvent::MouseButtonRelease) {
     const auto* mouse = static_cast<QMouseEvent*>(event);
     const Geometry parts =
-        geometry(option.rect, option.font, index.data(CardListModel::IconControlRole).toBool());
+        geometry(option.rect, option.font, index.data(CardListModel::IconControlRole).toBool(),
+                 option.direction);
     if (mouse->button() == Qt::LeftButton && parts.control.contains(mouse->position().toPoint()) &&
         index.data(CardListModel::HasControlRole).toBool() &&
         !index.data(CardListModel::ControlDisabledRole).toBool()) {

@@ -7,6 +7,9 @@
 // Refreshing, Error); the message of a failed refresh; when it last refreshed successfully; and its
 // refresh control, a push button or an icon, painted disabled while the card refreshes.
 //
+// Right to left (the option's direction, which follows the view's), every part is mirrored inside
+// its card and the texts are aligned to the right.
+//
 // Colours come from the palette of the widget painted on. The state and message colours are the
 // palette's link colour and a red, each moved towards the palette's text colour until it stands
 // out from the card's background by at least 4.5:1, so that they stay readable under light and dark
@@ -54,8 +57,9 @@ class CardDelegate : public QStyledItemDelegate {
 
   // The size of every card, for a widget with `font`.
   static QSize card_size(const QFont& font);
-  // The parts of a card painted into `rect` with `font`.
-  static Geometry geometry(const QRect& rect, const QFont& font, bool icon_control);
+  // The parts of a card painted into `rect` with `font`, laid out in `direction`.
+  static Geometry geometry(const QRect& rect, const QFont& font, bool icon_control,
+                           Qt::LayoutDirection direction = Qt::LeftToRight);
   static Colours colours(const QPalette& palette);
 
   // Which frame of the busy indicator to paint; the view steps it while cards refresh.

@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPalette>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
@@ -36,6 +37,7 @@
 #include <utility>
 #include <vector>
 
+#include "app_options.h"
 #include "card_delegate.h"
 #include "card_list_model.h"
 #include "card_view.h"
@@ -183,7 +185,8 @@ class ShownDashboard {
   QRect card_rect(const std::string& id) { return view()->visualRect(index(id)); }
   CardDelegate::Geometry parts(const std::string& id) {
     return CardDelegate::geometry(card_rect(id), view()->font(),
-                                  index(id).data(CardListModel::IconControlRole).toBool());
+                                  index(id).data(CardListModel::IconControlRole).toBool(),
+                                  view()->layoutDirection());
   }
   // What the viewport shows now.
   QImage picture() { return view()->viewport()->grab().toImage(); }
@@ -256,6 +259,8 @@ class DashboardWindowTest : public QObject {
   void textStandsOutUnderLightAndDarkPalettes();
   void tenThousandCardsScrollToTheLastAndFitTheScreen();
   void columnsFollowTheWindowsWidth();
+  void rightToLeftMirrorsTheCardsAndTheirControls();
+  void aRightToLeftLocaleMirrorsTheApplication();
   void statusBarSumsTheDashboardUp();
   void cardsRememberTheirLastSuccessfulRefresh();
   void geometryComesBackFromTheSettings();
@@ -873,6 +878,55 @@ void DashboardWindowTest::columnsFollowTheWindowsWidth() {
   dashboard.window()->resize(card_width * 5 + card_width / 2 + 100, 600);
   QTRY_COMPARE(columns(), 5);
   QCOMPARE(dashboard.card_rect("r-1").size(), card);
+}
+
+void DashboardWindowTest::rightToLeftMirrorsTheCardsAndTheirControls() {
+  QApplication::setLayoutDirection(Qt::RightToLeft);
+  const auto restore = qScopeGuard([] { QApplication::setLayoutDirection(Qt::LeftToRight); });
+  {
+    ShownDashboard dashboard;
+    dashboard.window()->resize(900, 600);
+    QVERIFY(dashboard.activate());
+    QTRY_VERIFY(dashboard.card_rect("r-2").top() == dashboard.card_rect("r-1").top());
+    // The first card is the top right one, and the next is to its left.
+    const QRect first = dashboard.card_rect("r-1");
+    const QRect viewport = dashboard.view()->viewport()->rect();
+    QVERIFY2(first.left() > viewport.width() / 2, qPrintable(QString::number(first.left())));
+    QVERIFY(dashboard.card_rect("r-2").right() < first.left());
+    // Inside a card, the id and the control are on the right; the left of each is empty.
+    const QImage picture = dashboard.picture();
+    const CardDelegate::Geometry parts = dashboard.parts("r-1");
+    QVERIFY(parts.control.right() > first.center().x());
+    QVERIFY(parts.control.left() > first.center().x());
+    const QColor label = dashboard.view()->palette().color(QPalette::Active, QPalette::ButtonText);
+    QVERIFY(pixels_near(picture, parts.control, label, 30) > 10);
+    // Where the control would be left to right, beside it, nothing is painted.
+    const QRect left_of_control(first.left() + 2, parts.control.top(),
+                                parts.control.left() - first.left() - 4, parts.control.height());
+    QCOMPARE(pixels_near(picture, left_of_control, label, 30), 0);
+    const QRect id_right(first.center().x(), parts.id.top(), first.right() - first.center().x() - 2,
+                         parts.id.height());
+    QVERIFY(pixels_near(picture, id_right, dashboard.colours().text) > 10);
+    // A click where the control is painted refreshes the card.
+    dashboard.backend().hold_answers();
+    dashboard.click("r-1");
+    QCOMPARE(dashboard.state("r-1"), QStringLiteral("Refreshing"));
+    QCOMPARE(dashboard.all_calls(), std::vector<std::string>{"refresh_recipient r-1"});
+  }
+}
+
+void DashboardWindowTest::aRightToLeftLocaleMirrorsTheApplication() {
+  const QLocale before;
+  const auto restore = qScopeGuard([&] {
+    QApplication::setLayoutDirection(Qt::LeftToRight);
+    QLocale::setDefault(before);
+  });
+  QLocale::setDefault(QLocale(QStringLiteral("de_DE")));
+  follow_the_locales_direction();
+  QCOMPARE(QApplication::layoutDirection(), Qt::LeftToRight);
+  QLocale::setDefault(QLocale(QStringLiteral("he_IL")));
+  follow_the_locales_direction();
+  QCOMPARE(QApplication::layoutDirection(), Qt::RightToLeft);
 }
 
 void DashboardWindowTest::statusBarSumsTheDashboardUp() {

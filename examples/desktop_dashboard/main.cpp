@@ -26,6 +26,7 @@ int main(int argc, char* argv[]) {
   const QApplication app(argc, argv);
   QApplication::setOrganizationName(QStringLiteral("DashboardRefresh"));
   QApplication::setApplicationName(QStringLiteral("desktop_dashboard"));
+  follow_the_locales_direction();
 
   DelayedRefreshBackend backend({
       .delay = options.delay,
