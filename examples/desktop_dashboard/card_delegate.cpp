@@ -129,8 +129,9 @@ void CardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
   const bool icon_control = index.data(CardListModel::IconControlRole).toBool();
   const bool control_disabled = index.data(CardListModel::ControlDisabledRole).toBool();
   const Geometry parts = geometry(option.rect, option.font, icon_control, option.direction);
-  const Qt::Alignment leading =
-      QStyle::visualAlignment(option.direction, Qt::AlignLeft) | Qt::AlignVCenter;
+  // drawText takes its alignment as an int.
+  const auto leading = static_cast<int>(
+      (QStyle::visualAlignment(option.direction, Qt::AlignLeft) | Qt::AlignVCenter).toInt());
   const Colours colours = CardDelegate::colours(option.palette);
   const QFontMetrics metrics(option.font);
 

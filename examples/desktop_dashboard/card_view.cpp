@@ -1,10 +1,14 @@
 #include "card_view.h"
 
+#include <QAccessible>
 #include <QKeyEvent>
+
+#include "card_accessible.h"
 
 namespace desktop_dashboard {
 
 CardView::CardView(QWidget* parent) : QListView(parent), delegate_(new CardDelegate(this)) {
+  install_card_accessibility();
   setItemDelegate(delegate_);
   setViewMode(QListView::ListMode);
   setFlow(QListView::LeftToRight);
@@ -33,6 +37,16 @@ void CardView::set_busy(bool busy) {
     busy_timer_.start();
   } else {
     busy_timer_.stop();
+  }
+}
+
+void CardView::dataChanged(const QModelIndex& top_left, const QModelIndex& bottom_right,
+                           const QList<int>& roles) {
+  QListView::dataChanged(top_left, bottom_right, roles);
+  // Cheap with no assistive tool: then no card has an accessible object to tell.
+  if (auto* accessible =
+          dynamic_cast<CardViewAccessible*>(QAccessible::queryAccessibleInterface(this))) {
+    accessible->cards_changed(top_left.row(), bottom_right.row());
   }
 }
 

@@ -9,6 +9,9 @@
 //
 // While any card refreshes, the view steps its delegate's busy indicator a few times a second.
 //
+// Its accessible objects (card_accessible.h) make each card and its control readable and pressable
+// through the accessibility bus; a change to a card raises their events.
+//
 // Threads and ownership: the view belongs to the UI thread; it owns its delegate and borrows its
 // model (set with setModel).
 #ifndef DESKTOP_DASHBOARD_CARD_VIEW_H_
@@ -39,6 +42,8 @@ class CardView : public QListView {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void dataChanged(const QModelIndex& top_left, const QModelIndex& bottom_right,
+                   const QList<int>& roles) override;
 
  private:
   CardDelegate* delegate_;

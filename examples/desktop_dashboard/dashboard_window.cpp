@@ -17,6 +17,7 @@
 #include <QStyle>
 #include <QThread>
 #include <QToolBar>
+#include <QToolButton>
 #include <algorithm>
 #include <climits>
 #include <utility>
@@ -99,6 +100,11 @@ void DashboardWindow::create_menus() {
   tools->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   tools->addAction(refresh_all_);
   tools->addAction(cancel_refresh_all_);
+  // The button that shows the actions a narrow tool bar has no room for.
+  if (auto* more = tools->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"))) {
+    more->setAccessibleName(tr("More tools"));
+    more->setToolTip(tr("More tools"));
+  }
 
   card_menu_ = new QMenu(this);
   card_menu_->setObjectName(QStringLiteral("card-menu"));
