@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPalette>
 #include <QScopeGuard>
 #include <QScrollBar>
@@ -263,6 +264,8 @@ class DashboardWindowTest : public QObject {
   void columnsFollowTheWindowsWidth();
   void rightToLeftMirrorsTheCardsAndTheirControls();
   void aRightToLeftLocaleMirrorsTheApplication();
+  void aClippedMessageEndsInAnEllipsis();
+  void aFailedRefreshAllLeavesTheLastRefreshAllTime();
   void statusBarSumsTheDashboardUp();
   void cardsRememberTheirLastSuccessfulRefresh();
   void geometryComesBackFromTheSettings();
@@ -932,6 +935,49 @@ void DashboardWindowTest::aRightToLeftLocaleMirrorsTheApplication() {
   QLocale::setDefault(QLocale(QStringLiteral("he_IL")));
   follow_the_locales_direction();
   QCOMPARE(QApplication::layoutDirection(), Qt::RightToLeft);
+}
+
+void DashboardWindowTest::aClippedMessageEndsInAnEllipsis() {
+  const std::string long_id = "r-3-" + std::string(100, 'x');
+  std::vector<session::CardSetup> setup = cards(6);
+  setup[2].recipient_id = long_id;
+  ShownDashboard dashboard({.delay = 0ms, .unreachable = {long_id}}, setup);
+  dashboard.click(long_id);
+  QTRY_COMPARE(dashboard.state(long_id), QStringLiteral("Error"));
+  QTRY_VERIFY(!dashboard.control_disabled(long_id));
+
+  // What the message's line must show: the message cut to its width, ending in an ellipsis, drawn
+  // here in the card's font and colours.
+  const QRect line = dashboard.parts(long_id).message;
+  const QFont font = dashboard.view()->font();
+  const QString elided = QFontMetrics(font).elidedText(
+      QString::fromStdString("cannot reach " + long_id), Qt::ElideRight, line.width());
+  QVERIFY(elided.endsWith(QChar(0x2026)));
+  QImage expected(line.size(), QImage::Format_RGB32);
+  expected.fill(dashboard.colours().background);
+  {
+    QPainter painter(&expected);
+    painter.setFont(font);
+    painter.setPen(dashboard.colours().error);
+    painter.drawText(QRect(QPoint(0, 0), line.size()), Qt::AlignLeft | Qt::AlignVCenter, elided);
+  }
+  QCOMPARE(dashboard.picture().copy(line).convertToFormat(QImage::Format_RGB32), expected);
+}
+
+void DashboardWindowTest::aFailedRefreshAllLeavesTheLastRefreshAllTime() {
+  ShownDashboard dashboard({.delay = 0ms, .unreachable = {"r-3"}});
+  QLabel* summary = dashboard.window()->summary();
+  dashboard.window()->refresh_all();
+  QTRY_COMPARE(dashboard.state("r-1"), QStringLiteral("Error"));
+  // Answered, and failed: there is still no refresh-all to show.
+  QCOMPARE(summary->text(),
+           QStringLiteral("6 cards · 0 refreshing · 6 failed · last refresh-all: never"));
+
+  dashboard.backend().make_everything_reachable();
+  dashboard.window()->refresh_all();
+  QTRY_VERIFY(!summary->text().endsWith(QStringLiteral("never")));
+  QVERIFY2(summary->text().startsWith(QStringLiteral("6 cards · 0 refreshing · 0 failed")),
+           qPrintable(summary->text()));
 }
 
 void DashboardWindowTest::statusBarSumsTheDashboardUp() {
