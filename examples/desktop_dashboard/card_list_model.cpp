@@ -126,6 +126,21 @@ void CardListModel::started(const session::RequestResult& result, int row) {
   rows_changed(row);
 }
 
+std::vector<session::Request> CardListModel::request_failed_refreshes(session::TimePoint now) {
+  std::vector<session::Request> requests;
+  if (session_.failed_count() == 0) return requests;
+  for (int row = 0; row < rowCount(); ++row) {
+    if (session_.card(static_cast<std::size_t>(row)).refresh_state !=
+        dashboard::RefreshState::Error) {
+      continue;
+    }
+    session::RequestResult result = request_card_refresh(row, now);
+    if (auto* request = std::get_if<session::Request>(&result))
+      requests.push_back(std::move(*request));
+  }
+  return requests;
+}
+
 bool CardListModel::answer(session::Ticket ticket, refresh::RefreshOutcome outcome,
                            session::TimePoint now) {
   if (!session_.answer(ticket, std::move(outcome), now)) return false;

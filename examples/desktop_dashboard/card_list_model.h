@@ -73,6 +73,11 @@ class CardListModel : public QAbstractListModel {
   session::RequestResult request_card_refresh(int row, session::TimePoint now);
   session::RequestResult request_refresh_all(session::TimePoint now);
 
+  // The user asked, at `now`, to refresh every card in Error that can be refreshed on its own: one
+  // accepted request per such card, in row order. O(n) in the cards, none of them when no card
+  // failed.
+  std::vector<session::Request> request_failed_refreshes(session::TimePoint now);
+
   // Applies the answer to `ticket`'s request, arrived at `now`. Returns false when nothing waited
   // for it (its request ended already, by a deadline or a cancel), and then changes nothing.
   bool answer(session::Ticket ticket, refresh::RefreshOutcome outcome, session::TimePoint now);

@@ -51,6 +51,12 @@ void CardView::dataChanged(const QModelIndex& top_left, const QModelIndex& botto
 }
 
 void CardView::keyPressEvent(QKeyEvent* event) {
+  // Copy is the window's: it copies a card's message. A list view would copy the card's id when
+  // the card has no message, and the same keys would then copy different kinds of text.
+  if (event->matches(QKeySequence::Copy)) {
+    event->accept();
+    return;
+  }
   switch (event->key()) {
     case Qt::Key_Space:
     case Qt::Key_Return:

@@ -1,6 +1,7 @@
 #include "dashboard_window.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QGuiApplication>
@@ -70,6 +71,15 @@ void DashboardWindow::create_actions() {
       tr("Stop waiting for the refresh-all: every card shows what it showed before"));
   connect(cancel_refresh_all_, &QAction::triggered, this, [this] { model_.cancel_refresh_all(); });
 
+  refresh_failed_ = new QAction(tr("Refresh &failed cards"), this);
+  refresh_failed_->setObjectName(QStringLiteral("refresh-failed"));
+  refresh_failed_->setStatusTip(tr("Refresh every card in Error, each on its own"));
+  connect(refresh_failed_, &QAction::triggered, this, [this] {
+    for (const session::Request& request : model_.request_failed_refreshes(session::Clock::now())) {
+      runner_.send(request.ticket, request.command);
+    }
+  });
+
   // The current card's actions: its context menu and the keys on the cards.
   refresh_card_ = new QAction(tr("&Refresh"), this);
   refresh_card_->setObjectName(QStringLiteral("refresh-card"));
@@ -82,6 +92,15 @@ void DashboardWindow::create_actions() {
   connect(cancel_card_, &QAction::triggered, this,
           [this] { model_.cancel_card_refresh(view_->currentIndex().row()); });
 
+  copy_message_ = new QAction(tr("C&opy message"), this);
+  copy_message_->setObjectName(QStringLiteral("copy-message"));
+  copy_message_->setShortcut(QKeySequence::Copy);
+  copy_message_->setShortcutContext(Qt::WidgetShortcut);
+  connect(copy_message_, &QAction::triggered, this, [this] {
+    const QString message = view_->currentIndex().data(CardListModel::MessageRole).toString();
+    if (!message.isEmpty()) QGuiApplication::clipboard()->setText(message);
+  });
+
   quit_ = new QAction(tr("&Quit"), this);
   quit_->setObjectName(QStringLiteral("quit"));
   quit_->setShortcuts(QKeySequence::Quit);
@@ -92,6 +111,7 @@ void DashboardWindow::create_menus() {
   QMenu* dashboard_menu = menuBar()->addMenu(tr("&Dashboard"));
   dashboard_menu->setObjectName(QStringLiteral("dashboard-menu"));
   dashboard_menu->addAction(refresh_all_);
+  dashboard_menu->addAction(refresh_failed_);
   dashboard_menu->addAction(cancel_refresh_all_);
   dashboard_menu->addSeparator();
   dashboard_menu->addAction(quit_);
@@ -99,6 +119,7 @@ void DashboardWindow::create_menus() {
   tools->setObjectName(QStringLiteral("dashboard-tools"));
   tools->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   tools->addAction(refresh_all_);
+  tools->addAction(refresh_failed_);
   tools->addAction(cancel_refresh_all_);
   // The button that shows the actions a narrow tool bar has no room for.
   if (auto* more = tools->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"))) {
@@ -110,6 +131,8 @@ void DashboardWindow::create_menus() {
   card_menu_->setObjectName(QStringLiteral("card-menu"));
   card_menu_->addAction(refresh_card_);
   card_menu_->addAction(cancel_card_);
+  card_menu_->addSeparator();
+  card_menu_->addAction(copy_message_);
 }
 
 void DashboardWindow::create_cards() {
@@ -118,6 +141,7 @@ void DashboardWindow::create_cards() {
   view_->setAccessibleName(tr("Cards"));
   view_->setModel(&model_);
   view_->addAction(cancel_card_);
+  view_->addAction(copy_message_);
   view_->setContextMenuPolicy(Qt::CustomContextMenu);
   setCentralWidget(view_);
   connect(view_, &CardView::refresh_requested, this, &DashboardWindow::refresh_row);
@@ -188,6 +212,7 @@ void DashboardWindow::update_card_actions() {
                             current.data(CardListModel::HasControlRole).toBool() &&
                             !current.data(CardListModel::ControlDisabledRole).toBool());
   cancel_card_->setEnabled(model_.is_cancellable(current.row()));
+  copy_message_->setEnabled(!current.data(CardListModel::MessageRole).toString().isEmpty());
 }
 
 void DashboardWindow::expire_due() {
@@ -211,6 +236,7 @@ void DashboardWindow::update_summary() {
   const session::RefreshSession& cards = model_.session();
   refresh_all_->setEnabled(cards.is_refresh_all_allowed());
   cancel_refresh_all_->setEnabled(!cards.is_refresh_all_allowed());
+  refresh_failed_->setEnabled(cards.failed_count() > 0);
   update_card_actions();
   arm_deadline_timer();
   const std::size_t refreshing = cards.refreshing_count();

@@ -1,9 +1,10 @@
 // DashboardWindow: the desktop dashboard's main window. Its centre is a CardView of every card; a
 // "Refresh all" action (F5, the platform's refresh key) sits in the Dashboard menu and the tool bar
 // and sends the one All command; a card's control, or Space or Enter on the current card, sends a
-// Recipient command for that card alone. "Cancel refresh-all" sits beside it while a refresh-all is
-// in flight, and the current card's own refresh is cancelled with Escape or from the card's context
-// menu (which also refreshes it). The status bar sums the dashboard up: how many cards, how many
+// Recipient command for that card alone; "Refresh failed cards" sends one for each card in Error.
+// "Cancel refresh-all" sits beside them while a refresh-all is in flight, and the current card's
+// own refresh is cancelled with Escape or from the card's context menu (which also refreshes it and
+// copies its message). The status bar sums the dashboard up: how many cards, how many
 // refresh and failed, and when refresh-all last succeeded.
 //
 // What the cards show meanwhile is the session's to decide (session/refresh_session.h): every
@@ -90,6 +91,8 @@ class DashboardWindow : public QMainWindow {
   QAction* cancel_refresh_all_ = nullptr;
   QAction* refresh_card_ = nullptr;
   QAction* cancel_card_ = nullptr;
+  QAction* copy_message_ = nullptr;
+  QAction* refresh_failed_ = nullptr;
   QAction* quit_ = nullptr;
   QMenu* card_menu_ = nullptr;
   QLabel* summary_ = nullptr;

@@ -8,6 +8,7 @@
 #include <QAccessibleActionInterface>
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QColor>
 #include <QContextMenuEvent>
 #include <QDeadlineTimer>
@@ -253,6 +254,8 @@ class DashboardWindowTest : public QObject {
   void theCardMenuRefreshesAndCancels();
   void aRefreshAllInFlightCanBeCancelled_data();
   void aRefreshAllInFlightCanBeCancelled();
+  void refreshFailedCardsRefreshesEachFailedCard();
+  void aCardsMessageCanBeCopied();
   void failedCardShowsItsMessageInTheErrorColour();
   void refreshingCardPaintsItsControlDisabled_data();
   void refreshingCardPaintsItsControlDisabled();
@@ -695,6 +698,59 @@ void DashboardWindowTest::aRefreshAllInFlightCanBeCancelled() {
   QCOMPARE(
       sorted(dashboard.all_calls()),
       (std::vector<std::string>{"refresh_all", "refresh_recipient r-2", "refresh_recipient r-4"}));
+}
+
+void DashboardWindowTest::refreshFailedCardsRefreshesEachFailedCard() {
+  std::vector<session::CardSetup> setup = cards(6);
+  setup[5].control = dashboard::RefreshControl::None;
+  ShownDashboard dashboard({.delay = 0ms, .unreachable_once = {"r-2", "r-5", "r-6"}}, setup);
+  auto* action = dashboard.window()->findChild<QAction*>(QStringLiteral("refresh-failed"));
+  QVERIFY(action != nullptr);
+  QVERIFY2(!action->isEnabled(), "offered with no failed card");
+  // r-6 fails too, through the refresh-all, but has no control of its own.
+  dashboard.window()->refresh_all();
+  QTRY_COMPARE(dashboard.state("r-6"), QStringLiteral("Error"));
+  dashboard.click("r-1");
+  dashboard.click("r-3");
+  dashboard.click("r-4");
+  for (const char* id : {"r-1", "r-3", "r-4"})
+    QTRY_COMPARE(dashboard.state(id), QStringLiteral("Idle"));
+  QCOMPARE(dashboard.window()->session().failed_count(), std::size_t{3});
+  QTRY_COMPARE(dashboard.backend().calls().size(), std::size_t{4});
+  QVERIFY(action->isEnabled());
+  const std::size_t before = dashboard.backend().calls().size();
+
+  action->trigger();
+
+  QTRY_COMPARE(dashboard.state("r-2"), QStringLiteral("Idle"));
+  QTRY_COMPARE(dashboard.state("r-5"), QStringLiteral("Idle"));
+  QCOMPARE(dashboard.state("r-6"), QStringLiteral("Error"));
+  QTRY_COMPARE(dashboard.backend().calls().size(), before + 2);
+  std::vector<std::string> calls = dashboard.all_calls();
+  calls.erase(calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(before));
+  QCOMPARE(sorted(calls),
+           (std::vector<std::string>{"refresh_recipient r-2", "refresh_recipient r-5"}));
+}
+
+void DashboardWindowTest::aCardsMessageCanBeCopied() {
+  ShownDashboard dashboard({.delay = 0ms, .unreachable = {"r-3"}});
+  QVERIFY(dashboard.activate());
+  auto* copy = dashboard.window()->findChild<QAction*>(QStringLiteral("copy-message"));
+  auto* menu = dashboard.window()->findChild<QMenu*>(QStringLiteral("card-menu"));
+  QVERIFY(copy != nullptr && menu != nullptr && menu->actions().contains(copy));
+  dashboard.click("r-3");
+  QTRY_COMPARE(dashboard.state("r-3"), QStringLiteral("Error"));
+  QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+
+  // Ctrl+C on a card with no message copies nothing; on r-3, its message.
+  dashboard.view()->setCurrentIndex(dashboard.index("r-1"));
+  QVERIFY(!copy->isEnabled());
+  QTest::keyClick(dashboard.view(), Qt::Key_C, Qt::ControlModifier);
+  QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+  dashboard.view()->setCurrentIndex(dashboard.index("r-3"));
+  QVERIFY(copy->isEnabled());
+  QTest::keyClick(dashboard.view(), Qt::Key_C, Qt::ControlModifier);
+  QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("cannot reach r-3"));
 }
 
 void DashboardWindowTest::failedCardShowsItsMessageInTheErrorColour() {
