@@ -5,7 +5,6 @@
 #include <QFontMetrics>
 #include <QIcon>
 #include <QLocale>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
 #include <QStyle>
@@ -218,6 +217,9 @@ void CardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
       button.palette.setCurrentColorGroup(QPalette::Disabled);
     } else {
       button.state |= QStyle::State_Enabled;
+      if (index == hovered_) button.state |= QStyle::State_MouseOver;
+      // Drawn pressed while the button that went down on it is held over it, as a push button is.
+      if (index == pressed_ && index == hovered_) button.state |= QStyle::State_Sunken;
     }
     const QStyle* style = option.widget != nullptr ? option.widget->style() : QApplication::style();
     if (icon_control) {
@@ -232,21 +234,13 @@ void CardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
   painter->restore();
 }
 
-bool CardDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
-                               const QStyleOptionViewItem& option, const QModelIndex& index) {
-  if (event->type() == QEvent::MouseButtonRelease) {
-    const auto* mouse = static_cast<QMouseEvent*>(event);
-    const Geometry parts =
-        geometry(option.rect, option.font, index.data(CardListModel::IconControlRole).toBool(),
-                 option.direction);
-    if (mouse->button() == Qt::LeftButton && parts.control.contains(mouse->position().toPoint()) &&
-        index.data(CardListModel::HasControlRole).toBool() &&
-        !index.data(CardListModel::ControlDisabledRole).toBool()) {
-      emit refresh_requested(index);
-      return true;
-    }
-  }
-  return QStyledItemDelegate::editorEvent(event, model, option, index);
+bool CardDelegate::enabled_control_at(const QModelIndex& index, const QRect& rect,
+                                      const QFont& font, Qt::LayoutDirection direction,
+                                      const QPoint& point) {
+  return index.isValid() && index.data(CardListModel::HasControlRole).toBool() &&
+         !index.data(CardListModel::ControlDisabledRole).toBool() &&
+         geometry(rect, font, index.data(CardListModel::IconControlRole).toBool(), direction)
+             .control.contains(point);
 }
 
 }  // namespace desktop_dashboard

@@ -1,9 +1,13 @@
 #include "card_view.h"
 
 #include <QAccessible>
+#include <QHelpEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QToolTip>
 
 #include "card_accessible.h"
+#include "card_list_model.h"
 
 namespace desktop_dashboard {
 
@@ -22,8 +26,8 @@ CardView::CardView(QWidget* parent) : QListView(parent), delegate_(new CardDeleg
   setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
-  setMouseTracking(false);
-  connect(delegate_, &CardDelegate::refresh_requested, this, &CardView::refresh_requested);
+  // For the hovered control.
+  setMouseTracking(true);
   busy_timer_.setInterval(100);
   connect(&busy_timer_, &QTimer::timeout, this, [this] {
     delegate_->set_busy_phase(++busy_phase_);
@@ -48,6 +52,74 @@ void CardView::dataChanged(const QModelIndex& top_left, const QModelIndex& botto
           dynamic_cast<CardViewAccessible*>(QAccessible::queryAccessibleInterface(this))) {
     accessible->cards_changed(top_left.row(), bottom_right.row());
   }
+}
+
+QModelIndex CardView::control_at(const QPoint& point) const {
+  const QModelIndex index = indexAt(point);
+  return CardDelegate::enabled_control_at(index, visualRect(index), font(), layoutDirection(),
+                                          point)
+             ? index
+             : QModelIndex();
+}
+
+void CardView::set_hovered(const QModelIndex& index) {
+  if (index == hovered_) return;
+  if (hovered_.isValid()) viewport()->update(visualRect(hovered_));
+  hovered_ = index;
+  delegate_->set_hovered_control(index);
+  if (index.isValid()) viewport()->update(visualRect(index));
+}
+
+void CardView::set_pressed(const QModelIndex& index) {
+  if (index == pressed_) return;
+  if (pressed_.isValid()) viewport()->update(visualRect(pressed_));
+  pressed_ = index;
+  delegate_->set_pressed_control(index);
+  if (index.isValid()) viewport()->update(visualRect(index));
+}
+
+void CardView::mousePressEvent(QMouseEvent* event) {
+  const QPoint point = event->position().toPoint();
+  set_hovered(control_at(point));
+  if (event->button() == Qt::LeftButton) set_pressed(control_at(point));
+  QListView::mousePressEvent(event);
+}
+
+void CardView::mouseMoveEvent(QMouseEvent* event) {
+  set_hovered(control_at(event->position().toPoint()));
+  QListView::mouseMoveEvent(event);
+}
+
+void CardView::mouseReleaseEvent(QMouseEvent* event) {
+  const QModelIndex released = control_at(event->position().toPoint());
+  const QModelIndex pressed = pressed_;
+  if (event->button() == Qt::LeftButton) set_pressed(QModelIndex());
+  QListView::mouseReleaseEvent(event);
+  if (event->button() == Qt::LeftButton && pressed.isValid() && released == pressed) {
+    emit refresh_requested(pressed);
+  }
+}
+
+void CardView::leaveEvent(QEvent* event) {
+  set_hovered(QModelIndex());
+  QListView::leaveEvent(event);
+}
+
+bool CardView::viewportEvent(QEvent* event) {
+  if (event->type() == QEvent::ToolTip) {
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const QModelIndex index = indexAt(help->pos());
+    if (index.isValid() && index.data(CardListModel::IconControlRole).toBool() &&
+        CardDelegate::geometry(visualRect(index), font(), true, layoutDirection())
+            .control.contains(help->pos())) {
+      QToolTip::showText(
+          help->globalPos(),
+          tr("Refresh %1").arg(index.data(CardListModel::RecipientIdRole).toString()), viewport(),
+          visualRect(index));
+      return true;
+    }
+  }
+  return QListView::viewportEvent(event);
 }
 
 void CardView::keyPressEvent(QKeyEvent* event) {

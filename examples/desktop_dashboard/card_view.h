@@ -2,6 +2,10 @@
 // drawn by a CardDelegate over a CardListModel. Only the cards in sight are painted, so the number
 // of cards does not change what a repaint costs.
 //
+// A click on a card's control asks for its refresh only when the left button goes down and comes up
+// on the same enabled control; while it is held there, the control is drawn pressed, and the
+// control under the pointer is drawn hovered. An icon control's tool tip says what it does.
+//
 // The keyboard works on the current card: the arrow keys (and Home, End, Page Up, Page Down) move
 // between cards, and Space or Enter asks for the current card's refresh. The card controls are
 // painted, not widgets, so disabling one never moves the keyboard focus: the view keeps the focus
@@ -18,6 +22,7 @@
 #define DESKTOP_DASHBOARD_CARD_VIEW_H_
 
 #include <QListView>
+#include <QPersistentModelIndex>
 #include <QTimer>
 
 #include "card_delegate.h"
@@ -42,11 +47,23 @@ class CardView : public QListView {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
   void dataChanged(const QModelIndex& top_left, const QModelIndex& bottom_right,
                    const QList<int>& roles) override;
 
  private:
+  // The card whose enabled control is at `point` of the viewport, or an invalid index.
+  QModelIndex control_at(const QPoint& point) const;
+  void set_hovered(const QModelIndex& index);
+  void set_pressed(const QModelIndex& index);
+
   CardDelegate* delegate_;
+  QPersistentModelIndex hovered_;
+  QPersistentModelIndex pressed_;
   QTimer busy_timer_;
   int busy_phase_ = 0;
 };

@@ -12,6 +12,7 @@
 #include <QColor>
 #include <QContextMenuEvent>
 #include <QDeadlineTimer>
+#include <QHelpEvent>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
@@ -30,6 +31,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QToolTip>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -255,6 +257,9 @@ class DashboardWindowTest : public QObject {
   void aRefreshAllInFlightCanBeCancelled_data();
   void aRefreshAllInFlightCanBeCancelled();
   void refreshFailedCardsRefreshesEachFailedCard();
+  void aClickNeedsThePressAndTheReleaseOnOneControl();
+  void aHeldOrHoveredControlIsDrawnSo();
+  void anIconControlSaysWhatItDoes();
   void aCardsMessageCanBeCopied();
   void failedCardShowsItsMessageInTheErrorColour();
   void refreshingCardPaintsItsControlDisabled_data();
@@ -730,6 +735,71 @@ void DashboardWindowTest::refreshFailedCardsRefreshesEachFailedCard() {
   calls.erase(calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(before));
   QCOMPARE(sorted(calls),
            (std::vector<std::string>{"refresh_recipient r-2", "refresh_recipient r-5"}));
+}
+
+void DashboardWindowTest::aClickNeedsThePressAndTheReleaseOnOneControl() {
+  ShownDashboard dashboard;
+  QVERIFY(dashboard.activate());
+  QWidget* viewport = dashboard.view()->viewport();
+  const QPoint r1 = dashboard.parts("r-1").control.center();
+  const QPoint r3 = dashboard.parts("r-3").control.center();
+  const QPoint r1_id = dashboard.parts("r-1").id.center();
+
+  // Down on r-1's control, up on r-3's; down on r-1's card, up on its control.
+  QTest::mousePress(viewport, Qt::LeftButton, {}, r1);
+  QTest::mouseRelease(viewport, Qt::LeftButton, {}, r3);
+  QTest::mousePress(viewport, Qt::LeftButton, {}, r1_id);
+  QTest::mouseRelease(viewport, Qt::LeftButton, {}, r1);
+  QCOMPARE(dashboard.state("r-1"), QStringLiteral("Idle"));
+  QCOMPARE(dashboard.state("r-3"), QStringLiteral("Idle"));
+  // Down and up on one control: one click.
+  dashboard.backend().hold_answers();
+  QTest::mousePress(viewport, Qt::LeftButton, {}, r3);
+  QTest::mouseRelease(viewport, Qt::LeftButton, {}, r3);
+  QCOMPARE(dashboard.state("r-3"), QStringLiteral("Refreshing"));
+  QCOMPARE(dashboard.all_calls(), std::vector<std::string>{"refresh_recipient r-3"});
+}
+
+void DashboardWindowTest::aHeldOrHoveredControlIsDrawnSo() {
+  ShownDashboard dashboard;
+  QVERIFY(dashboard.activate());
+  QWidget* viewport = dashboard.view()->viewport();
+  const QRect control = dashboard.parts("r-1").control;
+  const QPoint away = dashboard.parts("r-1").id.center();
+  const auto drawn = [&] { return dashboard.picture().copy(control); };
+  QTest::mouseMove(viewport, away);
+  const QImage plain = drawn();
+
+  QTest::mouseMove(viewport, control.center());
+  QTRY_VERIFY2(drawn() != plain, "the control under the pointer is drawn as before");
+  const QImage hovered = drawn();
+  QTest::mousePress(viewport, Qt::LeftButton, {}, control.center());
+  QTRY_VERIFY2(drawn() != hovered && drawn() != plain, "the held control is not drawn pressed");
+  // Held, and moved off: no longer pressed; released there, no click.
+  QTest::mouseMove(viewport, away);
+  QTRY_COMPARE(drawn(), plain);
+  QTest::mouseRelease(viewport, Qt::LeftButton, {}, away);
+  QTRY_COMPARE(drawn(), plain);
+  QCOMPARE(dashboard.all_calls(), std::vector<std::string>{});
+}
+
+void DashboardWindowTest::anIconControlSaysWhatItDoes() {
+  ShownDashboard dashboard;
+  QVERIFY(dashboard.activate());
+  QWidget* viewport = dashboard.view()->viewport();
+  // The tip shown for a pointer resting at `point`, after the last one has gone.
+  const auto tip_at = [&](const QPoint& point) {
+    QToolTip::hideText();
+    QTest::qWaitFor([] { return QToolTip::text().isEmpty(); });
+    QHelpEvent help(QEvent::ToolTip, point, viewport->mapToGlobal(point));
+    QApplication::sendEvent(viewport, &help);
+    return QToolTip::text();
+  };
+  QCOMPARE(tip_at(dashboard.parts("r-2").control.center()), QStringLiteral("Refresh r-2"));
+  // A push button has its label, and the rest of a card its message's tip (none while Idle).
+  QCOMPARE(tip_at(dashboard.parts("r-1").control.center()), QString());
+  QCOMPARE(tip_at(dashboard.parts("r-2").id.center()), QString());
+  QToolTip::hideText();
 }
 
 void DashboardWindowTest::aCardsMessageCanBeCopied() {
