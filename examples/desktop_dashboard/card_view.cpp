@@ -5,9 +5,11 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QToolTip>
+#include <algorithm>
 
 #include "card_accessible.h"
 #include "card_list_model.h"
+#include "dashboard/card_view_state.h"
 
 namespace desktop_dashboard {
 
@@ -31,8 +33,45 @@ CardView::CardView(QWidget* parent) : QListView(parent), delegate_(new CardDeleg
   busy_timer_.setInterval(100);
   connect(&busy_timer_, &QTimer::timeout, this, [this] {
     delegate_->set_busy_phase(++busy_phase_);
-    viewport()->update();
+    repaint_busy_indicators();
   });
+}
+
+std::optional<std::pair<int, int>> CardView::rows_in_sight() const {
+  // Cards are laid out in rows with `spacing` between them, so a corner of the viewport may fall
+  // in a gap: the first card met moving in from each corner bounds the rows in sight.
+  const QRect area = viewport()->rect();
+  const int step = std::max(1, spacing());
+  QModelIndex first;
+  QModelIndex last;
+  for (int y = 0; y < area.height() && !first.isValid(); y += step) {
+    for (int x = 0; x < area.width() && !first.isValid(); x += step) {
+      first = indexAt(QPoint(x, y));
+    }
+  }
+  for (int y = area.bottom(); y >= 0 && !last.isValid(); y -= step) {
+    for (int x = area.right(); x >= 0 && !last.isValid(); x -= step) {
+      last = indexAt(QPoint(x, y));
+    }
+  }
+  if (!first.isValid() || !last.isValid()) return std::nullopt;
+  return std::pair{std::min(first.row(), last.row()), std::max(first.row(), last.row())};
+}
+
+void CardView::repaint_busy_indicators() {
+  const auto rows = rows_in_sight();
+  if (!rows || model() == nullptr) return;
+  for (int row = rows->first; row <= rows->second; ++row) {
+    const QModelIndex index = model()->index(row, 0);
+    if (index.data(CardListModel::StateRole).toInt() !=
+        static_cast<int>(dashboard::RefreshState::Refreshing)) {
+      continue;
+    }
+    viewport()->update(CardDelegate::geometry(visualRect(index), font(),
+                                              index.data(CardListModel::IconControlRole).toBool(),
+                                              layoutDirection())
+                           .busy);
+  }
 }
 
 void CardView::set_busy(bool busy) {

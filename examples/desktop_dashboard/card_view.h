@@ -11,7 +11,8 @@
 // painted, not widgets, so disabling one never moves the keyboard focus: the view keeps the focus
 // and its current card through every refresh.
 //
-// While any card refreshes, the view steps its delegate's busy indicator a few times a second.
+// While any card refreshes, the view steps its delegate's busy indicator a few times a second,
+// repainting only the busy indicators of the refreshing cards in sight.
 //
 // Its accessible objects (card_accessible.h) make each card and its control readable and pressable
 // through the accessibility bus; a change to a card raises their events.
@@ -24,6 +25,8 @@
 #include <QListView>
 #include <QPersistentModelIndex>
 #include <QTimer>
+#include <optional>
+#include <utility>
 
 #include "card_delegate.h"
 
@@ -56,6 +59,9 @@ class CardView : public QListView {
                    const QList<int>& roles) override;
 
  private:
+  // The first and last rows of the cards in sight (and perhaps a few around them), or none.
+  std::optional<std::pair<int, int>> rows_in_sight() const;
+  void repaint_busy_indicators();
   // The card whose enabled control is at `point` of the viewport, or an invalid index.
   QModelIndex control_at(const QPoint& point) const;
   void set_hovered(const QModelIndex& index);

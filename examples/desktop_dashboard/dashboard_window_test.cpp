@@ -17,8 +17,10 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPalette>
+#include <QRegion>
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QSettings>
@@ -260,6 +262,7 @@ class DashboardWindowTest : public QObject {
   void aClickNeedsThePressAndTheReleaseOnOneControl();
   void aHeldOrHoveredControlIsDrawnSo();
   void anIconControlSaysWhatItDoes();
+  void theBusyIndicatorRepaintsOnlyTheRefreshingCardsInSight();
   void aCardsMessageCanBeCopied();
   void failedCardShowsItsMessageInTheErrorColour();
   void refreshingCardPaintsItsControlDisabled_data();
@@ -800,6 +803,53 @@ void DashboardWindowTest::anIconControlSaysWhatItDoes() {
   QCOMPARE(tip_at(dashboard.parts("r-1").control.center()), QString());
   QCOMPARE(tip_at(dashboard.parts("r-2").id.center()), QString());
   QToolTip::hideText();
+}
+
+namespace {
+
+// Collects the regions painted on a widget.
+class PaintRecorder : public QObject {
+ public:
+  explicit PaintRecorder(QWidget* widget) : widget_(widget) { widget->installEventFilter(this); }
+  PaintRecorder(const PaintRecorder&) = delete;
+  PaintRecorder& operator=(const PaintRecorder&) = delete;
+  PaintRecorder(PaintRecorder&&) = delete;
+  PaintRecorder& operator=(PaintRecorder&&) = delete;
+  ~PaintRecorder() override { widget_->removeEventFilter(this); }
+
+  QRegion painted;
+  int paints = 0;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == widget_ && event->type() == QEvent::Paint) {
+      painted += static_cast<QPaintEvent*>(event)->region();
+      ++paints;
+    }
+    return false;
+  }
+
+ private:
+  QWidget* widget_;
+};
+
+}  // namespace
+
+void DashboardWindowTest::theBusyIndicatorRepaintsOnlyTheRefreshingCardsInSight() {
+  ShownDashboard dashboard({.delay = 0ms}, cards(1000));
+  QVERIFY(dashboard.activate());
+  dashboard.backend().hold_answers();
+  dashboard.click("r-2");
+  // r-999 refreshes too, out of sight.
+  dashboard.window()->refresh_card("r-999");
+  QVERIFY(!dashboard.view()->viewport()->rect().intersects(dashboard.card_rect("r-999")));
+  QTest::qWait(150);  // the repaints of the clicks themselves
+
+  const PaintRecorder recorder(dashboard.view()->viewport());
+  QTRY_VERIFY(recorder.paints >= 3);
+  QCOMPARE(recorder.painted.boundingRect().intersected(dashboard.view()->viewport()->rect()) |
+               dashboard.parts("r-2").busy,
+           dashboard.parts("r-2").busy);
 }
 
 void DashboardWindowTest::aCardsMessageCanBeCopied() {
