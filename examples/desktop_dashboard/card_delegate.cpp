@@ -15,6 +15,7 @@
 
 #include "card_list_model.h"
 #include "dashboard/card_view_state.h"
+#include "relative_time.h"
 
 namespace desktop_dashboard {
 
@@ -184,7 +185,7 @@ void CardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
   painter->drawText(
       parts.refreshed, leading,
       refreshed.isValid()
-          ? tr("Refreshed %1").arg(QLocale().toString(refreshed.time(), QLocale::ShortFormat))
+          ? tr("Refreshed %1").arg(relative_time(refreshed, QDateTime::currentDateTime()))
           : tr("Not refreshed yet"));
 
   if (state == dashboard::RefreshState::Refreshing) {

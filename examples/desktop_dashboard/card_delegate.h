@@ -7,7 +7,8 @@
 // hovered or pressed.
 //
 // A card shows, top to bottom: its id with a busy indicator while it refreshes; its state (Idle,
-// Refreshing, Error); the message of a failed refresh; when it last refreshed successfully; and its
+// Refreshing, Error); the message of a failed refresh; how long ago it last refreshed successfully
+// ("Refreshed 5 min ago"; the view's tool tip there has the full time); and its
 // refresh control, a push button or an icon, painted disabled while the card refreshes.
 //
 // Right to left (the option's direction, which follows the view's), every part is mirrored inside

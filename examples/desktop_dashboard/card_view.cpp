@@ -1,8 +1,10 @@
 #include "card_view.h"
 
 #include <QAccessible>
+#include <QDateTime>
 #include <QHelpEvent>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QToolTip>
 #include <algorithm>
@@ -30,6 +32,10 @@ CardView::CardView(QWidget* parent) : QListView(parent), delegate_(new CardDeleg
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   // For the hovered control.
   setMouseTracking(true);
+  // "5 min ago" moves on by itself.
+  clock_timer_.setInterval(30'000);
+  connect(&clock_timer_, &QTimer::timeout, viewport(), qOverload<>(&QWidget::update));
+  clock_timer_.start();
   busy_timer_.setInterval(100);
   connect(&busy_timer_, &QTimer::timeout, this, [this] {
     delegate_->set_busy_phase(++busy_phase_);
@@ -148,14 +154,22 @@ bool CardView::viewportEvent(QEvent* event) {
   if (event->type() == QEvent::ToolTip) {
     const auto* help = static_cast<QHelpEvent*>(event);
     const QModelIndex index = indexAt(help->pos());
-    if (index.isValid() && index.data(CardListModel::IconControlRole).toBool() &&
-        CardDelegate::geometry(visualRect(index), font(), true, layoutDirection())
-            .control.contains(help->pos())) {
-      QToolTip::showText(
-          help->globalPos(),
-          tr("Refresh %1").arg(index.data(CardListModel::RecipientIdRole).toString()), viewport(),
-          visualRect(index));
-      return true;
+    if (index.isValid()) {
+      const CardDelegate::Geometry parts = CardDelegate::geometry(
+          visualRect(index), font(), index.data(CardListModel::IconControlRole).toBool(),
+          layoutDirection());
+      const QDateTime refreshed = index.data(CardListModel::LastRefreshedRole).toDateTime();
+      QString tip;
+      if (index.data(CardListModel::IconControlRole).toBool() &&
+          parts.control.contains(help->pos())) {
+        tip = tr("Refresh %1").arg(index.data(CardListModel::RecipientIdRole).toString());
+      } else if (refreshed.isValid() && parts.refreshed.contains(help->pos())) {
+        tip = QLocale().toString(refreshed, QLocale::LongFormat);
+      }
+      if (!tip.isEmpty()) {
+        QToolTip::showText(help->globalPos(), tip, viewport(), visualRect(index));
+        return true;
+      }
     }
   }
   return QListView::viewportEvent(event);

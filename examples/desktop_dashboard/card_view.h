@@ -4,7 +4,8 @@
 //
 // A click on a card's control asks for its refresh only when the left button goes down and comes up
 // on the same enabled control; while it is held there, the control is drawn pressed, and the
-// control under the pointer is drawn hovered. An icon control's tool tip says what it does.
+// control under the pointer is drawn hovered. An icon control's tool tip says what it does, and
+// the tool tip on when a card last refreshed gives the full time.
 //
 // The keyboard works on the current card: the arrow keys (and Home, End, Page Up, Page Down) move
 // between cards, and Space or Enter asks for the current card's refresh. The card controls are
@@ -71,6 +72,7 @@ class CardView : public QListView {
   QPersistentModelIndex hovered_;
   QPersistentModelIndex pressed_;
   QTimer busy_timer_;
+  QTimer clock_timer_;
   int busy_phase_ = 0;
 };
 

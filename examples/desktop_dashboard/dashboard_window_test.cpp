@@ -1197,6 +1197,15 @@ void DashboardWindowTest::cardsRememberTheirLastSuccessfulRefresh() {
            "a failed refresh is no successful refresh");
   QVERIFY2(dashboard.picture().copy(dashboard.parts("r-1").refreshed) != never,
            "the card still paints what it painted before its first refresh");
+  // The card says how long ago; its tool tip there has the full time.
+  QVERIFY(dashboard.activate());
+  QToolTip::hideText();
+  QTest::qWaitFor([] { return QToolTip::text().isEmpty(); });
+  const QPoint at = dashboard.parts("r-1").refreshed.center();
+  QHelpEvent help(QEvent::ToolTip, at, dashboard.view()->viewport()->mapToGlobal(at));
+  QApplication::sendEvent(dashboard.view()->viewport(), &help);
+  QCOMPARE(QToolTip::text(), QLocale().toString(when, QLocale::LongFormat));
+  QToolTip::hideText();
   // The failure was for one call: the retry works.
   dashboard.click("r-2");
   QTRY_COMPARE(dashboard.state("r-2"), QStringLiteral("Idle"));
