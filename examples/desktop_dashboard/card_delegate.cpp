@@ -118,7 +118,9 @@ CardDelegate::Colours CardDelegate::colours(const QPalette& palette) {
 }
 
 QSize CardDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
-  return card_size(option.font);
+  QSize size = card_size(option.font);
+  if (card_width_ > 0) size.setWidth(card_width_);
+  return size;
 }
 
 void CardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,

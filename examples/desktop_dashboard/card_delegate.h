@@ -65,8 +65,13 @@ class CardDelegate : public QStyledItemDelegate {
   static bool enabled_control_at(const QModelIndex& index, const QRect& rect, const QFont& font,
                                  Qt::LayoutDirection direction, const QPoint& point);
 
-  // The size of every card, for a widget with `font`.
+  // The size of every card, for a widget with `font`, at its preferred width; the view may make
+  // them wider, to share its width, or narrower, down to kNarrowestCard.
   static QSize card_size(const QFont& font);
+  static constexpr int kNarrowestCard = 100;
+  // Every card's width from now on; 0 for the preferred width.
+  void set_card_width(int width) { card_width_ = width; }
+  int card_width() const { return card_width_; }
   // The parts of a card painted into `rect` with `font`, laid out in `direction`.
   static Geometry geometry(const QRect& rect, const QFont& font, bool icon_control,
                            Qt::LayoutDirection direction = Qt::LeftToRight);
@@ -85,6 +90,7 @@ class CardDelegate : public QStyledItemDelegate {
 
  private:
   int busy_phase_ = 0;
+  int card_width_ = 0;
   QPersistentModelIndex hovered_;
   QPersistentModelIndex pressed_;
 };

@@ -6,6 +6,8 @@
 #include <QKeyEvent>
 #include <QLocale>
 #include <QMouseEvent>
+#include <QResizeEvent>
+#include <QStyle>
 #include <QToolTip>
 #include <algorithm>
 
@@ -28,7 +30,7 @@ CardView::CardView(QWidget* parent) : QListView(parent), delegate_(new CardDeleg
   setSelectionMode(QAbstractItemView::SingleSelection);
   setSelectionRectVisible(false);
   setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   // For the hovered control.
   setMouseTracking(true);
@@ -78,6 +80,25 @@ void CardView::repaint_busy_indicators() {
                                               layoutDirection())
                            .busy);
   }
+}
+
+void CardView::resizeEvent(QResizeEvent* event) {
+  QListView::resizeEvent(event);
+  fit_cards_to_width();
+}
+
+void CardView::fit_cards_to_width() {
+  // The width as if the vertical scroll bar were shown, whether it is or not: a width that moved
+  // with the bar could bring it and take it away again as the cards grow and shrink. The view
+  // starts a row `spacing` in and pads each card with `spacing` on either side.
+  const int width =
+      contentsRect().width() - style()->pixelMetric(QStyle::PM_ScrollBarExtent) - spacing();
+  const int padding = 2 * spacing();
+  const int columns = std::max(1, width / (CardDelegate::card_size(font()).width() + padding));
+  const int card = std::max(CardDelegate::kNarrowestCard, width / columns - padding);
+  if (card == delegate_->card_width()) return;
+  delegate_->set_card_width(card);
+  scheduleDelayedItemsLayout();
 }
 
 void CardView::set_busy(bool busy) {

@@ -1,6 +1,8 @@
 // CardView: the dashboard's cards as a scrolling grid that reflows its columns to the view's width,
-// drawn by a CardDelegate over a CardListModel. Only the cards in sight are painted, so the number
-// of cards does not change what a repaint costs.
+// drawn by a CardDelegate over a CardListModel. As many columns as cards of the preferred width
+// fit, and the cards share the width among them; a view narrower than one card makes it narrower,
+// down to the narrowest card, and scrolls sideways beyond that. Only the cards in sight are
+// painted, so the number of cards does not change what a repaint costs.
 //
 // A click on a card's control asks for its refresh only when the left button goes down and comes up
 // on the same enabled control; while it is held there, the control is drawn pressed, and the
@@ -55,6 +57,7 @@ class CardView : public QListView {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void leaveEvent(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   bool viewportEvent(QEvent* event) override;
   void dataChanged(const QModelIndex& top_left, const QModelIndex& bottom_right,
                    const QList<int>& roles) override;
@@ -63,6 +66,8 @@ class CardView : public QListView {
   // The first and last rows of the cards in sight (and perhaps a few around them), or none.
   std::optional<std::pair<int, int>> rows_in_sight() const;
   void repaint_busy_indicators();
+  // Shares the view's width among the columns of cards.
+  void fit_cards_to_width();
   // The card whose enabled control is at `point` of the viewport, or an invalid index.
   QModelIndex control_at(const QPoint& point) const;
   void set_hovered(const QModelIndex& index);

@@ -26,6 +26,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStringList>
+#include <QStyle>
 #include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTest>
@@ -273,6 +274,7 @@ class DashboardWindowTest : public QObject {
   void textStandsOutUnderLightAndDarkPalettes();
   void tenThousandCardsScrollToTheLastAndFitTheScreen();
   void columnsFollowTheWindowsWidth();
+  void aNarrowWindowStaysUsable();
   void rightToLeftMirrorsTheCardsAndTheirControls();
   void aRightToLeftLocaleMirrorsTheApplication();
   void aClippedMessageEndsInAnEllipsis();
@@ -1054,14 +1056,42 @@ void DashboardWindowTest::columnsFollowTheWindowsWidth() {
     }
     return count;
   };
-  const int card_width = dashboard.card_rect("r-1").width();
+  const int card_width = CardDelegate::card_size(dashboard.view()->font()).width();
   dashboard.window()->resize(card_width * 3 / 2 + 40, 600);
   QTRY_COMPARE(columns(), 1);
-  const QSize card = dashboard.card_rect("r-1").size();
-  // Room for five cards and their spacing, not for six.
+  // Room for five cards of the preferred width and their spacing, not for six.
   dashboard.window()->resize(card_width * 5 + card_width / 2 + 100, 600);
   QTRY_COMPARE(columns(), 5);
-  QCOMPARE(dashboard.card_rect("r-1").size(), card);
+  // The five share the width: what is left on the right is no more than the spacing and a scroll
+  // bar's width, and every card has the same size.
+  const int spacing = dashboard.view()->spacing();
+  const int bar = dashboard.view()->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  QTRY_VERIFY2(dashboard.view()->viewport()->width() - dashboard.card_rect("r-5").right() <=
+                   2 * spacing + bar + 5,
+               qPrintable(QStringLiteral("%1 wide, the fifth card ends at %2")
+                              .arg(dashboard.view()->viewport()->width())
+                              .arg(dashboard.card_rect("r-5").right())));
+  QVERIFY(dashboard.card_rect("r-1").width() > card_width);
+  QCOMPARE(dashboard.card_rect("r-5").size(), dashboard.card_rect("r-1").size());
+  QCOMPARE(dashboard.card_rect("r-6").size(), dashboard.card_rect("r-1").size());
+}
+
+void DashboardWindowTest::aNarrowWindowStaysUsable() {
+  ShownDashboard dashboard;
+  dashboard.window()->resize(150, 500);
+  QVERIFY(dashboard.activate());
+  QTRY_VERIFY(dashboard.card_rect("r-1").width() <
+              CardDelegate::card_size(dashboard.view()->font()).width());
+  // A card's control is in sight, whole, or can be scrolled to; and a click on it works.
+  const QRect viewport = dashboard.view()->viewport()->rect();
+  const QRect control = dashboard.parts("r-1").control;
+  QVERIFY2(viewport.contains(control) || dashboard.view()->horizontalScrollBar()->maximum() > 0,
+           qPrintable(QStringLiteral("%1 %2").arg(viewport.width()).arg(control.right())));
+  dashboard.backend().hold_answers();
+  dashboard.view()->scrollTo(dashboard.index("r-1"));
+  dashboard.click("r-1");
+  QCOMPARE(dashboard.state("r-1"), QStringLiteral("Refreshing"));
+  QCOMPARE(dashboard.all_calls(), std::vector<std::string>{"refresh_recipient r-1"});
 }
 
 void DashboardWindowTest::rightToLeftMirrorsTheCardsAndTheirControls() {
