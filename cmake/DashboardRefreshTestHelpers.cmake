@@ -2,13 +2,19 @@
 # project's timeout and, in a cross build, runs behind the emulator. Included after
 # DashboardRefreshGoogleTest.cmake.
 
-# Registers every GoogleTest test of `target` as a CTest test of its own, with the timeout and the
-# discovery settings of the top-level options.
+# dashboard_refresh_discover_tests(target [TIMEOUT seconds])
+# Registers every GoogleTest test of `target` as a CTest test of its own, with the discovery
+# settings of the top-level options and the project's timeout, or TIMEOUT for a target whose tests
+# take longer.
 function(dashboard_refresh_discover_tests target)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "TIMEOUT" "")
+  if(NOT DEFINED arg_TIMEOUT)
+    set(arg_TIMEOUT ${DASHBOARD_REFRESH_TEST_TIMEOUT})
+  endif()
   gtest_discover_tests(${target}
     DISCOVERY_MODE ${DASHBOARD_REFRESH_TEST_DISCOVERY_MODE}
     DISCOVERY_TIMEOUT ${DASHBOARD_REFRESH_TEST_DISCOVERY_TIMEOUT}
-    PROPERTIES TIMEOUT ${DASHBOARD_REFRESH_TEST_TIMEOUT})
+    PROPERTIES TIMEOUT ${arg_TIMEOUT})
 endfunction()
 
 # dashboard_refresh_add_run_test(NAME
