@@ -193,7 +193,8 @@ struct Explorer {
     }
 
     for (const std::uint64_t sequence : walk.model.in_flight()) {
-      const auto& [ticket, recipient_id] = walk.issued.at(sequence);
+      const Ticket ticket = walk.issued.at(sequence).ticket;
+      const std::optional<std::string> recipient_id = walk.issued.at(sequence).recipient_id;
       const std::string number = std::to_string(sequence);
       branch("success#" + number, [&](Walk& next) {
         next.model.answer(sequence, true, {}, next.now);
