@@ -151,7 +151,7 @@ std::optional<TimePoint> RefreshSession::last_success(std::size_t position) cons
 }
 
 RequestResult RefreshSession::request(std::string_view recipient_id, TimePoint now,
-                                      std::chrono::milliseconds timeout) {
+                                      std::chrono::milliseconds timeout) noexcept {
   Entry* entry = view_.cards.find(recipient_id);
   if (entry == nullptr) return Refusal::NoSuchCard;
   if (!entry->value.should_show_refresh_control()) return Refusal::NoRefreshControl;
@@ -163,7 +163,8 @@ RequestResult RefreshSession::request(std::string_view recipient_id, TimePoint n
   return Request{issue(position, now, timeout), refresh::Recipient{entry->key()}};
 }
 
-RequestResult RefreshSession::request_all(TimePoint now, std::chrono::milliseconds timeout) {
+RequestResult RefreshSession::request_all(TimePoint now,
+                                          std::chrono::milliseconds timeout) noexcept {
   if (all_slot_) return Refusal::RefreshAllInFlight;
   for (CardRecord& card : cards_) {
     if (!card.own_in_flight) start_spell(card);
@@ -204,7 +205,8 @@ std::optional<std::uint32_t> RefreshSession::slot_of(Ticket ticket) const noexce
   return ticket.slot;
 }
 
-bool RefreshSession::answer(Ticket ticket, refresh::RefreshOutcome outcome, TimePoint now) {
+bool RefreshSession::answer(Ticket ticket, refresh::RefreshOutcome outcome,
+                            TimePoint now) noexcept {
   const std::optional<std::uint32_t> slot = slot_of(ticket);
   if (!slot) return false;
   if (outcome.succeeded) {
@@ -216,14 +218,14 @@ bool RefreshSession::answer(Ticket ticket, refresh::RefreshOutcome outcome, Time
   return true;
 }
 
-bool RefreshSession::cancel(Ticket ticket) {
+bool RefreshSession::cancel(Ticket ticket) noexcept {
   const std::optional<std::uint32_t> slot = slot_of(ticket);
   if (!slot) return false;
   end_request(*slot, Ending{Ending::Kind::Cancelled, TimePoint{}, nullptr});
   return true;
 }
 
-std::vector<Ticket> RefreshSession::expire(TimePoint now) {
+std::vector<Ticket> RefreshSession::expire(TimePoint now) noexcept {
   std::vector<Ticket> expired;
   // Ended requests never stay on top (drop_ended_deadlines), so the top is the earliest deadline
   // in flight.

@@ -29,17 +29,19 @@
 // - Last success. A card's last-success time moves only when the card ends its spell showing a
 //   success; it becomes the time that success was answered at.
 //
-// A session's cards are fixed when it is made. Its view state is read-only to everyone else, and
-// every change to a card goes through the rules above, so that the view state's cards, the counts
-// and the requests always agree.
+// Running out of memory ends the process, as it does in the card setters, so that no change is
+// ever half made. A session's cards are fixed when it is made. Its view state is read-only to
+// everyone else, and every change to a card goes through the rules above, so that the view state's
+// cards, the counts and the requests always agree.
 //
 // Threads: one thread owns a session (in a desktop application, the UI thread). Its const members
 // may run on several threads at once while no other member runs, like a standard container's.
 //
-// Costs, for a session of n cards with k requests in flight: a card's request, its answer or
-// cancel, one search of the view state's card table and O(log k) for its deadline; a refresh-all
-// request, answer or cancel, O(n); expire() O(1) when nothing is due, and O(log k) per request it
-// ends; every read O(1), but tickets_in_flight(), O(k log k). Memory beyond the view state: about
+// Costs, for a session of n cards with k requests in flight: a card's request, one search of the
+// view state's card table and O(log k) for its deadline; its answer or cancel, no search and
+// O(log k); a refresh-all request, answer or cancel, O(n) with no search; expire() O(1) when
+// nothing is due, and O(log k) per request it ends; position(), one search; every other read O(1),
+// but tickets_in_flight(), O(k log k). Memory beyond the view state: about
 // 28.5 bytes a card, and for each request in flight a slot and a deadline of 40 bytes together
 // (docs/benchmarks.md measures both), plus a saved error message for each card that was in Error
 // when a request came to cover it.
@@ -76,7 +78,8 @@ struct CardSetup {
   dashboard::RefreshControl control = dashboard::RefreshControl::Button;
 };
 
-// Names one request of one session. Tickets order as their requests were issued.
+// Names one request of the session that issued it, and means nothing to any other session.
+// Tickets order as their requests were issued.
 struct Ticket {
   friend auto operator<=>(const Ticket&, const Ticket&) = default;
 
@@ -164,23 +167,23 @@ class RefreshSession {
   // negative timeout counts as zero; kNoTimeout, or a deadline past the clock's range, never
   // comes). On success the card is Refreshing and the Recipient command carries a copy of the id.
   RequestResult request(std::string_view recipient_id, TimePoint now,
-                        std::chrono::milliseconds timeout);
+                        std::chrono::milliseconds timeout) noexcept;
   // Asks to refresh every card, with a deadline as above; every card is then Refreshing and the
   // command is All.
-  RequestResult request_all(TimePoint now, std::chrono::milliseconds timeout);
+  RequestResult request_all(TimePoint now, std::chrono::milliseconds timeout) noexcept;
 
   // Applies the answer to `ticket`'s request, answered at `now`: success when outcome.succeeded,
   // else a failure with outcome.error's message (the empty text when it has none). The ticket alone
   // says which request this answers; the outcome's recipient id is not read. Returns false, and
   // changes nothing, when no request waits for this ticket.
-  bool answer(Ticket ticket, refresh::RefreshOutcome outcome, TimePoint now);
+  bool answer(Ticket ticket, refresh::RefreshOutcome outcome, TimePoint now) noexcept;
   // Ends `ticket`'s request without an outcome. Returns false, and changes nothing, when no
   // request waits for this ticket.
-  bool cancel(Ticket ticket);
+  bool cancel(Ticket ticket) noexcept;
   // Ends every request whose deadline is at or before `now` as a failure stating its timeout, in
   // the order of their deadlines, and returns their tickets (empty, allocating nothing, when none
   // is due).
-  std::vector<Ticket> expire(TimePoint now);
+  std::vector<Ticket> expire(TimePoint now) noexcept;
 
   // The view state, with one card per recipient id of the session.
   const dashboard::DashboardViewState& view() const noexcept { return view_; }
