@@ -188,7 +188,7 @@ class RefreshSession {
   // The view state, with one card per recipient id of the session.
   const dashboard::DashboardViewState& view() const noexcept { return view_; }
 
-  std::size_t card_count() const noexcept { return cards_.size(); }
+  std::size_t card_count() const noexcept { return positions_.size(); }
   // The position of `recipient_id`'s card, or absent when the session has none.
   std::optional<std::size_t> position(std::string_view recipient_id) const noexcept;
   // The recipient id and the card at `position`. REQUIRES: position < card_count().
@@ -238,12 +238,14 @@ class RefreshSession {
     bool decided_by_all = false;
   };
 
+  // A card's record, in records_ at the slot its entry's address hashes to.
   struct CardRecord {
-    Entry* entry;  // the card's entry in view_.cards: its id and its view state
+    Entry* entry = nullptr;  // the card's entry in view_.cards (its id and view state); null: free
     TimePoint last_success{};
-    std::uint32_t spell = 0;  // 1 + its index in spells_, or 0 for none
-    bool own_in_flight = false;
-    bool has_success = false;
+    std::uint32_t position = 0;
+    std::uint32_t spell : 30 = 0;  // 1 + its index in spells_, or 0 for none
+    std::uint32_t own_in_flight : 1 = 0;
+    std::uint32_t has_success : 1 = 0;
   };
 
   // How a request ended. A failure's message is the caller's, to copy or to move from.
@@ -256,7 +258,7 @@ class RefreshSession {
   struct Slot {
     std::uint64_t sequence = 0;  // 0 while the slot is free
     std::chrono::milliseconds timeout{};
-    std::uint32_t card = 0;  // a position, or kAllCards
+    std::uint32_t card = 0;  // the card's slot in records_, or kAllCards
   };
 
   struct Deadline {
@@ -268,8 +270,9 @@ class RefreshSession {
   RefreshSession() = default;
 
   std::optional<std::uint32_t> slot_of(Ticket ticket) const noexcept;
-  std::uint32_t position_of(const Entry& entry) const noexcept;
-  void build_index();
+  // The record of the card whose entry this is. REQUIRES: a card of this session.
+  std::uint32_t record_of(const Entry& entry) const noexcept;
+  void build_records(const std::vector<Entry*>& entries);
   Ticket issue(std::uint32_t card, TimePoint now, std::chrono::milliseconds timeout);
   void end_request(std::uint32_t slot, const Ending& ending);
   // The ending as a fallback, with its message copied, or moved when `take_message`.
@@ -285,11 +288,12 @@ class RefreshSession {
   void end_spell(CardRecord& card) noexcept;
 
   dashboard::DashboardViewState view_;
-  std::vector<CardRecord> cards_;  // by position
-  // Positions by entry address, open addressing with linear probing: the view state's table
-  // already holds every id, and its entries never move, since no card is ever added after the
-  // session is made.
-  std::vector<std::uint32_t> index_;
+  // The cards' records, found by their entry's address with open addressing and linear probing,
+  // at most 8/9 full: the view state's table already holds every id, and its entries never move,
+  // since no card is ever added after the session is made. A search of that table, for an id, then
+  // leads straight to the card's record.
+  std::vector<CardRecord> records_;
+  std::vector<std::uint32_t> positions_;  // each position's slot in records_
   std::vector<Spell> spells_;
   std::vector<std::uint32_t> free_spells_;
   std::vector<Slot> slots_;
