@@ -38,13 +38,8 @@
 # taken out of standard error before it is compared, and shown in this script's output.
 cmake_minimum_required(VERSION 3.25)
 
-foreach(variable CHECK TWIN GROUP WORK)
-  if(NOT DEFINED ${variable})
-    message(FATAL_ERROR "agrees_with_gtest: ${variable} is not set")
-  endif()
-endforeach()
-
-include("${CMAKE_CURRENT_LIST_DIR}/../cmake/wine_run_notes.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/../cmake/test_script_helpers.cmake")
+dashboard_refresh_require_variables(agrees_with_gtest CHECK TWIN GROUP WORK)
 
 set(help_end "<googletestframework@googlegroups.com>.\n")
 
@@ -489,9 +484,5 @@ else()
   message(FATAL_ERROR "agrees_with_gtest: no group '${GROUP}'")
 endif()
 
-if(NOT problems STREQUAL "")
-  # As written: a fatal error's text would be rewrapped.
-  message(NOTICE "${problems}")
-  message(FATAL_ERROR "the check and GoogleTest differ (above)")
-endif()
+dashboard_refresh_fail_on_problems("${problems}" "the check and GoogleTest differ (above)")
 message(STATUS "${cases} cases: the check agrees with GoogleTest wherever it is not documented to differ")

@@ -15,11 +15,8 @@
 # and then does what the case names before, or instead of, handing over to LOADER.
 cmake_minimum_required(VERSION 3.25)
 
-foreach(variable WRAPPER PROBE GROUP WORK)
-  if(NOT DEFINED ${variable})
-    message(FATAL_ERROR "wine_run_test: ${variable} is not set")
-  endif()
-endforeach()
+include("${CMAKE_CURRENT_LIST_DIR}/../cmake/test_script_helpers.cmake")
+dashboard_refresh_require_variables(wine_run_test WRAPPER PROBE GROUP WORK)
 
 # What each stand-in loader does; "run" hands over to the real loader.
 set(real "exec ${LOADER} \"$@\"")
@@ -207,8 +204,5 @@ else()
   message(FATAL_ERROR "wine_run_test: no group '${GROUP}'")
 endif()
 
-if(NOT problems STREQUAL "")
-  message(NOTICE "${problems}")
-  message(FATAL_ERROR "wine_run.sh did not behave as expected (above)")
-endif()
+dashboard_refresh_fail_on_problems("${problems}" "wine_run.sh did not behave as expected (above)")
 message(STATUS "${cases} cases: wine_run.sh tries again only a start that never happened")
