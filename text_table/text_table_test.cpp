@@ -135,6 +135,20 @@ TEST(TextMapTest, GrowsFromNothingTo100000EntriesKeepingEveryOne) {
   for (std::size_t j = 0; j < kCount; ++j) ASSERT_EQ(value_of(map, id(j)), j);
 }
 
+TEST(TextMapTest, GrowsAtTheInsertionThatFindsItAtItsLimit) {
+  // The entries a table holds when an insertion grows it: none (the first block), all but one of
+  // the first block's 30 slots, then 7 in 8 of 60, 120, ... slots.
+  const std::vector<std::size_t> expected = {0, 29, 52, 105, 210, 420, 840, 1680, 3360};
+  TextMap<std::size_t> map;
+  std::vector<std::size_t> grown_at;
+  for (std::size_t i = 0; i <= expected.back(); ++i) {
+    const std::size_t capacity_before = map.capacity();
+    ASSERT_TRUE(map.try_emplace(id(i), i).second);
+    if (map.capacity() != capacity_before) grown_at.push_back(i);
+  }
+  EXPECT_EQ(grown_at, expected) << "the number of entries before each insertion that grew";
+}
+
 TEST(TextMapTest, ComparesKeysByteForByte) {
   const std::string long_key(std::size_t{1} << 20, 'x');
   std::string long_key_last_byte_differs = long_key;
@@ -451,6 +465,29 @@ TEST(TextMapCraftedIdsTest, IdsCollidingUnderTheFastHashStayWithinTheBoundAndAre
   EXPECT_LE(most, kLimit);
   EXPECT_EQ(map.find("absent"), nullptr);
   EXPECT_LE(groups_probed(map, "absent"), kLimit);
+}
+
+TEST(TextMapCraftedIdsTest, ACopyOfOverflowedGroupsFindsEachAndEndsEveryMiss) {
+  // Colliding ids fill their home group and the groups after it, whose overflow bytes then say
+  // that a search must go on; with the hash fixed, that layout is the same in every process.
+  constexpr std::size_t kCount = 100;
+  using Table = TextMap<std::size_t, CollidingHash>;
+  Table original;
+  for (std::size_t i = 0; i < kCount; ++i) ASSERT_TRUE(original.try_emplace(id(i), i).second);
+  ASSERT_FALSE(uses_keyed_hash(original));
+  ASSERT_GT(groups_probed(original, id(kCount - 1)), 1u) << "the last id lies past its home group";
+
+  const Table copy = original;
+  Table assigned;
+  assigned = original;
+  for (const Table* table : {&copy, static_cast<const Table*>(&assigned)}) {
+    for (std::size_t i = 0; i < kCount; ++i) {
+      ASSERT_EQ(value_of(*table, id(i)), i) << id(i);
+      EXPECT_EQ(groups_probed(*table, id(i)), groups_probed(original, id(i))) << id(i);
+    }
+    EXPECT_EQ(table->find("absent"), nullptr);
+    EXPECT_EQ(groups_probed(*table, "absent"), groups_probed(original, "absent"));
+  }
 }
 
 TEST(TextMapCraftedIdsTest, AFirstBlockFilledWithCollidingIdsFindsEachAndEndsEveryMiss) {
