@@ -147,7 +147,9 @@ inline bool same_bytes(std::string_view left, std::string_view right) noexcept {
 }
 
 // Asks the processor to start loading the cache line at `address`; no effect on the program.
-inline void prefetch(const void* address) noexcept {
+// Always inlined, as is every member that calls it: a call that is not inlined has no effect a
+// compiler must keep, and g++ 12 deletes it.
+[[gnu::always_inline]] inline void prefetch(const void* address) noexcept {
 #if defined(__GNUC__) || defined(__clang__)
   __builtin_prefetch(address);
 #else
@@ -306,8 +308,16 @@ class TextMap {
   // known: that branch is predicted, so the processor issues the fetch, and its page walk, before
   // the control bytes arrive, and a hit then waits for about one memory access instead of two in
   // a row. A miss, whose home group rarely has a match, fetches nothing more.
-  void prefetch_first_key(std::size_t first) const noexcept {
+  [[gnu::always_inline]] void prefetch_first_key(std::size_t first) const noexcept {
     if (groups_ >= kPrefetchGroups) table_internal::prefetch(&entries_[first].key_);
+  }
+  // Starts fetching the entry in slot `first`, the first of the key's home group, in a table too
+  // large for the caches, before the control bytes arrive. Whether the key is found or inserted,
+  // its entry most often lies in its home group, near the group's start, on the same page: the
+  // fetch starts the page walk and the cache miss early, and it brings the first entry's card
+  // fields, which a setter writes.
+  [[gnu::always_inline]] void prefetch_home_entry(std::size_t first) const noexcept {
+    if (groups_ >= kPrefetchGroups) table_internal::prefetch(entries_ + first);
   }
   static std::size_t entry_bytes(std::size_t groups);
   static std::size_t block_bytes(std::size_t groups);
@@ -506,11 +516,8 @@ template <typename Value, TextHasher Hash>
 template <typename... Args>
 auto TextMap<Value, Hash>::try_emplace(Key key, Args&&... args) -> std::pair<Entry&, bool> {
   const std::size_t hash = key.keyed_ == keyed_ ? key.hash_ : this->hash(key.text_);
-  // Whether the key is found or inserted, its entry most often lies in its home group, near the
-  // group's start: fetching that now, beside the control bytes, starts the page walk and the cache
-  // miss of a large table early. (Without storage this is a fetch of nothing, which is harmless.)
-  table_internal::prefetch(entries_ + table_internal::ProbeSequence(hash, group_mask()).group() *
-                                          table_internal::kGroupSlots);
+  prefetch_home_entry(table_internal::ProbeSequence(hash, group_mask()).group() *
+                      table_internal::kGroupSlots);
   const Search result = search(key.text_, hash);
   if (result.found) return {entries_[result.slot], false};
   // Without storage the growth limit is 0.
