@@ -23,10 +23,10 @@
 // that is not full, where every search ends. There is no single-entry removal, so no tombstone and
 // no overflow bit is ever cleared.
 //
-// Growth doubles the capacity and rehashes every key into a new block, moving every entry. An
-// entry's address is therefore stable only until the next insertion; lookups, hits of try_emplace
-// and copies of the table move nothing. A fresh or moved-from table holds no heap storage; the
-// first insertion allocates the first block, two groups.
+// Growth rehashes every key into a new block, moving every entry: the first insertion allocates
+// one group, the first growth makes four, and every later one doubles the groups. An entry's
+// address is therefore stable only until the next insertion; lookups, hits of try_emplace and
+// copies of the table move nothing. A fresh or moved-from table holds no heap storage.
 //
 // Crafted ids: a table hashes with Hash's fast hash until one insertion reads more than
 // kFastHashGroupLimit groups to find its slot; it then rehashes every entry under Hash's keyed hash
@@ -110,9 +110,12 @@ namespace table_internal {
 // far past what well-spread ids need, reached only by ids that collide.
 inline constexpr std::size_t kFastHashGroupLimit = 32;
 
-// The groups of a table's first block, which holds 29 entries: a table of 100 entries then grows
-// twice (at its 30th and 53rd), where a first block of one group would grow three times.
-inline constexpr std::size_t kFirstBlockGroups = 2;
+// The groups of a table's first block, which holds all of its slots but one (14 entries), and of
+// the block its first growth makes, which holds 7/8 of its slots (52) as every larger block does.
+// Skipping two groups there lets a table of 100 entries grow twice (at its 15th and 53rd), where
+// plain doubling would grow it three times, while a table of a few entries takes one group.
+inline constexpr std::size_t kFirstBlockGroups = 1;
+inline constexpr std::size_t kSecondBlockGroups = 4;
 
 // Whether two texts hold the same bytes. Keys are short, so up to 32 bytes are compared as at most
 // four pairs of overlapping loads rather than through a call to memcmp; nothing is read outside
@@ -290,11 +293,16 @@ class TextMap {
 
   std::size_t group_mask() const { return group_mask_; }
   // Entries allowed before the table must grow: 7/8 of the slots, or in the first block all but
-  // one, as many as its two groups can hold while one slot stays empty (so that every search
-  // still ends).
+  // one, as many as its group can hold while one slot stays empty (so that every search still
+  // ends). 0 without storage.
   std::size_t growth_limit() const {
-    return groups_ <= table_internal::kFirstBlockGroups ? capacity() - (groups_ != 0)
-                                                        : capacity() * 7 / 8;
+    return groups_ == table_internal::kFirstBlockGroups ? capacity() - 1 : capacity() * 7 / 8;
+  }
+  // The groups of the block the next growth makes.
+  std::size_t grown_groups() const {
+    if (groups_ == 0) return table_internal::kFirstBlockGroups;
+    if (groups_ == table_internal::kFirstBlockGroups) return table_internal::kSecondBlockGroups;
+    return groups_ * 2;
   }
   const std::uint8_t* control_end() const {
     return control_ + groups_ * table_internal::kGroupBytes;
@@ -643,7 +651,7 @@ auto TextMap<Value, Hash>::grow_and_insert(std::size_t hash, std::string&& key, 
     -> Entry& {
   TextMap grown;
   grown.keyed_ = keyed_;
-  grown.allocate_block(groups_ == 0 ? table_internal::kFirstBlockGroups : groups_ * 2);
+  grown.allocate_block(grown_groups());
 
   // The new entry first, while `args` may still refer to an entry of the old block. If building it
   // throws, `grown` releases its block and this table is unchanged.
