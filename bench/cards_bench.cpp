@@ -458,7 +458,7 @@ int run(const Options& options) {
           std::shuffle(order.begin(), order.end(), random);
           for (const std::size_t t : order) {
             samples[t].push_back(tables[t]->run(operation, laps, round + 1) * 1e9 /
-                                operations_per_lap);
+                                 operations_per_lap);
           }
         }
         if (needs_table) {

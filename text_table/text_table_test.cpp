@@ -547,8 +547,8 @@ TEST(TextMapCraftedIdsTest, AKeyIsPlacedByTheHashOfTheTableItIsInsertedInto) {
     if (c.key_table_keyed) move_to_keyed_hash(own);
     Map other;
     if (c.receiving_keyed) move_to_keyed_hash(other);
-    Map::Key key(own, std::string_view("r-1"));
-    Map::Key same_id(own, std::string("r-1"));
+    Map::HashedKey key(own, std::string_view("r-1"));
+    Map::HashedKey same_id(own, std::string("r-1"));
     if (c.move_after_making) move_to_keyed_hash(own);
     Map& receiving = c.receiving_is_other ? other : own;
     const bool receiving_keyed =
