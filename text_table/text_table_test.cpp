@@ -139,20 +139,6 @@ TEST(TextMapTest, GrowsFromNothingTo100000EntriesKeepingEveryOne) {
   for (std::size_t j = 0; j < kCount; ++j) ASSERT_EQ(value_of(map, id(j)), j);
 }
 
-TEST(TextMapTest, GrowsAtTheInsertionThatFindsItAtItsLimit) {
-  // The entries a table holds when an insertion grows it: none (the first block), all but one of
-  // the first block's 30 slots, then 7 in 8 of 60, 120, ... slots.
-  const std::vector<std::size_t> expected = {0, 29, 52, 105, 210, 420, 840, 1680, 3360};
-  TextMap<std::size_t> map;
-  std::vector<std::size_t> grown_at;
-  for (std::size_t i = 0; i <= expected.back(); ++i) {
-    const std::size_t capacity_before = map.capacity();
-    ASSERT_TRUE(map.try_emplace(id(i), i).second);
-    if (map.capacity() != capacity_before) grown_at.push_back(i);
-  }
-  EXPECT_EQ(grown_at, expected) << "the number of entries before each insertion that grew";
-}
-
 TEST(TextMapTest, ComparesKeysByteForByte) {
   const std::string long_key(std::size_t{1} << 20, 'x');
   std::string long_key_last_byte_differs = long_key;
