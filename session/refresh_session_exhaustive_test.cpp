@@ -31,6 +31,7 @@
 
 #include "session/refresh_session.h"
 #include "session/refresh_session_model.h"
+#include "session/test_printers.h"
 
 namespace {
 

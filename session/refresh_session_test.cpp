@@ -13,6 +13,7 @@
 
 #include "dashboard/card_view_state.h"
 #include "refresh/refresh.h"
+#include "session/test_printers.h"
 
 namespace {
 
