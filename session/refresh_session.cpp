@@ -125,7 +125,8 @@ RefreshSession RefreshSession::clone() const {
 }
 
 void RefreshSession::build_records(const std::vector<Entry*>& entries) {
-  const std::size_t size = entries.size() + entries.size() / 8 + 1;
+  // At most 8/9 full, and never full, so that every probe ends soon.
+  const std::size_t size = entries.size() + std::max<std::size_t>(entries.size() / 8, 1);
   records_.assign(size, CardRecord{});
   positions_.resize(entries.size());
   for (std::uint32_t position = 0; position < entries.size(); ++position) {
