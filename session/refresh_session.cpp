@@ -165,8 +165,10 @@ std::optional<TimePoint> RefreshSession::last_success(std::size_t position) cons
   return card.last_success;
 }
 
-RequestResult RefreshSession::request(std::string_view recipient_id, TimePoint now,
-                                      std::chrono::milliseconds timeout) noexcept {
+// A card's request and its answer are the session's hot path: each is compiled as one body, its
+// helpers inlined (docs/benchmarks.md, "Refresh sessions").
+[[gnu::flatten]] RequestResult RefreshSession::request(std::string_view recipient_id, TimePoint now,
+                                                       std::chrono::milliseconds timeout) noexcept {
   Entry* entry = view_.cards.find(recipient_id);
   if (entry == nullptr) return Refusal::NoSuchCard;
   if (!entry->value.should_show_refresh_control()) return Refusal::NoRefreshControl;
@@ -220,8 +222,8 @@ std::optional<std::uint32_t> RefreshSession::slot_of(Ticket ticket) const noexce
   return ticket.slot;
 }
 
-bool RefreshSession::answer(Ticket ticket, refresh::RefreshOutcome outcome,
-                            TimePoint now) noexcept {
+[[gnu::flatten]] bool RefreshSession::answer(Ticket ticket, refresh::RefreshOutcome outcome,
+                                             TimePoint now) noexcept {
   const std::optional<std::uint32_t> slot = slot_of(ticket);
   if (!slot) return false;
   if (outcome.succeeded) {
