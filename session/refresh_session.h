@@ -217,7 +217,7 @@ class RefreshSession {
  private:
   using Entry = dashboard::CardMap::Entry;
 
-  // The card a request covers: a position, or every card.
+  // The card a request covers: its slot in records_, or every card.
   static constexpr std::uint32_t kAllCards = 0xffff'ffff;
 
   // What a card shows once it leaves Refreshing: Idle or Error. An Idle that a success answer
