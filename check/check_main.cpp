@@ -97,10 +97,8 @@ bool is_plain_yes_or_no(std::string_view value) {
   std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) {
     return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   });
-  for (const std::string_view plain : {"0", "1", "false", "true", "f", "t", "yes", "y"}) {
-    if (lower == plain) return true;
-  }
-  return false;
+  constexpr std::string_view kPlain[] = {"0", "1", "false", "true", "f", "t", "yes", "y"};
+  return std::find(std::begin(kPlain), std::end(kPlain), lower) != std::end(kPlain);
 }
 
 // Why `argument` is refused before GoogleTest reads it: a yes-or-no option with a value whose
@@ -268,11 +266,12 @@ class CommandLine {
 
     // From the last argument back: the first setting seen of each option is the one that counts.
     std::array<bool, std::size(kHarnessOptions)> set_later{};
-    for (auto argument = arguments_.rbegin(); argument != arguments_.rend(); ++argument) {
-      const HarnessOption* const option = argument->mistake ? nullptr : argument->option;
-      if (option == nullptr || !surely_taken(argument->text, *option)) continue;
+    for (std::size_t i = arguments_.size(); i-- > 0;) {
+      Argument& argument = arguments_[i];
+      const HarnessOption* const option = argument.mistake ? nullptr : argument.option;
+      if (option == nullptr || !surely_taken(argument.text, *option)) continue;
       const auto index = static_cast<std::size_t>(option - std::begin(kHarnessOptions));
-      argument->replaced = set_later[index];
+      argument.replaced = set_later[index];
       set_later[index] = true;
     }
     for (Argument& argument : arguments_) {

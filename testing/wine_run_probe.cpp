@@ -50,7 +50,10 @@ struct BeforeMain {
     const std::string_view how = value;
     constexpr std::string_view kFailEveryOther = "fail_every_other_start:";
     if (how.starts_with(kFailEveryOther)) {
-      if (count_start(std::string(how.substr(kFailEveryOther.size()))) % 2 == 1) std::exit(1);
+      // Before main, no other thread can be running either.
+      if (count_start(std::string(how.substr(kFailEveryOther.size()))) % 2 == 1) {
+        std::exit(1);  // NOLINT(concurrency-mt-unsafe)
+      }
     } else if (how == "write_through_null") {
       write_through_null();
     }
