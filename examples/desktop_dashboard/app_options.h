@@ -11,7 +11,7 @@
 #include <variant>
 #include <vector>
 
-#include "dashboard_cards.h"
+#include "session/refresh_session.h"
 
 namespace desktop_dashboard {
 
@@ -27,7 +27,10 @@ struct AppOptions {
   std::vector<std::string> unreachable;
   std::vector<std::string> unreachable_once;
   bool service_down = false;
+  std::vector<std::string> hanging;
   std::vector<std::string> without_control;
+  // Each request's deadline.
+  std::chrono::milliseconds timeout{30'000};
   bool log = false;
   // Where --screenshot writes its picture; empty to run the window.
   QString screenshot;
@@ -46,10 +49,19 @@ inline constexpr int kMaxCards = 100'000;
 
 // The cards r-1 to r-N: odd cards carry a push button, even cards an icon (both are refresh
 // controls), and the cards named by --no-control none.
-std::vector<CardSetup> card_setup(const AppOptions& options);
+std::vector<session::CardSetup> card_setup(const AppOptions& options);
 
-// `arguments` as a program gets them, the program's name first.
+// `arguments` without the options Qt's application objects take for themselves (-style NAME,
+// -platform NAME, -reverse and the others, with one dash or two, or as -style=NAME), which are left
+// in argv for them. The program's name stays first; after "--" nothing is removed.
+QStringList without_qt_arguments(const QStringList& arguments);
+
+// `arguments` as a program gets them, the program's name first. Qt's own options are passed over.
 std::variant<AppOptions, ExitNow> parse_app_options(const QStringList& arguments);
+
+// Mirrors the application when the default locale is written right to left. Qt itself mirrors only
+// for -reverse or a translation that asks for it. Call once the application object exists.
+void follow_the_locales_direction();
 
 }  // namespace desktop_dashboard
 

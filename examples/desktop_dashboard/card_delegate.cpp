@@ -5,7 +5,6 @@
 #include <QFontMetrics>
 #include <QIcon>
 #include <QLocale>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
 #include <QStyle>
@@ -16,6 +15,7 @@
 
 #include "card_list_model.h"
 #include "dashboard/card_view_state.h"
+#include "relative_time.h"
 
 namespace desktop_dashboard {
 
@@ -75,7 +75,7 @@ QSize CardDelegate::card_size(const QFont& font) {
 }
 
 CardDelegate::Geometry CardDelegate::geometry(const QRect& rect, const QFont& font,
-                                              bool icon_control) {
+                                              bool icon_control, Qt::LayoutDirection direction) {
   const QFontMetrics metrics(font);
   const QFontMetrics bold_metrics(bold(font));
   Geometry parts;
@@ -96,6 +96,12 @@ CardDelegate::Geometry CardDelegate::geometry(const QRect& rect, const QFont& fo
   const int width =
       icon_control ? height : metrics.horizontalAdvance(CardDelegate::tr("Refresh")) + 28;
   parts.control = QRect(inner.left(), y, width, height);
+  if (direction == Qt::RightToLeft) {
+    for (QRect* part :
+         {&parts.id, &parts.busy, &parts.state, &parts.message, &parts.refreshed, &parts.control}) {
+      *part = QStyle::visualRect(direction, rect, *part);
+    }
+  }
   return parts;
 }
 
@@ -122,7 +128,10 @@ void CardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
   const bool has_control = index.data(CardListModel::HasControlRole).toBool();
   const bool icon_control = index.data(CardListModel::IconControlRole).toBool();
   const bool control_disabled = index.data(CardListModel::ControlDisabledRole).toBool();
-  const Geometry parts = geometry(option.rect, option.font, icon_control);
+  const Geometry parts = geometry(option.rect, option.font, icon_control, option.direction);
+  // drawText takes its alignment as an int.
+  const auto leading = static_cast<int>(
+      (QStyle::visualAlignment(option.direction, Qt::AlignLeft) | Qt::AlignVCenter).toInt());
   const Colours colours = CardDelegate::colours(option.palette);
   const QFontMetrics metrics(option.font);
 
@@ -140,7 +149,7 @@ void CardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
 
   painter->setFont(bold(option.font));
   painter->setPen(colours.text);
-  painter->drawText(parts.id, Qt::AlignLeft | Qt::AlignVCenter,
+  painter->drawText(parts.id, leading,
                     QFontMetrics(bold(option.font))
                         .elidedText(index.data(CardListModel::RecipientIdRole).toString(),
                                     Qt::ElideRight, parts.id.width()));
@@ -161,22 +170,22 @@ void CardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
       break;
   }
   painter->setPen(state_colour);
-  painter->drawText(parts.state, Qt::AlignLeft | Qt::AlignVCenter, state_text);
+  painter->drawText(parts.state, leading, state_text);
 
   painter->setFont(option.font);
   const QString message = index.data(CardListModel::MessageRole).toString();
   if (!message.isEmpty()) {
     painter->setPen(colours.error);
-    painter->drawText(parts.message, Qt::AlignLeft | Qt::AlignVCenter,
+    painter->drawText(parts.message, leading,
                       metrics.elidedText(message, Qt::ElideRight, parts.message.width()));
   }
 
   const QDateTime refreshed = index.data(CardListModel::LastRefreshedRole).toDateTime();
   painter->setPen(colours.text);
   painter->drawText(
-      parts.refreshed, Qt::AlignLeft | Qt::AlignVCenter,
+      parts.refreshed, leading,
       refreshed.isValid()
-          ? tr("Refreshed %1").arg(QLocale().toString(refreshed.time(), QLocale::ShortFormat))
+          ? tr("Refreshed %1").arg(relative_time(refreshed, QDateTime::currentDateTime()))
           : tr("Not refreshed yet"));
 
   if (state == dashboard::RefreshState::Refreshing) {
@@ -202,12 +211,16 @@ void CardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     button.rect = parts.control;
     button.palette = option.palette;
     button.fontMetrics = metrics;
+    button.direction = option.direction;
     button.state = QStyle::State_Raised;
     if (control_disabled) {
       // The style takes its colours from the palette's current group.
       button.palette.setCurrentColorGroup(QPalette::Disabled);
     } else {
       button.state |= QStyle::State_Enabled;
+      if (index == hovered_) button.state |= QStyle::State_MouseOver;
+      // Drawn pressed while the button that went down on it is held over it, as a push button is.
+      if (index == pressed_ && index == hovered_) button.state |= QStyle::State_Sunken;
     }
     const QStyle* style = option.widget != nullptr ? option.widget->style() : QApplication::style();
     if (icon_control) {
@@ -222,20 +235,13 @@ void CardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
   painter->restore();
 }
 
-bool CardDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
-                               const QStyleOptionViewItem& option, const QModelIndex& index) {
-  if (event->type() == QEvent::MouseButtonRelease) {
-    const auto* mouse = static_cast<QMouseEvent*>(event);
-    const Geometry parts =
-        geometry(option.rect, option.font, index.data(CardListModel::IconControlRole).toBool());
-    if (mouse->button() == Qt::LeftButton && parts.control.contains(mouse->position().toPoint()) &&
-        index.data(CardListModel::HasControlRole).toBool() &&
-        !index.data(CardListModel::ControlDisabledRole).toBool()) {
-      emit refresh_requested(index);
-      return true;
-    }
-  }
-  return QStyledItemDelegate::editorEvent(event, model, option, index);
+bool CardDelegate::enabled_control_at(const QModelIndex& index, const QRect& rect,
+                                      const QFont& font, Qt::LayoutDirection direction,
+                                      const QPoint& point) {
+  return index.isValid() && index.data(CardListModel::HasControlRole).toBool() &&
+         !index.data(CardListModel::ControlDisabledRole).toBool() &&
+         geometry(rect, font, index.data(CardListModel::IconControlRole).toBool(), direction)
+             .control.contains(point);
 }
 
 }  // namespace desktop_dashboard

@@ -1,9 +1,9 @@
 #include "card_list_model.h"
 
-#include <QDateTime>
 #include <QString>
 #include <string>
 #include <utility>
+#include <variant>
 
 #include "dashboard/card_view_state.h"
 
@@ -29,18 +29,28 @@ QString state_name(dashboard::RefreshState state) {
 
 }  // namespace
 
-CardListModel::CardListModel(DashboardCards cards, QObject* parent)
-    : QAbstractListModel(parent), cards_(std::move(cards)) {}
+CardListModel::CardListModel(std::span<const session::CardSetup> cards,
+                             std::chrono::milliseconds timeout, QObject* parent)
+    : QAbstractListModel(parent),
+      session_(cards),
+      timeout_(timeout),
+      own_requests_(session_.card_count()) {}
+
+QDateTime CardListModel::wall_time(session::TimePoint when) {
+  const auto age =
+      std::chrono::duration_cast<std::chrono::milliseconds>(session::Clock::now() - when);
+  return QDateTime::currentDateTime().addMSecs(-age.count());
+}
 
 int CardListModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(cards_.recipient_ids().size());
+  return parent.isValid() ? 0 : static_cast<int>(session_.card_count());
 }
 
 QVariant CardListModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= rowCount()) return {};
-  const std::string& recipient_id = cards_.recipient_ids()[static_cast<std::size_t>(index.row())];
-  const dashboard::CardViewState& card = cards_.card(recipient_id);
-  const QString id = to_qstring(recipient_id);
+  const auto position = static_cast<std::size_t>(index.row());
+  const dashboard::CardViewState& card = session_.card(position);
+  const QString id = to_qstring(session_.recipient_id(position));
   const QString message = card.refresh_state == dashboard::RefreshState::Error && card.error_message
                               ? to_qstring(*card.error_message)
                               : QString();
@@ -59,11 +69,11 @@ QVariant CardListModel::data(const QModelIndex& index, int role) const {
     case ControlDisabledRole:
       return card.is_refresh_disabled();
     case LastRefreshedRole: {
-      const auto when = cards_.last_refreshed(recipient_id);
-      if (!when) return QDateTime();
-      return QDateTime::fromMSecsSinceEpoch(
-          std::chrono::duration_cast<std::chrono::milliseconds>(when->time_since_epoch()).count());
+      const auto when = session_.last_success(position);
+      return when ? wall_time(*when) : QDateTime();
     }
+    case CancellableRole:
+      return own_requests_[position].has_value();
     case Qt::ToolTipRole:
       // Escaped: a tool tip renders text that looks like markup as rich text.
       return message.isEmpty()
@@ -75,6 +85,7 @@ QVariant CardListModel::data(const QModelIndex& index, int role) const {
     case Qt::AccessibleDescriptionRole:
       if (!card.should_show_refresh_control())
         return tr("%1 cannot be refreshed on its own").arg(id);
+      if (own_requests_[position]) return tr("%1 is refreshing; press Escape to cancel").arg(id);
       return card.is_refresh_disabled() ? tr("%1 is refreshing").arg(id)
                                         : tr("Press Space to refresh %1").arg(id);
     default:
@@ -83,46 +94,112 @@ QVariant CardListModel::data(const QModelIndex& index, int role) const {
 }
 
 QModelIndex CardListModel::index_of(std::string_view recipient_id) const {
-  const std::optional<std::size_t> position = cards_.position(recipient_id);
+  const std::optional<std::size_t> position = session_.position(recipient_id);
   return position ? index(static_cast<int>(*position)) : QModelIndex();
 }
 
-std::optional<refresh::RefreshCommand> CardListModel::request_card_refresh(int row) {
-  if (row < 0 || row >= rowCount()) return std::nullopt;
-  const std::string& recipient_id = cards_.recipient_ids()[static_cast<std::size_t>(row)];
-  std::optional<refresh::RefreshCommand> command = cards_.request_card_refresh(recipient_id);
-  if (command) rows_changed(recipient_id);
-  return command;
+session::RequestResult CardListModel::request_card_refresh(int row, session::TimePoint now) {
+  if (row < 0 || row >= rowCount()) return session::Refusal::NoSuchCard;
+  session::RequestResult result =
+      session_.request(session_.recipient_id(static_cast<std::size_t>(row)), now, timeout_);
+  started(result, row);
+  return result;
 }
 
-std::optional<refresh::RefreshCommand> CardListModel::request_refresh_all() {
-  std::optional<refresh::RefreshCommand> command = cards_.request_refresh_all();
-  if (command) rows_changed(std::nullopt);
-  return command;
+session::RequestResult CardListModel::request_refresh_all(session::TimePoint now) {
+  session::RequestResult result = session_.request_all(now, timeout_);
+  started(result, kEveryRow);
+  return result;
 }
 
-void CardListModel::apply(const refresh::RefreshOutcome& outcome,
-                          std::chrono::system_clock::time_point now) {
-  cards_.apply(outcome, now);
-  rows_changed(outcome.recipient_id);
-}
-
-void CardListModel::rows_changed(const std::optional<std::string>& recipient_id) {
-  if (rowCount() == 0) return;
-  // Named roles: a change that may include the size hint makes a view lay every item out again,
-  // and a card's size never changes.
-  static const QList<int> roles = {StateRole,
-                                   MessageRole,
-                                   ControlDisabledRole,
-                                   LastRefreshedRole,
-                                   Qt::ToolTipRole,
-                                   Qt::AccessibleTextRole,
-                                   Qt::AccessibleDescriptionRole};
-  if (recipient_id) {
-    const QModelIndex changed = index_of(*recipient_id);
-    if (changed.isValid()) emit dataChanged(changed, changed, roles);
+void CardListModel::started(const session::RequestResult& result, int row) {
+  const auto* request = std::get_if<session::Request>(&result);
+  if (request == nullptr) return;
+  const session::Ticket ticket = request->ticket;
+  if (row == kEveryRow) {
+    refresh_all_ = ticket;
   } else {
-    emit dataChanged(index(0), index(rowCount() - 1), roles);
+    own_requests_[static_cast<std::size_t>(row)] = ticket;
+  }
+  if (in_flight_.size() <= ticket.slot) in_flight_.resize(std::size_t{ticket.slot} + 1);
+  in_flight_[ticket.slot] = InFlight{ticket, row};
+  rows_changed(row);
+}
+
+std::vector<session::Request> CardListModel::request_failed_refreshes(session::TimePoint now) {
+  std::vector<session::Request> requests;
+  if (session_.failed_count() == 0) return requests;
+  for (int row = 0; row < rowCount(); ++row) {
+    if (session_.card(static_cast<std::size_t>(row)).refresh_state !=
+        dashboard::RefreshState::Error) {
+      continue;
+    }
+    session::RequestResult result = request_card_refresh(row, now);
+    if (auto* request = std::get_if<session::Request>(&result))
+      requests.push_back(std::move(*request));
+  }
+  return requests;
+}
+
+bool CardListModel::answer(session::Ticket ticket, refresh::RefreshOutcome outcome,
+                           session::TimePoint now) {
+  if (!session_.answer(ticket, std::move(outcome), now)) return false;
+  ended(ticket);
+  return true;
+}
+
+bool CardListModel::cancel_card_refresh(int row) {
+  if (row < 0 || row >= rowCount()) return false;
+  const std::optional<session::Ticket> ticket = own_requests_[static_cast<std::size_t>(row)];
+  if (!ticket || !session_.cancel(*ticket)) return false;
+  ended(*ticket);
+  return true;
+}
+
+bool CardListModel::cancel_refresh_all() {
+  const std::optional<session::Ticket> ticket = refresh_all_;
+  if (!ticket || !session_.cancel(*ticket)) return false;
+  ended(*ticket);
+  return true;
+}
+
+bool CardListModel::is_cancellable(int row) const {
+  return row >= 0 && row < rowCount() && own_requests_[static_cast<std::size_t>(row)].has_value();
+}
+
+std::size_t CardListModel::expire(session::TimePoint now) {
+  const std::vector<session::Ticket> expired = session_.expire(now);
+  for (const session::Ticket ticket : expired) ended(ticket);
+  return expired.size();
+}
+
+void CardListModel::ended(session::Ticket ticket) {
+  if (ticket.slot >= in_flight_.size() || !in_flight_[ticket.slot] ||
+      in_flight_[ticket.slot]->ticket != ticket) {
+    return;
+  }
+  const int row = in_flight_[ticket.slot]->row;
+  in_flight_[ticket.slot].reset();
+  if (row == kEveryRow) {
+    refresh_all_.reset();
+  } else {
+    own_requests_[static_cast<std::size_t>(row)].reset();
+  }
+  rows_changed(row);
+}
+
+void CardListModel::rows_changed(int row) {
+  if (rowCount() > 0) {
+    // Named roles: a change that may include the size hint makes a view lay every item out again,
+    // and a card's size never changes.
+    static const QList<int> roles = {
+        StateRole,       MessageRole,     ControlDisabledRole,    LastRefreshedRole,
+        CancellableRole, Qt::ToolTipRole, Qt::AccessibleTextRole, Qt::AccessibleDescriptionRole};
+    if (row == kEveryRow) {
+      emit dataChanged(index(0), index(rowCount() - 1), roles);
+    } else {
+      emit dataChanged(index(row), index(row), roles);
+    }
   }
   emit summary_changed();
 }

@@ -1,20 +1,33 @@
 // CardListModel: the dashboard's cards as a Qt list model, one row per card in display order, over
-// the DashboardCards it owns. Views and delegates read a card through the roles below; the user's
-// requests and the backend's answers go through the model, which tells its views which rows
-// changed.
+// the session::RefreshSession it owns. Views and delegates read a card through the roles below;
+// the user's requests, cancels, the backend's answers and the deadlines that pass go through the
+// model, which hands them to the session and tells its views which rows changed. What a card shows
+// while requests and answers cross is the session's to decide (session/refresh_session.h).
 //
-// Threads and ownership: the model and its DashboardCards belong to the UI thread, and only the UI
-// thread reads or changes them. The model makes no backend calls: it turns requests into commands
-// for someone else to send.
+// Every request gets the model's timeout as its deadline; whoever owns the clock calls expire()
+// when session().next_deadline() comes.
+//
+// Threads and ownership: the model and its session belong to the UI thread, and only the UI thread
+// reads or changes them. The model makes no backend calls: it turns requests into tickets and
+// commands for someone else to send.
+//
+// Costs: every read and change of one card is O(1) beside the session's own cost; a change that
+// covers every card (a refresh-all's request, answer or cancel) signals one range of rows.
 #ifndef DESKTOP_DASHBOARD_CARD_LIST_MODEL_H_
 #define DESKTOP_DASHBOARD_CARD_LIST_MODEL_H_
 
 #include <QAbstractListModel>
+#include <QDateTime>
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
 
-#include "dashboard_cards.h"
 #include "refresh/refresh.h"
+#include "session/refresh_session.h"
 
 namespace desktop_dashboard {
 
@@ -37,11 +50,17 @@ class CardListModel : public QAbstractListModel {
     ControlDisabledRole,
     // When the card last refreshed successfully, a QDateTime; invalid before the first success.
     LastRefreshedRole,
+    // Whether the card's own request is in flight, so that it can be cancelled, a bool.
+    CancellableRole,
   };
 
-  explicit CardListModel(DashboardCards cards, QObject* parent = nullptr);
+  // One Idle card per setup (see session::RefreshSession); each request's deadline is `timeout`
+  // after it is made.
+  CardListModel(std::span<const session::CardSetup> cards, std::chrono::milliseconds timeout,
+                QObject* parent = nullptr);
 
-  const DashboardCards& cards() const { return cards_; }
+  const session::RefreshSession& session() const { return session_; }
+  std::chrono::milliseconds timeout() const { return timeout_; }
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role) const override;
@@ -49,22 +68,61 @@ class CardListModel : public QAbstractListModel {
   // The row of `recipient_id`'s card, or an invalid index.
   QModelIndex index_of(std::string_view recipient_id) const;
 
-  // The user asked to refresh the card at `row`, or every card; the command to send, if any (see
-  // DashboardCards).
-  std::optional<refresh::RefreshCommand> request_card_refresh(int row);
-  std::optional<refresh::RefreshCommand> request_refresh_all();
+  // The user asked, at `now`, to refresh the card at `row` or every card: the ticket and command to
+  // send, or why nothing is to be sent. A row out of range is refused as no such card.
+  session::RequestResult request_card_refresh(int row, session::TimePoint now);
+  session::RequestResult request_refresh_all(session::TimePoint now);
 
-  // Applies a backend's answer that arrived at `now`.
-  void apply(const refresh::RefreshOutcome& outcome, std::chrono::system_clock::time_point now);
+  // The user asked, at `now`, to refresh every card in Error that can be refreshed on its own: one
+  // accepted request per such card, in row order. O(n) in the cards, none of them when no card
+  // failed.
+  std::vector<session::Request> request_failed_refreshes(session::TimePoint now);
+
+  // Applies the answer to `ticket`'s request, arrived at `now`. Returns false when nothing waited
+  // for it (its request ended already, by a deadline or a cancel), and then changes nothing.
+  bool answer(session::Ticket ticket, refresh::RefreshOutcome outcome, session::TimePoint now);
+
+  // Cancels the card's own request at `row`, or the refresh-all in flight. Returns false, changing
+  // nothing, when there is none.
+  bool cancel_card_refresh(int row);
+  bool cancel_refresh_all();
+  // Whether cancel_card_refresh(row) would cancel something.
+  bool is_cancellable(int row) const;
+
+  // Ends every request whose deadline is at or before `now` as a failure; returns how many ended.
+  std::size_t expire(session::TimePoint now);
+
+  // A point of the session's clock as the wall-clock time it stands for, read now.
+  static QDateTime wall_time(session::TimePoint when);
 
  signals:
-  // Whether a refresh-all is in flight changed, or how many cards refresh or failed.
+  // Whether a refresh-all is in flight changed, how many cards refresh or failed, or the next
+  // deadline moved.
   void summary_changed();
 
  private:
-  void rows_changed(const std::optional<std::string>& recipient_id);
+  static constexpr int kEveryRow = -1;
 
-  DashboardCards cards_;
+  // What the model keeps of a request in flight, by the session's slot for it: the ticket (to tell
+  // a slot's later request from this one) and the row it covers, or kEveryRow.
+  struct InFlight {
+    session::Ticket ticket;
+    int row = kEveryRow;
+  };
+
+  // Keeps an accepted request's ticket and signals the rows it covers.
+  void started(const session::RequestResult& result, int row);
+  // Forgets `ticket`'s request, which the session has just ended, and signals the rows it covered.
+  void ended(session::Ticket ticket);
+  void rows_changed(int row);
+
+  session::RefreshSession session_;
+  std::chrono::milliseconds timeout_;
+  // By row: the ticket of the card's own request in flight.
+  std::vector<std::optional<session::Ticket>> own_requests_;
+  std::optional<session::Ticket> refresh_all_;
+  // By session slot; the session keeps its slots few (one per request in flight) and reuses them.
+  std::vector<std::optional<InFlight>> in_flight_;
 };
 
 }  // namespace desktop_dashboard

@@ -2,12 +2,21 @@
 // drawn by a CardDelegate over a CardListModel. Only the cards in sight are painted, so the number
 // of cards does not change what a repaint costs.
 //
+// A click on a card's control asks for its refresh only when the left button goes down and comes up
+// on the same enabled control; while it is held there, the control is drawn pressed, and the
+// control under the pointer is drawn hovered. An icon control's tool tip says what it does, and
+// the tool tip on when a card last refreshed gives the full time.
+//
 // The keyboard works on the current card: the arrow keys (and Home, End, Page Up, Page Down) move
 // between cards, and Space or Enter asks for the current card's refresh. The card controls are
 // painted, not widgets, so disabling one never moves the keyboard focus: the view keeps the focus
 // and its current card through every refresh.
 //
-// While any card refreshes, the view steps its delegate's busy indicator a few times a second.
+// While any card refreshes, the view steps its delegate's busy indicator a few times a second,
+// repainting only the busy indicators of the refreshing cards in sight.
+//
+// Its accessible objects (card_accessible.h) make each card and its control readable and pressable
+// through the accessibility bus; a change to a card raises their events.
 //
 // Threads and ownership: the view belongs to the UI thread; it owns its delegate and borrows its
 // model (set with setModel).
@@ -15,7 +24,10 @@
 #define DESKTOP_DASHBOARD_CARD_VIEW_H_
 
 #include <QListView>
+#include <QPersistentModelIndex>
 #include <QTimer>
+#include <optional>
+#include <utility>
 
 #include "card_delegate.h"
 
@@ -39,10 +51,28 @@ class CardView : public QListView {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
+  void dataChanged(const QModelIndex& top_left, const QModelIndex& bottom_right,
+                   const QList<int>& roles) override;
 
  private:
+  // The first and last rows of the cards in sight (and perhaps a few around them), or none.
+  std::optional<std::pair<int, int>> rows_in_sight() const;
+  void repaint_busy_indicators();
+  // The card whose enabled control is at `point` of the viewport, or an invalid index.
+  QModelIndex control_at(const QPoint& point) const;
+  void set_hovered(const QModelIndex& index);
+  void set_pressed(const QModelIndex& index);
+
   CardDelegate* delegate_;
+  QPersistentModelIndex hovered_;
+  QPersistentModelIndex pressed_;
   QTimer busy_timer_;
+  QTimer clock_timer_;
   int busy_phase_ = 0;
 };
 

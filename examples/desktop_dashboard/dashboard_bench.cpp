@@ -1,11 +1,11 @@
 // What the dashboard costs at scale, and what its background calls cost, as Qt Test benchmarks
 // (run with -median N for a median of N runs). Timing decides nothing here: read the figures.
 //
-// - applyRefreshAllOutcome: one refresh-all outcome applied to every card of a shown window (which
-//   updates the status bar) and the cards in sight repainted. Each round first asks for the
-//   refresh-all it then answers, so the round is "every card to Refreshing and back". The rows
-//   without a repaint, and with one card, split the round into what the cards cost and what
-//   painting costs.
+// - applyRefreshAllOutcome: one refresh-all outcome applied, by its ticket, to every card of a
+//   shown window (which updates the status bar) and the cards in sight repainted. Each round first
+//   asks for the refresh-all it then answers, so the round is "every card to Refreshing and back".
+//   The rows without a repaint, and with one card, split the round into what the cards cost and
+//   what painting costs.
 // - roundTrip: commands sent to a backend that answers at once, until every answer is back on this
 //   thread; through the RefreshRunner (QtConcurrent and a QFutureWatcher per command) and through a
 //   bare thread pool whose workers post each answer back as a queued call.
@@ -15,9 +15,9 @@
 #include <QThreadPool>
 #include <chrono>
 #include <string>
+#include <variant>
 #include <vector>
 
-#include "dashboard_cards.h"
 #include "dashboard_window.h"
 #include "delayed_backend.h"
 #include "refresh/dispatch.h"
@@ -28,8 +28,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::vector<CardSetup> cards(int count) {
-  std::vector<CardSetup> setup;
+std::vector<session::CardSetup> cards(int count) {
+  std::vector<session::CardSetup> setup;
   for (int i = 1; i <= count; ++i) {
     setup.push_back({"r-" + std::to_string(i), dashboard::RefreshControl::Button});
   }
@@ -65,7 +65,7 @@ void DashboardBench::applyRefreshAllOutcome() {
   QFETCH(bool, repaints);
   const DelayedRefreshBackend backend({.delay = 0ms});
   RefreshRunner runner(backend, 1);
-  DashboardWindow window(DashboardCards(cards(count)), runner);
+  DashboardWindow window(cards(count), runner);
   window.resize(1000, 700);
   window.show();
   QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -74,11 +74,13 @@ void DashboardBench::applyRefreshAllOutcome() {
   if (fails) outcome.error = "cannot reach r-3";
 
   QBENCHMARK {
-    QVERIFY(window.model().request_refresh_all().has_value());
-    window.model().apply(outcome, std::chrono::system_clock::now());
+    const session::RequestResult result = window.model().request_refresh_all(session::Clock::now());
+    const auto* request = std::get_if<session::Request>(&result);
+    QVERIFY(request != nullptr);
+    QVERIFY(window.model().answer(request->ticket, outcome, session::Clock::now()));
     if (repaints) window.card_view()->viewport()->repaint();
   }
-  QCOMPARE(window.cards().failed_count(), fails ? std::size_t(count) : std::size_t{0});
+  QCOMPARE(window.session().failed_count(), fails ? std::size_t(count) : std::size_t{0});
 }
 
 void DashboardBench::roundTrip_data() {
@@ -102,7 +104,7 @@ void DashboardBench::roundTrip() {
     answers = 0;
     for (int i = 0; i < kCommands; ++i) {
       if (through_runner) {
-        runner.send(refresh::Recipient{"r-1"});
+        runner.send(session::Ticket{}, refresh::Recipient{"r-1"});
       } else {
         pool.start([&backend, &receiver, &answers] {
           refresh::RefreshOutcome outcome =

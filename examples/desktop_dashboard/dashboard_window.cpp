@@ -1,6 +1,7 @@
 #include "dashboard_window.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QGuiApplication>
@@ -17,8 +18,11 @@
 #include <QStyle>
 #include <QThread>
 #include <QToolBar>
-#include <chrono>
+#include <QToolButton>
+#include <algorithm>
+#include <climits>
 #include <utility>
+#include <variant>
 
 namespace desktop_dashboard {
 
@@ -28,10 +32,27 @@ const QString kGeometryKey = QStringLiteral("window/geometry");
 
 }  // namespace
 
-DashboardWindow::DashboardWindow(DashboardCards cards, RefreshRunner& runner, QWidget* parent)
-    : QMainWindow(parent), model_(std::move(cards)), runner_(runner) {
+DashboardWindow::DashboardWindow(std::span<const session::CardSetup> cards, RefreshRunner& runner,
+                                 std::chrono::milliseconds timeout, QWidget* parent)
+    : QMainWindow(parent), model_(cards, timeout), runner_(runner) {
   setWindowTitle(tr("Desktop dashboard"));
+  create_actions();
+  create_menus();
+  create_cards();
+  create_status_bar();
+  read_settings();
 
+  connect(&runner_, &RefreshRunner::answered, this,
+          [this](session::Ticket ticket, const refresh::RefreshOutcome& outcome) {
+            Q_ASSERT(QThread::currentThread() == thread());
+            model_.answer(ticket, outcome, session::Clock::now());
+          });
+  deadline_timer_.setSingleShot(true);
+  deadline_timer_.setObjectName(QStringLiteral("deadline-timer"));
+  connect(&deadline_timer_, &QTimer::timeout, this, &DashboardWindow::expire_due);
+}
+
+void DashboardWindow::create_actions() {
   refresh_all_ =
       new QAction(style()->standardIcon(QStyle::SP_BrowserReload), tr("&Refresh all"), this);
   refresh_all_->setObjectName(QStringLiteral("refresh-all"));
@@ -43,28 +64,95 @@ DashboardWindow::DashboardWindow(DashboardCards cards, RefreshRunner& runner, QW
   refresh_all_->setStatusTip(tr("Refresh every card"));
   connect(refresh_all_, &QAction::triggered, this, [this] { refresh_all(); });
 
-  auto* quit = new QAction(tr("&Quit"), this);
-  quit->setShortcuts(QKeySequence::Quit);
-  connect(quit, &QAction::triggered, this, &QWidget::close);
+  cancel_refresh_all_ =
+      new QAction(style()->standardIcon(QStyle::SP_BrowserStop), tr("&Cancel refresh-all"), this);
+  cancel_refresh_all_->setObjectName(QStringLiteral("cancel-refresh-all"));
+  cancel_refresh_all_->setStatusTip(
+      tr("Stop waiting for the refresh-all: every card shows what it showed before"));
+  connect(cancel_refresh_all_, &QAction::triggered, this, [this] { model_.cancel_refresh_all(); });
 
+  refresh_failed_ = new QAction(tr("Refresh &failed cards"), this);
+  refresh_failed_->setObjectName(QStringLiteral("refresh-failed"));
+  refresh_failed_->setStatusTip(tr("Refresh every card in Error, each on its own"));
+  connect(refresh_failed_, &QAction::triggered, this, [this] {
+    for (const session::Request& request : model_.request_failed_refreshes(session::Clock::now())) {
+      runner_.send(request.ticket, request.command);
+    }
+  });
+
+  // The current card's actions: its context menu and the keys on the cards.
+  refresh_card_ = new QAction(tr("&Refresh"), this);
+  refresh_card_->setObjectName(QStringLiteral("refresh-card"));
+  connect(refresh_card_, &QAction::triggered, this, [this] { refresh_row(view_->currentIndex()); });
+  cancel_card_ = new QAction(tr("&Cancel refresh"), this);
+  cancel_card_->setObjectName(QStringLiteral("cancel-card"));
+  cancel_card_->setShortcut(QKeySequence(Qt::Key_Escape));
+  // Only on the cards: Escape elsewhere (a menu, a dialog) keeps its own meaning.
+  cancel_card_->setShortcutContext(Qt::WidgetShortcut);
+  connect(cancel_card_, &QAction::triggered, this,
+          [this] { model_.cancel_card_refresh(view_->currentIndex().row()); });
+
+  copy_message_ = new QAction(tr("C&opy message"), this);
+  copy_message_->setObjectName(QStringLiteral("copy-message"));
+  copy_message_->setShortcut(QKeySequence::Copy);
+  copy_message_->setShortcutContext(Qt::WidgetShortcut);
+  connect(copy_message_, &QAction::triggered, this, [this] {
+    const QString message = view_->currentIndex().data(CardListModel::MessageRole).toString();
+    if (!message.isEmpty()) QGuiApplication::clipboard()->setText(message);
+  });
+
+  quit_ = new QAction(tr("&Quit"), this);
+  quit_->setObjectName(QStringLiteral("quit"));
+  quit_->setShortcuts(QKeySequence::Quit);
+  connect(quit_, &QAction::triggered, this, &QWidget::close);
+}
+
+void DashboardWindow::create_menus() {
   QMenu* dashboard_menu = menuBar()->addMenu(tr("&Dashboard"));
+  dashboard_menu->setObjectName(QStringLiteral("dashboard-menu"));
   dashboard_menu->addAction(refresh_all_);
+  dashboard_menu->addAction(refresh_failed_);
+  dashboard_menu->addAction(cancel_refresh_all_);
   dashboard_menu->addSeparator();
-  dashboard_menu->addAction(quit);
+  dashboard_menu->addAction(quit_);
   QToolBar* tools = addToolBar(tr("Dashboard"));
   tools->setObjectName(QStringLiteral("dashboard-tools"));
   tools->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   tools->addAction(refresh_all_);
+  tools->addAction(refresh_failed_);
+  tools->addAction(cancel_refresh_all_);
+  // The button that shows the actions a narrow tool bar has no room for.
+  if (auto* more = tools->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"))) {
+    more->setAccessibleName(tr("More tools"));
+    more->setToolTip(tr("More tools"));
+  }
 
+  card_menu_ = new QMenu(this);
+  card_menu_->setObjectName(QStringLiteral("card-menu"));
+  card_menu_->addAction(refresh_card_);
+  card_menu_->addAction(cancel_card_);
+  card_menu_->addSeparator();
+  card_menu_->addAction(copy_message_);
+}
+
+void DashboardWindow::create_cards() {
   view_ = new CardView;
   view_->setObjectName(QStringLiteral("cards"));
   view_->setAccessibleName(tr("Cards"));
   view_->setModel(&model_);
+  view_->addAction(cancel_card_);
+  view_->addAction(copy_message_);
+  view_->setContextMenuPolicy(Qt::CustomContextMenu);
   setCentralWidget(view_);
   connect(view_, &CardView::refresh_requested, this, &DashboardWindow::refresh_row);
+  connect(view_, &QWidget::customContextMenuRequested, this, &DashboardWindow::show_card_menu);
+  connect(view_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          &DashboardWindow::update_card_actions);
   if (model_.rowCount() > 0) view_->setCurrentIndex(model_.index(0));
   view_->setFocus();
+}
 
+void DashboardWindow::create_status_bar() {
   summary_ = new QLabel;
   summary_->setObjectName(QStringLiteral("summary"));
   // A narrow window cuts the summary short rather than growing to fit it.
@@ -72,12 +160,9 @@ DashboardWindow::DashboardWindow(DashboardCards cards, RefreshRunner& runner, QW
   statusBar()->addPermanentWidget(summary_, 1);
   connect(&model_, &CardListModel::summary_changed, this, &DashboardWindow::update_summary);
   update_summary();
+}
 
-  connect(&runner_, &RefreshRunner::answered, this, [this](const refresh::RefreshOutcome& outcome) {
-    Q_ASSERT(QThread::currentThread() == thread());
-    model_.apply(outcome, std::chrono::system_clock::now());
-  });
-
+void DashboardWindow::read_settings() {
   const QSettings settings;
   if (!restoreGeometry(settings.value(kGeometryKey).toByteArray())) {
     // Fits the screen whatever the number of cards: the view scrolls.
@@ -89,36 +174,78 @@ DashboardWindow::DashboardWindow(DashboardCards cards, RefreshRunner& runner, QW
   }
 }
 
+void DashboardWindow::write_settings() const {
+  QSettings settings;
+  settings.setValue(kGeometryKey, saveGeometry());
+}
+
 void DashboardWindow::refresh_card(std::string_view recipient_id) {
   refresh_row(model_.index_of(recipient_id));
 }
 
 void DashboardWindow::refresh_row(const QModelIndex& index) {
   if (!index.isValid()) return;
-  send(model_.request_card_refresh(index.row()));
+  send(model_.request_card_refresh(index.row(), session::Clock::now()));
 }
 
-void DashboardWindow::refresh_all() { send(model_.request_refresh_all()); }
+void DashboardWindow::refresh_all() { send(model_.request_refresh_all(session::Clock::now())); }
 
-void DashboardWindow::send(std::optional<refresh::RefreshCommand> command) {
-  if (command) runner_.send(std::move(*command));
+void DashboardWindow::send(const session::RequestResult& result) {
+  if (const auto* request = std::get_if<session::Request>(&result)) {
+    runner_.send(request->ticket, request->command);
+  }
+}
+
+void DashboardWindow::show_card_menu(const QPoint& position) {
+  const QModelIndex index = view_->indexAt(position);
+  if (!index.isValid()) return;
+  // The menu acts on the card it was opened on, which becomes the current card, as a right click
+  // does in a file manager.
+  view_->setCurrentIndex(index);
+  update_card_actions();
+  card_menu_->popup(view_->viewport()->mapToGlobal(position));
+}
+
+void DashboardWindow::update_card_actions() {
+  const QModelIndex current = view_->currentIndex();
+  refresh_card_->setEnabled(current.isValid() &&
+                            current.data(CardListModel::HasControlRole).toBool() &&
+                            !current.data(CardListModel::ControlDisabledRole).toBool());
+  cancel_card_->setEnabled(model_.is_cancellable(current.row()));
+  copy_message_->setEnabled(!current.data(CardListModel::MessageRole).toString().isEmpty());
+}
+
+void DashboardWindow::expire_due() {
+  model_.expire(session::Clock::now());
+  arm_deadline_timer();
+}
+
+void DashboardWindow::arm_deadline_timer() {
+  const std::optional<session::TimePoint> deadline = model_.session().next_deadline();
+  if (!deadline) {
+    deadline_timer_.stop();
+    return;
+  }
+  // Rounded up, so that the timer never fires before the deadline and finds nothing due.
+  const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*deadline - session::Clock::now());
+  deadline_timer_.start(
+      static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(wait.count(), 0, INT_MAX)));
 }
 
 void DashboardWindow::update_summary() {
-  const DashboardCards& cards = model_.cards();
-  const bool refresh_all_in_flight = cards.is_refresh_all_disabled();
-  refresh_all_->setEnabled(!refresh_all_in_flight);
+  const session::RefreshSession& cards = model_.session();
+  refresh_all_->setEnabled(cards.is_refresh_all_allowed());
+  cancel_refresh_all_->setEnabled(!cards.is_refresh_all_allowed());
+  refresh_failed_->setEnabled(cards.failed_count() > 0);
+  update_card_actions();
+  arm_deadline_timer();
   const std::size_t refreshing = cards.refreshing_count();
   view_->set_busy(refreshing > 0);
   QString last = tr("never");
-  if (const auto when = cards.last_refresh_all()) {
-    last = QLocale().toString(
-        QDateTime::fromMSecsSinceEpoch(
-            std::chrono::duration_cast<std::chrono::milliseconds>(when->time_since_epoch()).count())
-            .time(),
-        QLocale::LongFormat);
+  if (const auto when = cards.last_refresh_all_success()) {
+    last = QLocale().toString(CardListModel::wall_time(*when).time(), QLocale::LongFormat);
   }
-  const std::size_t count = cards.recipient_ids().size();
+  const std::size_t count = cards.card_count();
   summary_->setText(tr("%1 · %2 refreshing · %3 failed · last refresh-all: %4")
                         .arg(count == 1 ? tr("1 card") : tr("%1 cards").arg(count))
                         .arg(refreshing)
@@ -127,8 +254,7 @@ void DashboardWindow::update_summary() {
 }
 
 void DashboardWindow::closeEvent(QCloseEvent* event) {
-  QSettings settings;
-  settings.setValue(kGeometryKey, saveGeometry());
+  write_settings();
   QMainWindow::closeEvent(event);
 }
 

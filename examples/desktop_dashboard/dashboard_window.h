@@ -1,18 +1,25 @@
 // DashboardWindow: the desktop dashboard's main window. Its centre is a CardView of every card; a
 // "Refresh all" action (F5, the platform's refresh key) sits in the Dashboard menu and the tool bar
 // and sends the one All command; a card's control, or Space or Enter on the current card, sends a
-// Recipient command for that card alone. The status bar sums the dashboard up: how many cards, how
-// many refresh and failed, and when refresh-all last succeeded. What the cards show meanwhile is
-// described in dashboard_cards.h; while a refresh-all is in flight the action is disabled, so a
-// second F5 sends nothing.
+// Recipient command for that card alone; "Refresh failed cards" sends one for each card in Error.
+// "Cancel refresh-all" sits beside them while a refresh-all is in flight, and the current card's
+// own refresh is cancelled with Escape or from the card's context menu (which also refreshes it and
+// copies its message). The status bar sums the dashboard up: how many cards, how many
+// refresh and failed, and when refresh-all last succeeded.
+//
+// What the cards show meanwhile is the session's to decide (session/refresh_session.h): every
+// request has a deadline `timeout` after it is sent, and when the earliest deadline in flight
+// comes, a timer ends what is due, so that a call that never answers ends as a failure that states
+// its timeout. While a refresh-all is in flight its action is disabled, so a second F5 sends
+// nothing.
 //
 // The window's geometry is kept in QSettings and brought back when a window is made.
 //
-// Threads: the window, its CardListModel and the view state inside belong to the UI thread, and
-// only the UI thread reads or changes them. Commands go to the RefreshRunner, whose workers call
-// the backend; each outcome comes back to the UI thread as the runner's `answered` signal and only
-// there reaches the model. The event loop therefore keeps turning, painting and answering clicks
-// while any number of refreshes are in flight.
+// Threads: the window, its CardListModel and the session inside belong to the UI thread, and only
+// the UI thread reads or changes them. Commands go to the RefreshRunner, whose workers call the
+// backend; each outcome comes back to the UI thread as the runner's `answered` signal, with its
+// ticket, and only there reaches the model. The event loop therefore keeps turning, painting and
+// answering clicks while any number of refreshes are in flight.
 //
 // Lifetime: the runner is borrowed and must outlive the window. The window may be closed or
 // destroyed while refreshes are in flight; their answers are then dropped.
@@ -20,17 +27,19 @@
 #define DESKTOP_DASHBOARD_DASHBOARD_WINDOW_H_
 
 #include <QMainWindow>
-#include <optional>
+#include <QTimer>
+#include <chrono>
+#include <span>
 #include <string_view>
 
 #include "card_list_model.h"
 #include "card_view.h"
-#include "dashboard_cards.h"
-#include "refresh/refresh.h"
 #include "refresh_runner.h"
+#include "session/refresh_session.h"
 
 class QAction;
 class QLabel;
+class QMenu;
 
 namespace desktop_dashboard {
 
@@ -38,9 +47,13 @@ class DashboardWindow : public QMainWindow {
   Q_OBJECT
 
  public:
-  DashboardWindow(DashboardCards cards, RefreshRunner& runner, QWidget* parent = nullptr);
+  // The default deadline of a request.
+  static constexpr std::chrono::milliseconds kDefaultTimeout{30'000};
 
-  const DashboardCards& cards() const { return model_.cards(); }
+  DashboardWindow(std::span<const session::CardSetup> cards, RefreshRunner& runner,
+                  std::chrono::milliseconds timeout = kDefaultTimeout, QWidget* parent = nullptr);
+
+  const session::RefreshSession& session() const { return model_.session(); }
   CardListModel& model() { return model_; }
   CardView* card_view() const { return view_; }
   // The one refresh-all action of the menu, the tool bar and F5.
@@ -55,15 +68,36 @@ class DashboardWindow : public QMainWindow {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  void create_actions();
+  void create_menus();
+  void create_cards();
+  void create_status_bar();
+  void read_settings();
+  void write_settings() const;
+
   void refresh_row(const QModelIndex& index);
-  void send(std::optional<refresh::RefreshCommand> command);
+  void send(const session::RequestResult& result);
+  void show_card_menu(const QPoint& position);
   void update_summary();
+  void update_card_actions();
+  // Ends the requests that are due and sets the timer for the next deadline.
+  void expire_due();
+  void arm_deadline_timer();
 
   CardListModel model_;
   RefreshRunner& runner_;
   CardView* view_ = nullptr;
   QAction* refresh_all_ = nullptr;
+  QAction* cancel_refresh_all_ = nullptr;
+  QAction* refresh_card_ = nullptr;
+  QAction* cancel_card_ = nullptr;
+  QAction* copy_message_ = nullptr;
+  QAction* refresh_failed_ = nullptr;
+  QAction* quit_ = nullptr;
+  QMenu* card_menu_ = nullptr;
   QLabel* summary_ = nullptr;
+  // A child, named "deadline-timer", so that it can be found.
+  QTimer deadline_timer_{this};
 };
 
 }  // namespace desktop_dashboard

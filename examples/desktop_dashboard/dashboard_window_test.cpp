@@ -5,15 +5,23 @@
 // refresh is surely in flight, so no test depends on how long anything takes.
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QColor>
+#include <QContextMenuEvent>
 #include <QDeadlineTimer>
+#include <QHelpEvent>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QPalette>
+#include <QRegion>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
@@ -22,11 +30,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QToolTip>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,16 +45,17 @@
 #include <utility>
 #include <vector>
 
+#include "app_options.h"
 #include "card_delegate.h"
 #include "card_list_model.h"
 #include "card_view.h"
 #include "dashboard/card_view_state.h"
-#include "dashboard_cards.h"
 #include "dashboard_window.h"
 #include "delayed_backend.h"
 #include "refresh/refresh.h"
 #include "refresh_runner.h"
 #include "screenshot_scene.h"
+#include "session/refresh_session.h"
 
 namespace desktop_dashboard {
 namespace {
@@ -52,8 +64,8 @@ using namespace std::chrono_literals;
 
 const std::vector<std::string> kIds = {"r-1", "r-2", "r-3", "r-4", "r-5", "r-6"};
 
-std::vector<CardSetup> cards(int count) {
-  std::vector<CardSetup> setup;
+std::vector<session::CardSetup> cards(int count) {
+  std::vector<session::CardSetup> setup;
   for (int i = 1; i <= count; ++i) {
     setup.push_back({"r-" + std::to_string(i), i % 2 == 1 ? dashboard::RefreshControl::Button
                                                           : dashboard::RefreshControl::Icon});
@@ -123,10 +135,11 @@ double text_contrast(const QImage& image, const QRect& rect, QRgb background) {
 class ShownDashboard {
  public:
   explicit ShownDashboard(DelayedRefreshBackend::Options options = {.delay = 0ms},
-                          const std::vector<CardSetup>& setup = cards(6))
+                          const std::vector<session::CardSetup>& setup = cards(6),
+                          std::chrono::milliseconds timeout = DashboardWindow::kDefaultTimeout)
       : backend_(std::move(options)),
         runner_(std::make_unique<RefreshRunner>(backend_, 8)),
-        window_(std::make_unique<DashboardWindow>(DashboardCards(setup), *runner_)) {
+        window_(std::make_unique<DashboardWindow>(setup, *runner_, timeout)) {
     window_->show();
   }
   ShownDashboard(const ShownDashboard&) = delete;
@@ -180,7 +193,8 @@ class ShownDashboard {
   QRect card_rect(const std::string& id) { return view()->visualRect(index(id)); }
   CardDelegate::Geometry parts(const std::string& id) {
     return CardDelegate::geometry(card_rect(id), view()->font(),
-                                  index(id).data(CardListModel::IconControlRole).toBool());
+                                  index(id).data(CardListModel::IconControlRole).toBool(),
+                                  view()->layoutDirection());
   }
   // What the viewport shows now.
   QImage picture() { return view()->viewport()->grab().toImage(); }
@@ -237,7 +251,19 @@ class DashboardWindowTest : public QObject {
   void focusStaysWhereItWasThroughARefreshAll();
   void refreshAllWhileACardRefreshesWaitsForBoth();
   void theUiThreadNeverCallsTheBackend();
+  void closingWithRefreshesInFlightDoesNotWait_data();
   void closingWithRefreshesInFlightDoesNotWait();
+  void aCallThatNeverAnswersFailsAtItsDeadline();
+  void escapeCancelsTheCurrentCardsOwnRefresh();
+  void theCardMenuRefreshesAndCancels();
+  void aRefreshAllInFlightCanBeCancelled_data();
+  void aRefreshAllInFlightCanBeCancelled();
+  void refreshFailedCardsRefreshesEachFailedCard();
+  void aClickNeedsThePressAndTheReleaseOnOneControl();
+  void aHeldOrHoveredControlIsDrawnSo();
+  void anIconControlSaysWhatItDoes();
+  void theBusyIndicatorRepaintsOnlyTheRefreshingCardsInSight();
+  void aCardsMessageCanBeCopied();
   void failedCardShowsItsMessageInTheErrorColour();
   void refreshingCardPaintsItsControlDisabled_data();
   void refreshingCardPaintsItsControlDisabled();
@@ -247,13 +273,18 @@ class DashboardWindowTest : public QObject {
   void textStandsOutUnderLightAndDarkPalettes();
   void tenThousandCardsScrollToTheLastAndFitTheScreen();
   void columnsFollowTheWindowsWidth();
+  void rightToLeftMirrorsTheCardsAndTheirControls();
+  void aRightToLeftLocaleMirrorsTheApplication();
+  void aClippedMessageEndsInAnEllipsis();
+  void aFailedRefreshAllLeavesTheLastRefreshAllTime();
   void statusBarSumsTheDashboardUp();
   void cardsRememberTheirLastSuccessfulRefresh();
   void geometryComesBackFromTheSettings();
   void everyCardHasAnAccessibleNameWithItsId();
+  void eachCardsControlIsAnAccessiblePushButton();
+  void changesRaiseAccessibilityEvents();
+  void everyControlHasAnAccessibleName();
   void screenshotIsTheWindowsOwnPicture();
-  void answersInAnyOrder_data();
-  void answersInAnyOrder();
 
   // moc needs the slots in a section of their own; this one holds the fixture's data.
  private:  // NOLINT(readability-redundant-access-specifiers)
@@ -460,10 +491,18 @@ void DashboardWindowTest::theUiThreadNeverCallsTheBackend() {
   QVERIFY(dashboard.window()->isVisible());
 }
 
+void DashboardWindowTest::closingWithRefreshesInFlightDoesNotWait_data() {
+  QTest::addColumn<bool>("hangs");
+  QTest::newRow("calls that take an hour") << false;
+  QTest::newRow("calls that never answer") << true;
+}
+
 void DashboardWindowTest::closingWithRefreshesInFlightDoesNotWait() {
-  // Calls that would take an hour: only stop() can end them in a test's time.
-  auto backend =
-      std::make_unique<DelayedRefreshBackend>(DelayedRefreshBackend::Options{.delay = 1h});
+  QFETCH(bool, hangs);
+  // Calls that would take an hour, or for ever: only stop() can end them in a test's time.
+  auto backend = std::make_unique<DelayedRefreshBackend>(
+      hangs ? DelayedRefreshBackend::Options{.delay = 0ms, .hanging = {"r-1"}}
+            : DelayedRefreshBackend::Options{.delay = 1h});
   auto runner = std::make_unique<RefreshRunner>(*backend, 4);
   // Should stop() fail to end the calls, the runner would wait an hour as it goes: the test lets
   // the runner and the backend go unreleased instead, and fails at once.
@@ -484,7 +523,7 @@ void DashboardWindowTest::closingWithRefreshesInFlightDoesNotWait() {
     std::unique_ptr<DelayedRefreshBackend>& backend;
     std::unique_ptr<RefreshRunner>& runner;
   } fail_fast(backend, runner);
-  auto window = std::make_unique<DashboardWindow>(DashboardCards(cards(3)), *runner);
+  auto window = std::make_unique<DashboardWindow>(cards(3), *runner);
   window->show();
   const QSignalSpy answers(runner.get(), &RefreshRunner::answered);
   window->refresh_card("r-1");
@@ -501,6 +540,337 @@ void DashboardWindowTest::closingWithRefreshesInFlightDoesNotWait() {
   runner.reset();
   QCOMPARE(sorted(backend->calls()),
            (std::vector<std::string>{"refresh_all", "refresh_recipient r-1"}));
+}
+
+void DashboardWindowTest::aCallThatNeverAnswersFailsAtItsDeadline() {
+  ShownDashboard dashboard({.delay = 0ms, .hanging = {"r-1"}}, cards(6), 200ms);
+  QVERIFY(dashboard.activate());
+  auto* deadline = dashboard.window()->findChild<QTimer*>(QStringLiteral("deadline-timer"));
+  QVERIFY(deadline != nullptr);
+  QVERIFY2(!deadline->isActive(), "a deadline timer runs with nothing in flight");
+
+  dashboard.click("r-1");
+  dashboard.click("r-3");
+  QVERIFY(deadline->isActive());
+  QTRY_COMPARE(dashboard.state("r-3"), QStringLiteral("Idle"));
+  QCOMPARE(dashboard.state("r-1"), QStringLiteral("Refreshing"));
+  // The hung call ends at its deadline as a failure that says so, painted as any failure is.
+  QTRY_COMPARE(dashboard.state("r-1"), QStringLiteral("Error"));
+  QCOMPARE(dashboard.index("r-1").data(CardListModel::MessageRole).toString(),
+           QStringLiteral("no answer within 200 ms"));
+  QVERIFY(!dashboard.control_disabled("r-1"));
+  QVERIFY(pixels_near(dashboard.picture(), dashboard.parts("r-1").message,
+                      dashboard.colours().error) > 20);
+  QVERIFY2(!deadline->isActive(), "the deadline timer still runs with nothing in flight");
+
+  // A refresh-all covers r-1, so it hangs too, and every card fails at its deadline; refresh-all
+  // can be asked for again.
+  QTest::keyClick(dashboard.view(), Qt::Key_F5);
+  QVERIFY(!dashboard.window()->refresh_all_action()->isEnabled());
+  for (const std::string& id : kIds) {
+    QTRY_COMPARE(dashboard.index(id).data(CardListModel::MessageRole).toString(),
+                 QStringLiteral("no answer within 200 ms"));
+  }
+  QVERIFY(dashboard.window()->refresh_all_action()->isEnabled());
+  QCOMPARE(dashboard.window()->summary()->text(),
+           QStringLiteral("6 cards · 0 refreshing · 6 failed · last refresh-all: never"));
+  dashboard.backend().stop();
+  QCOMPARE(
+      sorted(dashboard.all_calls()),
+      (std::vector<std::string>{"refresh_all", "refresh_recipient r-1", "refresh_recipient r-3"}));
+}
+
+void DashboardWindowTest::escapeCancelsTheCurrentCardsOwnRefresh() {
+  ShownDashboard dashboard({.delay = 0ms, .unreachable_once = {"r-1"}});
+  QVERIFY(dashboard.activate());
+  QTest::keyClick(dashboard.view(), Qt::Key_Space);
+  QTRY_COMPARE(dashboard.state("r-1"), QStringLiteral("Error"));
+  QTRY_VERIFY(!dashboard.control_disabled("r-1"));
+  dashboard.backend().hold_answers();
+  QTest::keyClick(dashboard.view(), Qt::Key_Space);
+  dashboard.click("r-2");
+  QCOMPARE(dashboard.state("r-1"), QStringLiteral("Refreshing"));
+  dashboard.view()->setCurrentIndex(dashboard.index("r-1"));
+
+  QTest::keyClick(dashboard.view(), Qt::Key_Escape);
+
+  // r-1 shows what it showed before, and can be asked for again; r-2 goes on refreshing.
+  QCOMPARE(dashboard.state("r-1"), QStringLiteral("Error"));
+  QCOMPARE(dashboard.index("r-1").data(CardListModel::MessageRole).toString(),
+           QStringLiteral("cannot reach r-1"));
+  QVERIFY(!dashboard.control_disabled("r-1"));
+  QCOMPARE(dashboard.state("r-2"), QStringLiteral("Refreshing"));
+  QCOMPARE(QApplication::focusWidget(), dashboard.view());
+  QCOMPARE(dashboard.current(), QStringLiteral("r-1"));
+  // The cancelled call's answer, a success, is dropped when it comes.
+  dashboard.backend().release_answers();
+  QTRY_COMPARE(dashboard.state("r-2"), QStringLiteral("Idle"));
+  QTRY_COMPARE(dashboard.backend().calls().size(), std::size_t{3});
+  QTest::qWait(50);
+  QCOMPARE(dashboard.state("r-1"), QStringLiteral("Error"));
+  QVERIFY(!dashboard.index("r-1").data(CardListModel::LastRefreshedRole).toDateTime().isValid());
+  // Escape with nothing of the card's own in flight does nothing.
+  QTest::keyClick(dashboard.view(), Qt::Key_Escape);
+  QCOMPARE(dashboard.state("r-1"), QStringLiteral("Error"));
+  QCOMPARE(sorted(dashboard.all_calls()),
+           (std::vector<std::string>{"refresh_recipient r-1", "refresh_recipient r-1",
+                                     "refresh_recipient r-2"}));
+}
+
+void DashboardWindowTest::theCardMenuRefreshesAndCancels() {
+  ShownDashboard dashboard;
+  QVERIFY(dashboard.activate());
+  auto* menu = dashboard.window()->findChild<QMenu*>(QStringLiteral("card-menu"));
+  auto* refresh = dashboard.window()->findChild<QAction*>(QStringLiteral("refresh-card"));
+  auto* cancel = dashboard.window()->findChild<QAction*>(QStringLiteral("cancel-card"));
+  QVERIFY(menu != nullptr && refresh != nullptr && cancel != nullptr);
+  QVERIFY(menu->actions().contains(refresh) && menu->actions().contains(cancel));
+  QCOMPARE(cancel->shortcut(), QKeySequence(Qt::Key_Escape));
+  dashboard.backend().hold_answers();
+  // Opens r-3's menu as a right click does, and chooses `action` in it with the mouse. Returns
+  // whether the action was enabled, or nothing when the menu did not open and close.
+  const auto choose = [&](QAction* action) -> std::optional<bool> {
+    const QPoint at = dashboard.card_rect("r-3").center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at,
+                            dashboard.view()->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(dashboard.view()->viewport(), &event);
+    if (!QTest::qWaitForWindowExposed(menu)) return std::nullopt;
+    const bool enabled = action->isEnabled();
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+    // A click on a disabled entry leaves the menu open; Escape closes it.
+    if (menu->isVisible()) QTest::keyClick(menu, Qt::Key_Escape);
+    if (!QTest::qWaitFor([&] { return !menu->isVisible(); })) return std::nullopt;
+    return enabled;
+  };
+
+  QVERIFY2(choose(cancel) == false, "Cancel is offered on a card with nothing in flight");
+  QCOMPARE(dashboard.current(), QStringLiteral("r-3"));
+  QCOMPARE(dashboard.state("r-3"), QStringLiteral("Idle"));
+  QVERIFY(choose(refresh) == true);
+  QCOMPARE(dashboard.state("r-3"), QStringLiteral("Refreshing"));
+  QVERIFY2(choose(refresh) == false, "Refresh is offered on a refreshing card");
+  QVERIFY(choose(cancel) == true);
+  QCOMPARE(dashboard.state("r-3"), QStringLiteral("Idle"));
+  QVERIFY(!dashboard.control_disabled("r-3"));
+  QCOMPARE(dashboard.all_calls(), std::vector<std::string>{"refresh_recipient r-3"});
+}
+
+void DashboardWindowTest::aRefreshAllInFlightCanBeCancelled_data() {
+  QTest::addColumn<QString>("how");
+  QTest::newRow("menu") << "menu";
+  QTest::newRow("tool bar") << "tool bar";
+}
+
+void DashboardWindowTest::aRefreshAllInFlightCanBeCancelled() {
+  QFETCH(QString, how);
+  ShownDashboard dashboard({.delay = 0ms, .unreachable_once = {"r-2"}});
+  QVERIFY(dashboard.activate());
+  auto* cancel = dashboard.window()->findChild<QAction*>(QStringLiteral("cancel-refresh-all"));
+  QVERIFY(cancel != nullptr);
+  auto* menu = dashboard.window()->findChild<QMenu*>(QStringLiteral("dashboard-menu"));
+  QVERIFY(menu != nullptr && menu->actions().contains(cancel));
+  auto* tools = dashboard.window()->findChild<QToolBar*>(QStringLiteral("dashboard-tools"));
+  auto* button = qobject_cast<QToolButton*>(tools->widgetForAction(cancel));
+  QVERIFY(button != nullptr);
+  QVERIFY(!cancel->isEnabled());
+  dashboard.click("r-2");
+  QTRY_COMPARE(dashboard.state("r-2"), QStringLiteral("Error"));
+  dashboard.backend().hold_answers();
+  dashboard.click("r-4");
+  QTest::keyClick(dashboard.view(), Qt::Key_F5);
+  QVERIFY(cancel->isEnabled());
+  QVERIFY(button->isEnabled());
+
+  if (how == QStringLiteral("menu")) {
+    cancel->trigger();
+  } else {
+    QTest::mouseClick(button, Qt::LeftButton);
+  }
+
+  // Every card shows what it showed before the refresh-all; r-4's own refresh goes on.
+  QCOMPARE(dashboard.state("r-1"), QStringLiteral("Idle"));
+  QCOMPARE(dashboard.state("r-2"), QStringLiteral("Error"));
+  QCOMPARE(dashboard.index("r-2").data(CardListModel::MessageRole).toString(),
+           QStringLiteral("cannot reach r-2"));
+  QCOMPARE(dashboard.state("r-4"), QStringLiteral("Refreshing"));
+  QVERIFY(!cancel->isEnabled());
+  QVERIFY(dashboard.window()->refresh_all_action()->isEnabled());
+  dashboard.backend().release_answers();
+  QTRY_COMPARE(dashboard.state("r-4"), QStringLiteral("Idle"));
+  QTRY_COMPARE(dashboard.backend().calls().size(), std::size_t{3});
+  QTest::qWait(50);
+  // The cancelled refresh-all's success is dropped: r-2 keeps its error, and the status bar has no
+  // refresh-all to show.
+  QCOMPARE(dashboard.state("r-2"), QStringLiteral("Error"));
+  QVERIFY(dashboard.window()->summary()->text().endsWith(QStringLiteral("never")));
+  QCOMPARE(
+      sorted(dashboard.all_calls()),
+      (std::vector<std::string>{"refresh_all", "refresh_recipient r-2", "refresh_recipient r-4"}));
+}
+
+void DashboardWindowTest::refreshFailedCardsRefreshesEachFailedCard() {
+  std::vector<session::CardSetup> setup = cards(6);
+  setup[5].control = dashboard::RefreshControl::None;
+  ShownDashboard dashboard({.delay = 0ms, .unreachable_once = {"r-2", "r-5", "r-6"}}, setup);
+  auto* action = dashboard.window()->findChild<QAction*>(QStringLiteral("refresh-failed"));
+  QVERIFY(action != nullptr);
+  QVERIFY2(!action->isEnabled(), "offered with no failed card");
+  // r-6 fails too, through the refresh-all, but has no control of its own.
+  dashboard.window()->refresh_all();
+  QTRY_COMPARE(dashboard.state("r-6"), QStringLiteral("Error"));
+  dashboard.click("r-1");
+  dashboard.click("r-3");
+  dashboard.click("r-4");
+  for (const char* id : {"r-1", "r-3", "r-4"})
+    QTRY_COMPARE(dashboard.state(id), QStringLiteral("Idle"));
+  QCOMPARE(dashboard.window()->session().failed_count(), std::size_t{3});
+  QTRY_COMPARE(dashboard.backend().calls().size(), std::size_t{4});
+  QVERIFY(action->isEnabled());
+  const std::size_t before = dashboard.backend().calls().size();
+
+  action->trigger();
+
+  QTRY_COMPARE(dashboard.state("r-2"), QStringLiteral("Idle"));
+  QTRY_COMPARE(dashboard.state("r-5"), QStringLiteral("Idle"));
+  QCOMPARE(dashboard.state("r-6"), QStringLiteral("Error"));
+  QTRY_COMPARE(dashboard.backend().calls().size(), before + 2);
+  std::vector<std::string> calls = dashboard.all_calls();
+  calls.erase(calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(before));
+  QCOMPARE(sorted(calls),
+           (std::vector<std::string>{"refresh_recipient r-2", "refresh_recipient r-5"}));
+}
+
+void DashboardWindowTest::aClickNeedsThePressAndTheReleaseOnOneControl() {
+  ShownDashboard dashboard;
+  QVERIFY(dashboard.activate());
+  QWidget* viewport = dashboard.view()->viewport();
+  const QPoint r1 = dashboard.parts("r-1").control.center();
+  const QPoint r3 = dashboard.parts("r-3").control.center();
+  const QPoint r1_id = dashboard.parts("r-1").id.center();
+
+  // Down on r-1's control, up on r-3's; down on r-1's card, up on its control.
+  QTest::mousePress(viewport, Qt::LeftButton, {}, r1);
+  QTest::mouseRelease(viewport, Qt::LeftButton, {}, r3);
+  QTest::mousePress(viewport, Qt::LeftButton, {}, r1_id);
+  QTest::mouseRelease(viewport, Qt::LeftButton, {}, r1);
+  QCOMPARE(dashboard.state("r-1"), QStringLiteral("Idle"));
+  QCOMPARE(dashboard.state("r-3"), QStringLiteral("Idle"));
+  // Down and up on one control: one click.
+  dashboard.backend().hold_answers();
+  QTest::mousePress(viewport, Qt::LeftButton, {}, r3);
+  QTest::mouseRelease(viewport, Qt::LeftButton, {}, r3);
+  QCOMPARE(dashboard.state("r-3"), QStringLiteral("Refreshing"));
+  QCOMPARE(dashboard.all_calls(), std::vector<std::string>{"refresh_recipient r-3"});
+}
+
+void DashboardWindowTest::aHeldOrHoveredControlIsDrawnSo() {
+  ShownDashboard dashboard;
+  QVERIFY(dashboard.activate());
+  QWidget* viewport = dashboard.view()->viewport();
+  const QRect control = dashboard.parts("r-1").control;
+  const QPoint away = dashboard.parts("r-1").id.center();
+  const auto drawn = [&] { return dashboard.picture().copy(control); };
+  QTest::mouseMove(viewport, away);
+  const QImage plain = drawn();
+
+  QTest::mouseMove(viewport, control.center());
+  QTRY_VERIFY2(drawn() != plain, "the control under the pointer is drawn as before");
+  const QImage hovered = drawn();
+  QTest::mousePress(viewport, Qt::LeftButton, {}, control.center());
+  QTRY_VERIFY2(drawn() != hovered && drawn() != plain, "the held control is not drawn pressed");
+  // Held, and moved off: no longer pressed; released there, no click.
+  QTest::mouseMove(viewport, away);
+  QTRY_COMPARE(drawn(), plain);
+  QTest::mouseRelease(viewport, Qt::LeftButton, {}, away);
+  QTRY_COMPARE(drawn(), plain);
+  QCOMPARE(dashboard.all_calls(), std::vector<std::string>{});
+}
+
+void DashboardWindowTest::anIconControlSaysWhatItDoes() {
+  ShownDashboard dashboard;
+  QVERIFY(dashboard.activate());
+  QWidget* viewport = dashboard.view()->viewport();
+  // The tip shown for a pointer resting at `point`, after the last one has gone.
+  const auto tip_at = [&](const QPoint& point) {
+    QToolTip::hideText();
+    QTest::qWaitFor([] { return QToolTip::text().isEmpty(); });
+    QHelpEvent help(QEvent::ToolTip, point, viewport->mapToGlobal(point));
+    QApplication::sendEvent(viewport, &help);
+    return QToolTip::text();
+  };
+  QCOMPARE(tip_at(dashboard.parts("r-2").control.center()), QStringLiteral("Refresh r-2"));
+  // A push button has its label, and the rest of a card its message's tip (none while Idle).
+  QCOMPARE(tip_at(dashboard.parts("r-1").control.center()), QString());
+  QCOMPARE(tip_at(dashboard.parts("r-2").id.center()), QString());
+  QToolTip::hideText();
+}
+
+namespace {
+
+// Collects the regions painted on a widget.
+class PaintRecorder : public QObject {
+ public:
+  explicit PaintRecorder(QWidget* widget) : widget_(widget) { widget->installEventFilter(this); }
+  PaintRecorder(const PaintRecorder&) = delete;
+  PaintRecorder& operator=(const PaintRecorder&) = delete;
+  PaintRecorder(PaintRecorder&&) = delete;
+  PaintRecorder& operator=(PaintRecorder&&) = delete;
+  ~PaintRecorder() override { widget_->removeEventFilter(this); }
+
+  QRegion painted;
+  int paints = 0;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == widget_ && event->type() == QEvent::Paint) {
+      painted += static_cast<QPaintEvent*>(event)->region();
+      ++paints;
+    }
+    return false;
+  }
+
+ private:
+  QWidget* widget_;
+};
+
+}  // namespace
+
+void DashboardWindowTest::theBusyIndicatorRepaintsOnlyTheRefreshingCardsInSight() {
+  ShownDashboard dashboard({.delay = 0ms}, cards(1000));
+  QVERIFY(dashboard.activate());
+  dashboard.backend().hold_answers();
+  dashboard.click("r-2");
+  // r-999 refreshes too, out of sight.
+  dashboard.window()->refresh_card("r-999");
+  QVERIFY(!dashboard.view()->viewport()->rect().intersects(dashboard.card_rect("r-999")));
+  QTest::qWait(150);  // the repaints of the clicks themselves
+
+  const PaintRecorder recorder(dashboard.view()->viewport());
+  QTRY_VERIFY(recorder.paints >= 3);
+  QCOMPARE(recorder.painted.boundingRect().intersected(dashboard.view()->viewport()->rect()) |
+               dashboard.parts("r-2").busy,
+           dashboard.parts("r-2").busy);
+}
+
+void DashboardWindowTest::aCardsMessageCanBeCopied() {
+  ShownDashboard dashboard({.delay = 0ms, .unreachable = {"r-3"}});
+  QVERIFY(dashboard.activate());
+  auto* copy = dashboard.window()->findChild<QAction*>(QStringLiteral("copy-message"));
+  auto* menu = dashboard.window()->findChild<QMenu*>(QStringLiteral("card-menu"));
+  QVERIFY(copy != nullptr && menu != nullptr && menu->actions().contains(copy));
+  dashboard.click("r-3");
+  QTRY_COMPARE(dashboard.state("r-3"), QStringLiteral("Error"));
+  QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+
+  // Ctrl+C on a card with no message copies nothing; on r-3, its message.
+  dashboard.view()->setCurrentIndex(dashboard.index("r-1"));
+  QVERIFY(!copy->isEnabled());
+  QTest::keyClick(dashboard.view(), Qt::Key_C, Qt::ControlModifier);
+  QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+  dashboard.view()->setCurrentIndex(dashboard.index("r-3"));
+  QVERIFY(copy->isEnabled());
+  QTest::keyClick(dashboard.view(), Qt::Key_C, Qt::ControlModifier);
+  QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("cannot reach r-3"));
 }
 
 void DashboardWindowTest::failedCardShowsItsMessageInTheErrorColour() {
@@ -564,12 +934,13 @@ void DashboardWindowTest::refreshingCardPaintsItsControlDisabled() {
 
 void DashboardWindowTest::aMessageNeverChangesACardsSize() {
   const std::string long_message_id = "r-3-" + std::string(200, 'x');
-  std::vector<CardSetup> setup = cards(6);
+  std::vector<session::CardSetup> setup = cards(6);
   setup[2].recipient_id = long_message_id;
   ShownDashboard dashboard({.delay = 0ms, .unreachable = {long_message_id}}, setup);
   std::vector<QRect> before;
   before.reserve(setup.size());
-  for (const CardSetup& card : setup) before.push_back(dashboard.card_rect(card.recipient_id));
+  for (const session::CardSetup& card : setup)
+    before.push_back(dashboard.card_rect(card.recipient_id));
 
   dashboard.click(long_message_id);
   QTRY_COMPARE(dashboard.state(long_message_id), QStringLiteral("Error"));
@@ -589,7 +960,7 @@ void DashboardWindowTest::aMessageNeverChangesACardsSize() {
 }
 
 void DashboardWindowTest::cardWithoutAControlShowsNoneAndSendsNothing() {
-  std::vector<CardSetup> setup = cards(6);
+  std::vector<session::CardSetup> setup = cards(6);
   setup[2].control = dashboard::RefreshControl::None;
   ShownDashboard dashboard({.delay = 0ms}, setup);
   QVERIFY(dashboard.activate());
@@ -693,6 +1064,98 @@ void DashboardWindowTest::columnsFollowTheWindowsWidth() {
   QCOMPARE(dashboard.card_rect("r-1").size(), card);
 }
 
+void DashboardWindowTest::rightToLeftMirrorsTheCardsAndTheirControls() {
+  QApplication::setLayoutDirection(Qt::RightToLeft);
+  const auto restore = qScopeGuard([] { QApplication::setLayoutDirection(Qt::LeftToRight); });
+  {
+    ShownDashboard dashboard;
+    dashboard.window()->resize(900, 600);
+    QVERIFY(dashboard.activate());
+    QTRY_VERIFY(dashboard.card_rect("r-2").top() == dashboard.card_rect("r-1").top());
+    // The first card is the top right one, and the next is to its left.
+    const QRect first = dashboard.card_rect("r-1");
+    const QRect viewport = dashboard.view()->viewport()->rect();
+    QVERIFY2(first.left() > viewport.width() / 2, qPrintable(QString::number(first.left())));
+    QVERIFY(dashboard.card_rect("r-2").right() < first.left());
+    // Inside a card, the id and the control are on the right; the left of each is empty.
+    const QImage picture = dashboard.picture();
+    const CardDelegate::Geometry parts = dashboard.parts("r-1");
+    QVERIFY(parts.control.right() > first.center().x());
+    QVERIFY(parts.control.left() > first.center().x());
+    const QColor label = dashboard.view()->palette().color(QPalette::Active, QPalette::ButtonText);
+    QVERIFY(pixels_near(picture, parts.control, label, 30) > 10);
+    // Where the control would be left to right, beside it, nothing is painted.
+    const QRect left_of_control(first.left() + 2, parts.control.top(),
+                                parts.control.left() - first.left() - 4, parts.control.height());
+    QCOMPARE(pixels_near(picture, left_of_control, label, 30), 0);
+    const QRect id_right(first.center().x(), parts.id.top(), first.right() - first.center().x() - 2,
+                         parts.id.height());
+    QVERIFY(pixels_near(picture, id_right, dashboard.colours().text) > 10);
+    // A click where the control is painted refreshes the card.
+    dashboard.backend().hold_answers();
+    dashboard.click("r-1");
+    QCOMPARE(dashboard.state("r-1"), QStringLiteral("Refreshing"));
+    QCOMPARE(dashboard.all_calls(), std::vector<std::string>{"refresh_recipient r-1"});
+  }
+}
+
+void DashboardWindowTest::aRightToLeftLocaleMirrorsTheApplication() {
+  const QLocale before;
+  const auto restore = qScopeGuard([&] {
+    QApplication::setLayoutDirection(Qt::LeftToRight);
+    QLocale::setDefault(before);
+  });
+  QLocale::setDefault(QLocale(QStringLiteral("de_DE")));
+  follow_the_locales_direction();
+  QCOMPARE(QApplication::layoutDirection(), Qt::LeftToRight);
+  QLocale::setDefault(QLocale(QStringLiteral("he_IL")));
+  follow_the_locales_direction();
+  QCOMPARE(QApplication::layoutDirection(), Qt::RightToLeft);
+}
+
+void DashboardWindowTest::aClippedMessageEndsInAnEllipsis() {
+  const std::string long_id = "r-3-" + std::string(100, 'x');
+  std::vector<session::CardSetup> setup = cards(6);
+  setup[2].recipient_id = long_id;
+  ShownDashboard dashboard({.delay = 0ms, .unreachable = {long_id}}, setup);
+  dashboard.click(long_id);
+  QTRY_COMPARE(dashboard.state(long_id), QStringLiteral("Error"));
+  QTRY_VERIFY(!dashboard.control_disabled(long_id));
+
+  // What the message's line must show: the message cut to its width, ending in an ellipsis, drawn
+  // here in the card's font and colours.
+  const QRect line = dashboard.parts(long_id).message;
+  const QFont font = dashboard.view()->font();
+  const QString elided = QFontMetrics(font).elidedText(
+      QString::fromStdString("cannot reach " + long_id), Qt::ElideRight, line.width());
+  QVERIFY(elided.endsWith(QChar(0x2026)));
+  QImage expected(line.size(), QImage::Format_RGB32);
+  expected.fill(dashboard.colours().background);
+  {
+    QPainter painter(&expected);
+    painter.setFont(font);
+    painter.setPen(dashboard.colours().error);
+    painter.drawText(QRect(QPoint(0, 0), line.size()), Qt::AlignLeft | Qt::AlignVCenter, elided);
+  }
+  QCOMPARE(dashboard.picture().copy(line).convertToFormat(QImage::Format_RGB32), expected);
+}
+
+void DashboardWindowTest::aFailedRefreshAllLeavesTheLastRefreshAllTime() {
+  ShownDashboard dashboard({.delay = 0ms, .unreachable = {"r-3"}});
+  QLabel* summary = dashboard.window()->summary();
+  dashboard.window()->refresh_all();
+  QTRY_COMPARE(dashboard.state("r-1"), QStringLiteral("Error"));
+  // Answered, and failed: there is still no refresh-all to show.
+  QCOMPARE(summary->text(),
+           QStringLiteral("6 cards · 0 refreshing · 6 failed · last refresh-all: never"));
+
+  dashboard.backend().make_everything_reachable();
+  dashboard.window()->refresh_all();
+  QTRY_VERIFY(!summary->text().endsWith(QStringLiteral("never")));
+  QVERIFY2(summary->text().startsWith(QStringLiteral("6 cards · 0 refreshing · 0 failed")),
+           qPrintable(summary->text()));
+}
+
 void DashboardWindowTest::statusBarSumsTheDashboardUp() {
   ShownDashboard dashboard({.delay = 0ms, .unreachable = {"r-3"}});
   QLabel* summary = dashboard.window()->summary();
@@ -734,6 +1197,15 @@ void DashboardWindowTest::cardsRememberTheirLastSuccessfulRefresh() {
            "a failed refresh is no successful refresh");
   QVERIFY2(dashboard.picture().copy(dashboard.parts("r-1").refreshed) != never,
            "the card still paints what it painted before its first refresh");
+  // The card says how long ago; its tool tip there has the full time.
+  QVERIFY(dashboard.activate());
+  QToolTip::hideText();
+  QTest::qWaitFor([] { return QToolTip::text().isEmpty(); });
+  const QPoint at = dashboard.parts("r-1").refreshed.center();
+  QHelpEvent help(QEvent::ToolTip, at, dashboard.view()->viewport()->mapToGlobal(at));
+  QApplication::sendEvent(dashboard.view()->viewport(), &help);
+  QCOMPARE(QToolTip::text(), QLocale().toString(when, QLocale::LongFormat));
+  QToolTip::hideText();
   // The failure was for one call: the retry works.
   dashboard.click("r-2");
   QTRY_COMPARE(dashboard.state("r-2"), QStringLiteral("Idle"));
@@ -753,7 +1225,7 @@ void DashboardWindowTest::geometryComesBackFromTheSettings() {
 }
 
 void DashboardWindowTest::everyCardHasAnAccessibleNameWithItsId() {
-  std::vector<CardSetup> setup = cards(6);
+  std::vector<session::CardSetup> setup = cards(6);
   setup[5].control = dashboard::RefreshControl::None;
   ShownDashboard dashboard({.delay = 0ms, .unreachable = {"r-3"}}, setup);
   dashboard.click("r-3");
@@ -781,6 +1253,139 @@ void DashboardWindowTest::everyCardHasAnAccessibleNameWithItsId() {
            QStringLiteral("r-6 cannot be refreshed on its own"));
 }
 
+void DashboardWindowTest::eachCardsControlIsAnAccessiblePushButton() {
+  std::vector<session::CardSetup> setup = cards(6);
+  setup[5].control = dashboard::RefreshControl::None;
+  ShownDashboard dashboard({.delay = 0ms}, setup);
+  QVERIFY(dashboard.activate());
+  QAccessibleInterface* view = QAccessible::queryAccessibleInterface(dashboard.view());
+  QVERIFY(view != nullptr);
+  QCOMPARE(view->childCount(), 6);
+  const auto control = [&](int row) {
+    QAccessibleInterface* card = view->child(row);
+    return card != nullptr && card->childCount() == 1 ? card->child(0) : nullptr;
+  };
+  for (int row = 0; row < 5; ++row) {
+    QAccessibleInterface* button = control(row);
+    QVERIFY2(button != nullptr, qPrintable(QString::number(row)));
+    QCOMPARE(button->role(), QAccessible::Button);
+    QCOMPARE(button->text(QAccessible::Name), QStringLiteral("Refresh r-%1").arg(row + 1));
+    QVERIFY(button->actionInterface() != nullptr);
+    QCOMPARE(button->actionInterface()->actionNames(),
+             QStringList{QAccessibleActionInterface::pressAction()});
+    QVERIFY(!button->state().disabled);
+    QCOMPARE(button->parent(), view->child(row));
+    QCOMPARE(view->indexOfChild(view->child(row)), row);
+    // Where the control is painted, on the screen.
+    QCOMPARE(button->rect().center(),
+             dashboard.view()->viewport()->mapToGlobal(
+                 dashboard.parts("r-" + std::to_string(row + 1)).control.center()));
+  }
+  QCOMPARE(view->child(5)->childCount(), 0);
+
+  dashboard.backend().hold_answers();
+  control(2)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  QCOMPARE(dashboard.state("r-3"), QStringLiteral("Refreshing"));
+  QVERIFY(view->child(2)->state().busy);
+  QVERIFY(control(2)->state().disabled);
+  QVERIFY(!view->child(1)->state().busy);
+  QVERIFY(!control(1)->state().disabled);
+  // A disabled button's Press sends nothing.
+  control(2)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  dashboard.backend().release_answers();
+  QTRY_COMPARE(dashboard.state("r-3"), QStringLiteral("Idle"));
+  QVERIFY(!view->child(2)->state().busy);
+  QVERIFY(!control(2)->state().disabled);
+  QCOMPARE(dashboard.all_calls(), std::vector<std::string>{"refresh_recipient r-3"});
+}
+
+namespace {
+
+// What the accessibility events of a test say: "<event> <name>", where a state change is "busy" or
+// "disabled".
+QStringList& heard() {
+  static QStringList events;
+  return events;
+}
+
+void hear(QAccessibleEvent* event) {
+  QAccessibleInterface* object = event->accessibleInterface();
+  const QString name = object != nullptr ? object->text(QAccessible::Name) : QString();
+  if (event->type() == QAccessible::NameChanged) {
+    heard() << QStringLiteral("name ") + name;
+  } else if (event->type() == QAccessible::StateChanged) {
+    const QAccessible::State changed =
+        static_cast<QAccessibleStateChangeEvent*>(event)->changedStates();
+    if (changed.busy) heard() << QStringLiteral("busy ") + name;
+    if (changed.disabled) heard() << QStringLiteral("disabled ") + name;
+  }
+}
+
+}  // namespace
+
+void DashboardWindowTest::changesRaiseAccessibilityEvents() {
+  ShownDashboard dashboard({.delay = 0ms, .unreachable = {"r-3"}});
+  QAccessibleInterface* view = QAccessible::queryAccessibleInterface(dashboard.view());
+  // As a screen reader that has read r-3 and its button.
+  QVERIFY(view->child(2)->child(0) != nullptr);
+  heard().clear();
+  const QAccessible::UpdateHandler before = QAccessible::installUpdateHandler(hear);
+  const auto restore = qScopeGuard([before] { QAccessible::installUpdateHandler(before); });
+  // Qt delivers events only while its platform's accessibility bridge is on: on xcb once it has
+  // reached the accessibility bus (the AT-SPI test runs these tests so); offscreen has none.
+  if (!QTest::qWaitFor([] { return QAccessible::isActive(); }, 3000)) {
+    QSKIP("no accessibility bridge is on");
+  }
+
+  dashboard.window()->refresh_card("r-3");
+  QTRY_VERIFY2(heard().contains(QStringLiteral("name r-3: Error, cannot reach r-3")),
+               qPrintable(heard().join(QLatin1Char('|'))));
+  QVERIFY(heard().contains(QStringLiteral("busy r-3: Refreshing")));
+  QVERIFY(heard().contains(QStringLiteral("disabled Refresh r-3")));
+  // The status bar's summary is announced as it changes.
+  QVERIFY2(heard().contains(
+               QStringLiteral("name 6 cards · 0 refreshing · 1 failed · last refresh-all: never")),
+           qPrintable(heard().join(QLatin1Char('|'))));
+  // Cards no tool has asked for raise nothing.
+  for (const QString& event : heard())
+    QVERIFY2(!event.contains(QStringLiteral("r-1")), qPrintable(event));
+}
+
+void DashboardWindowTest::everyControlHasAnAccessibleName() {
+  ShownDashboard dashboard;
+  QVERIFY(dashboard.activate());
+  QStringList unnamed;
+  const std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* object) {
+    switch (object->role()) {
+      case QAccessible::Button:
+      case QAccessible::CheckBox:
+      case QAccessible::RadioButton:
+      case QAccessible::ComboBox:
+      case QAccessible::MenuItem:
+      case QAccessible::ButtonMenu:
+      case QAccessible::ButtonDropDown:
+      case QAccessible::EditableText:
+      case QAccessible::List:
+      case QAccessible::ListItem:
+      case QAccessible::ToolBar:
+        if (object->text(QAccessible::Name).trimmed().isEmpty()) {
+          unnamed << QStringLiteral("%1 %2")
+                         .arg(static_cast<int>(object->role()))
+                         .arg(object->object() != nullptr ? object->object()->objectName()
+                                                          : QString());
+        }
+        break;
+      default:
+        break;
+    }
+    for (int i = 0; i < object->childCount(); ++i) {
+      if (QAccessibleInterface* child = object->child(i)) walk(child);
+    }
+  };
+  walk(QAccessible::queryAccessibleInterface(dashboard.window()));
+  QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QStringLiteral(", "))));
+}
+
 void DashboardWindowTest::screenshotIsTheWindowsOwnPicture() {
   ShownDashboard dashboard({.delay = 0ms, .unreachable = {"r-4"}}, cards(12));
   const QTemporaryDir dir;
@@ -803,86 +1408,6 @@ void DashboardWindowTest::screenshotIsTheWindowsOwnPicture() {
                       dashboard.colours().error) > 20);
   QVERIFY(pixels_near(saved, dashboard.parts("r-2").state.translated(view_origin),
                       dashboard.colours().refreshing) > 10);
-}
-
-// Answers fed straight to the cards, in orders the worker threads may produce. A step is
-// "request <id>", "request all", "answer <id|all> ok" or "answer <id|all> fail <message>"; the
-// expected cards are "<id> <state>[ <message>]".
-void DashboardWindowTest::answersInAnyOrder_data() {
-  QTest::addColumn<QStringList>("steps");
-  QTest::addColumn<int>("commands");
-  QTest::addColumn<QStringList>("expected");
-  QTest::newRow("a card's own failure")
-      << QStringList{"request r-1", "answer r-1 fail cannot reach r-1"} << 1
-      << QStringList{"r-1 Error cannot reach r-1", "r-2 Idle"};
-  QTest::newRow("own answer while refresh-all is in flight")
-      << QStringList{"request r-1", "request all", "answer r-1 ok"} << 2
-      << QStringList{"r-1 Refreshing", "r-2 Refreshing"};
-  QTest::newRow("refresh-all answered first, the card's own failure last")
-      << QStringList{"request r-1", "request all", "answer all ok",
-                     "answer r-1 fail cannot reach r-1"}
-      << 2 << QStringList{"r-1 Error cannot reach r-1", "r-2 Idle"};
-  QTest::newRow("the card's own failure first, refresh-all's success last")
-      << QStringList{"request r-1", "request all", "answer r-1 fail cannot reach r-1",
-                     "answer all ok"}
-      << 2 << QStringList{"r-1 Idle", "r-2 Idle"};
-  QTest::newRow("refresh-all fails on every card")
-      << QStringList{"request all", "answer all fail cannot reach r-2"} << 1
-      << QStringList{"r-1 Error cannot reach r-2", "r-2 Error cannot reach r-2"};
-  QTest::newRow("refresh-all after a failure clears it")
-      << QStringList{"request r-2", "answer r-2 fail down", "request all", "answer all ok"} << 2
-      << QStringList{"r-1 Idle", "r-2 Idle"};
-  QTest::newRow("refresh-all cannot be asked for twice at once")
-      << QStringList{"request all", "request all", "answer all ok", "answer all fail down"} << 1
-      << QStringList{"r-1 Idle", "r-2 Idle"};
-  QTest::newRow("an answer nobody asked for changes nothing")
-      << QStringList{"answer r-1 fail down", "answer all fail down", "answer r-9 ok"} << 0
-      << QStringList{"r-1 Idle", "r-2 Idle"};
-  QTest::newRow("a second answer to one request changes nothing")
-      << QStringList{"request r-1", "answer r-1 ok", "answer r-1 fail down"} << 1
-      << QStringList{"r-1 Idle", "r-2 Idle"};
-  QTest::newRow("a card cannot be asked for twice at once")
-      << QStringList{"request r-1", "request r-1", "answer r-1 ok", "answer r-1 fail down"} << 1
-      << QStringList{"r-1 Idle", "r-2 Idle"};
-}
-
-void DashboardWindowTest::answersInAnyOrder() {
-  QFETCH(QStringList, steps);
-  QFETCH(int, commands);
-  QFETCH(QStringList, expected);
-  DashboardCards cards({{"r-1"}, {"r-2"}});
-
-  for (const QString& step : steps) {
-    const QStringList words = step.split(QLatin1Char(' '));
-    const std::string target = words[1].toStdString();
-    if (words[0] == QStringLiteral("request")) {
-      const std::optional<refresh::RefreshCommand> command =
-          target == "all" ? cards.request_refresh_all() : cards.request_card_refresh(target);
-      if (command) {
-        QCOMPARE(std::holds_alternative<refresh::All>(*command), target == "all");
-        --commands;
-      }
-      continue;
-    }
-    refresh::RefreshOutcome outcome;
-    if (target != "all") outcome.recipient_id = target;
-    outcome.succeeded = words[2] == QStringLiteral("ok");
-    if (!outcome.succeeded) outcome.error = words.mid(3).join(QLatin1Char(' ')).toStdString();
-    cards.apply(outcome, std::chrono::system_clock::now());
-  }
-
-  QCOMPARE(commands, 0);  // every command expected was sent, and no other
-  QStringList shown;
-  for (const std::string& id : cards.recipient_ids()) {
-    const dashboard::CardViewState& card = cards.card(id);
-    QString line = QString::fromStdString(id) + QLatin1Char(' ') +
-                   QString::fromUtf8(dashboard::to_string(card.refresh_state).data());
-    if (card.refresh_state == dashboard::RefreshState::Error && card.error_message) {
-      line += QLatin1Char(' ') + QString::fromStdString(*card.error_message);
-    }
-    shown << line;
-  }
-  QCOMPARE(shown, expected);
 }
 
 }  // namespace desktop_dashboard

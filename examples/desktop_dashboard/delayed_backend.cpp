@@ -17,6 +17,7 @@ bool contains(const std::vector<std::string>& ids, std::string_view id) {
 DelayedRefreshBackend::DelayedRefreshBackend(Options options)
     : delay_(options.delay),
       log_(options.log),
+      hanging_(std::move(options.hanging)),
       unreachable_(std::move(options.unreachable)),
       unreachable_once_(std::move(options.unreachable_once)),
       service_down_(options.service_down) {}
@@ -28,6 +29,12 @@ std::optional<std::string> DelayedRefreshBackend::call(
   const std::thread::id caller = std::this_thread::get_id();
   calls_.push_back({std::move(text), caller});
   woken_.wait(lock, [&] { return !held_ || holder_ == caller || stopped_; });
+  const bool hangs = recipient_id ? contains(hanging_, *recipient_id) : !hanging_.empty();
+  if (hangs) {
+    woken_.wait(lock, [this] { return stopped_; });
+    ++interrupted_;
+    return "stopped";
+  }
   const auto end = std::chrono::steady_clock::now() + delay_;
   if (woken_.wait_until(lock, end, [this] { return stopped_; })) {
     ++interrupted_;

@@ -8,9 +8,14 @@
 // it, so the next refresh of that card, or the next refresh-all, can succeed. With the whole
 // service down every call fails with "cannot reach the service".
 //
+// A recipient can also hang (`hanging`): every call that covers it (its own refresh, and every
+// refresh-all) never answers, as a remote service that stopped responding, so that the window's
+// deadlines can be seen at work. Only stop() ends such a call.
+//
 // It keeps a record of its calls (with the thread each came on), it can hold its answers until told
 // to let them go (so that a test or a scripted screenshot can look at the window while a refresh is
-// surely in flight), and stop() cuts every wait short, so that an application can quit at once.
+// surely in flight), and stop() cuts every wait short, hung calls included, so that an application
+// can quit at once.
 //
 // Thread safety: the application calls refresh_all and refresh_recipient on worker threads, several
 // at once; every member function may be called from any thread at any time.
@@ -43,6 +48,9 @@ class DelayedRefreshBackend {
     std::vector<std::string> unreachable_once{};
     // The whole service is down: every call fails.
     bool service_down = false;
+    // Recipients whose calls never answer: their own refresh and every refresh-all wait until
+    // stop().
+    std::vector<std::string> hanging{};
     // Where each call is written as a line (the same text calls() records); null writes nothing.
     std::ostream* log = nullptr;
   };
@@ -86,8 +94,9 @@ class DelayedRefreshBackend {
   std::size_t interrupted_calls() const;
 
  private:
-  // Records `call`, waits while answers are held, then for the delay; then reports the failure the
-  // call ends with, if any. `recipient_id` is absent for refresh-all.
+  // Records `call`, waits while answers are held, then for the delay (for ever when the call covers
+  // a hanging recipient, until stop()); then reports the failure the call ends with, if any.
+  // `recipient_id` is absent for refresh-all.
   std::optional<std::string> call(std::string text,
                                   std::optional<std::string_view> recipient_id) const;
   // The failure of a call covering `recipient_id` (absent: every card), using up one-call
@@ -96,6 +105,7 @@ class DelayedRefreshBackend {
 
   const std::chrono::milliseconds delay_;
   std::ostream* const log_;
+  const std::vector<std::string> hanging_;
 
   mutable std::mutex mutex_;
   mutable std::condition_variable woken_;

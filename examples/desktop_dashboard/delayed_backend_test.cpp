@@ -42,6 +42,7 @@ class DelayedBackendTest : public QObject {
   void failuresCanBeLiftedWhileRunning();
   void aHoldWaitsUntilReleased();
   void stopEndsAWaitingCallAtOnce();
+  void callsCoveringAHangingRecipientWaitUntilStopped();
 };
 
 // Each call is "all" or a recipient id; the answers are "ok" or the message.
@@ -124,6 +125,29 @@ void DelayedBackendTest::stopEndsAWaitingCallAtOnce() {
   QCOMPARE(backend.interrupted_calls(), std::size_t{1});
   // Later calls answer at once too.
   QCOMPARE(answer(backend.refresh_recipient("r-1")), QStringLiteral("stopped"));
+}
+
+void DelayedBackendTest::callsCoveringAHangingRecipientWaitUntilStopped() {
+  DelayedRefreshBackend backend({.delay = 0ms, .unreachable = {"r-3"}, .hanging = {"r-2"}});
+  auto own =
+      std::async(std::launch::async, [&] { return answer(backend.refresh_recipient("r-2")); });
+  auto all = std::async(std::launch::async, [&] { return answer(backend.refresh_all()); });
+  QTRY_COMPARE(backend.calls().size(), std::size_t{2});
+  // Calls that do not cover r-2 go on as before, while both calls that cover it wait.
+  QCOMPARE(answer(backend.refresh_recipient("r-1")), QStringLiteral("ok"));
+  QCOMPARE(answer(backend.refresh_recipient("r-3")), QStringLiteral("cannot reach r-3"));
+  QCOMPARE(own.wait_for(100ms), std::future_status::timeout);
+  QCOMPARE(all.wait_for(0ms), std::future_status::timeout);
+  // Nothing but stop() lets them go: not a release, not reachability.
+  backend.release_answers();
+  backend.make_everything_reachable();
+  QCOMPARE(own.wait_for(50ms), std::future_status::timeout);
+
+  backend.stop();
+
+  QCOMPARE(own.get(), QStringLiteral("stopped"));
+  QCOMPARE(all.get(), QStringLiteral("stopped"));
+  QCOMPARE(backend.interrupted_calls(), std::size_t{2});
 }
 
 }  // namespace desktop_dashboard

@@ -1,6 +1,7 @@
-# Runs PROGRAM --fail r-4 --screenshot PICTURE and checks that it succeeds and writes a PNG file.
+# Runs PROGRAM QT_ARGUMENTS --fail r-4 --screenshot PICTURE (QT_ARGUMENTS, a ;-list, may be
+# empty) and checks that it succeeds and writes a PNG file.
 file(REMOVE "${PICTURE}")
-execute_process(COMMAND "${PROGRAM}" --fail r-4 --screenshot "${PICTURE}"
+execute_process(COMMAND "${PROGRAM}" ${QT_ARGUMENTS} --fail r-4 --screenshot "${PICTURE}"
   RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "exit status ${status}\nstdout: ${out}\nstderr: ${err}")

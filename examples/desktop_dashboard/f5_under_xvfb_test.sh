@@ -8,62 +8,19 @@
 #
 # After F5, a grab of the window from the X server must show every card Refreshing.
 #
+# A second run with --hang r-1 and a short --timeout-ms: F5's refresh-all never answers, every card
+# shows Refreshing until the deadline and then none does, and Ctrl+Q still ends the program at once
+# while the hung call waits.
+#
 #   f5_under_xvfb_test.sh path/to/desktop_dashboard path/to/desktop_dashboard_test \
 #     path/to/desktop_dashboard_x_window_probe
 set -euo pipefail
 app=$1
 window_tests=$2
 probe=$3
-work=$(mktemp -d)
-# Qt warns on standard error without a runtime folder; a session has one.
-export XDG_RUNTIME_DIR=$work/runtime XDG_CONFIG_HOME=$work/config
-mkdir -m 700 "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME"
-server=""
-client=""
-
-cleanup() {
-  if [[ -n $client ]] && kill -0 "$client" 2>/dev/null; then kill "$client"; fi
-  if [[ -n $server ]] && kill -0 "$server" 2>/dev/null; then kill "$server"; fi
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "f5_under_xvfb_test: $*" >&2
-  for log in "$work"/*.log; do echo "--- $log" >&2; cat "$log" >&2; done
-  exit 1
-}
-
-# Polls `command...` every 50 ms until it succeeds or `seconds` pass.
-wait_for() {
-  local seconds=$1; shift
-  local deadline=$((SECONDS + seconds))
-  until "$@"; do
-    ((SECONDS < deadline)) || return 1
-    sleep 0.05
-  done
-}
-
-# A free display: the first number with no server's lock or socket; a server that loses a race
-# for it exits, and the next number is tried.
-export XAUTHORITY=$work/Xauthority
-touch "$XAUTHORITY"
-cookie=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
-for number in $(seq 90 189); do
-  [[ -e /tmp/.X$number-lock || -e /tmp/.X11-unix/X$number ]] && continue
-  xauth -q add ":$number" . "$cookie"
-  Xvfb ":$number" -auth "$XAUTHORITY" -nolisten tcp -screen 0 1024x768x24 >"$work/xvfb.log" 2>&1 &
-  server=$!
-  export DISPLAY=:$number
-  # Up when it answers under our cookie; a server that lost the race has exited by then.
-  server_settled() { ! kill -0 "$server" 2>/dev/null || xdotool getdisplaygeometry >/dev/null 2>&1; }
-  if wait_for 10 server_settled && kill -0 "$server" 2>/dev/null; then break; fi
-  kill "$server" 2>/dev/null || true
-  wait "$server" 2>/dev/null || true
-  server=""
-done
-[[ -n $server ]] || fail "no Xvfb server could start"
+test_name=f5_under_xvfb_test
+# shellcheck source=xvfb_session.sh
+source "$(dirname "$0")/xvfb_session.sh"
 
 QT_QPA_PLATFORM=xcb "$app" --log --delay-ms 60000 >"$work/app.log" 2>"$work/app-stderr.log" &
 client=$!
@@ -88,19 +45,40 @@ echo "f5_under_xvfb_test: the window grabbed from the X server shows $refreshing
 # A second F5 while the first is in flight sends nothing.
 xdotool key F5
 
+# Presses Ctrl+Q and checks that the application ends within 10 s, with status 0 and nothing on
+# the standard error it wrote to `stderr_log`.
+quit_at_once() {
+  local stderr_log=$1
+  xdotool key ctrl+q
+  application_ended() { ! kill -0 "$client" 2>/dev/null; }
+  wait_for 10 application_ended || fail "Ctrl+Q did not end the application within 10 s"
+  local status=0
+  wait "$client" || status=$?
+  client=""
+  ((status == 0)) || fail "the application exited with $status"
+  [[ ! -s $stderr_log ]] || fail "the application wrote on standard error"
+}
+
 # The refresh-all takes a minute; quitting must not wait for it.
-xdotool key ctrl+q
-application_ended() { ! kill -0 "$client" 2>/dev/null; }
-wait_for 10 application_ended || fail "Ctrl+Q did not end the application within 10 s"
-status=0
-wait "$client" || status=$?
-client=""
-((status == 0)) || fail "the application exited with $status"
-[[ ! -s $work/app-stderr.log ]] || fail "the application wrote on standard error"
+quit_at_once "$work/app-stderr.log"
 
 calls=$(cat "$work/app.log")
 [[ $calls == "refresh_all" ]] || fail "expected exactly one refresh_all call, got: $calls"
 echo "f5_under_xvfb_test: F5 under Xvfb made exactly one refresh_all call; Ctrl+Q ended it at once"
+
+# The same window with a backend that never answers a call covering r-1.
+QT_QPA_PLATFORM=xcb "$app" --log --hang r-1 --timeout-ms 1500 >"$work/hang.log" 2>"$work/hang-stderr.log" &
+client=$!
+wait_for 30 find_window || fail "the window did not appear (--hang)"
+timeout 10 xdotool windowfocus --sync "$window" || fail "the window did not take the focus (--hang)"
+xdotool key F5
+hung_call_made() { grep -qx 'refresh_all' "$work/hang.log"; }
+wait_for 30 hung_call_made || fail "F5 did not reach the backend (--hang)"
+wait_for 10 all_refreshing || fail "after F5 the window shows ${refreshing:-no} cards refreshing, not 6 (--hang)"
+none_refreshing() { refreshing=$(QT_QPA_PLATFORM=xcb "$probe" "$window" 2>/dev/null) && ((refreshing == 0)); }
+wait_for 10 none_refreshing || fail "the hung refresh-all's deadline did not end it: $refreshing cards refreshing"
+quit_at_once "$work/hang-stderr.log"
+echo "f5_under_xvfb_test: with --hang r-1 the refresh-all ended at its deadline; Ctrl+Q ended the hung call at once"
 
 QT_QPA_PLATFORM=xcb "$window_tests" >"$work/window-tests.log" 2>&1 ||
   fail "the window tests failed under Xvfb"

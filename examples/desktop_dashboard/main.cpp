@@ -7,7 +7,6 @@
 #include <variant>
 
 #include "app_options.h"
-#include "dashboard_cards.h"
 #include "dashboard_window.h"
 #include "delayed_backend.h"
 #include "refresh_runner.h"
@@ -27,20 +26,23 @@ int main(int argc, char* argv[]) {
   const QApplication app(argc, argv);
   QApplication::setOrganizationName(QStringLiteral("DashboardRefresh"));
   QApplication::setApplicationName(QStringLiteral("desktop_dashboard"));
+  follow_the_locales_direction();
 
   DelayedRefreshBackend backend({
       .delay = options.delay,
       .unreachable = options.unreachable,
       .unreachable_once = options.unreachable_once,
       .service_down = options.service_down,
+      .hanging = options.hanging,
       .log = options.log ? &std::cout : nullptr,
   });
   // Each card and refresh-all have at most one request in flight; more workers than that would
-  // only sit idle, and a few are plenty for a person clicking.
+  // only sit idle, and a few are plenty for a person clicking. (A call that hangs keeps its worker
+  // after its deadline, so retries of a hung card use workers up one by one.)
   RefreshRunner runner(backend, std::min(options.cards + 1, 64));
   int status = kExitSuccess;
   {
-    DashboardWindow window(DashboardCards(card_setup(options)), runner);
+    DashboardWindow window(card_setup(options), runner, options.timeout);
     window.show();
     if (options.screenshot.isEmpty()) {
       status = QApplication::exec();
@@ -54,8 +56,8 @@ int main(int argc, char* argv[]) {
       }
     }
   }
-  // Quitting does not wait for the backend: the calls in flight end now, and their answers, with no
-  // window left to show them, are dropped as the runner goes.
+  // Quitting does not wait for the backend: the calls in flight end now, hung ones too, and their
+  // answers, with no window left to show them, are dropped as the runner goes.
   backend.stop();
   return status;
 }

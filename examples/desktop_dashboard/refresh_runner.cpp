@@ -21,11 +21,11 @@ RefreshRunner::~RefreshRunner() {
   workers_.waitForDone();
 }
 
-void RefreshRunner::send(refresh::RefreshCommand command) {
+void RefreshRunner::send(session::Ticket ticket, refresh::RefreshCommand command) {
   // The watcher belongs to this thread and reports here; it goes with its one answer.
   auto* watcher = new QFutureWatcher<refresh::RefreshOutcome>(this);
-  connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
-    emit answered(watcher->result());
+  connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, ticket] {
+    emit answered(ticket, watcher->result());
     watcher->deleteLater();
   });
   watcher->setFuture(QtConcurrent::run(&workers_, [this, command = std::move(command)]() mutable {

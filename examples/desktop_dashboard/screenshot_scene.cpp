@@ -30,7 +30,7 @@ bool stage_screenshot_scene(DashboardWindow& window, DelayedRefreshBackend& back
       [&] {
         return std::ranges::all_of(failing, [&](const std::string& recipient_id) {
           const dashboard::CardViewState* card =
-              dashboard::find_card(window.cards().view().cards, recipient_id);
+              dashboard::find_card(window.session().view().cards, recipient_id);
           return card == nullptr || !card->is_refresh_disabled();
         });
       },

@@ -13,12 +13,14 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QStyleOptionViewItem>
+#include <chrono>
 #include <cstdlib>
 #include <iostream>
+#include <span>
 
 #include "card_delegate.h"
 #include "card_list_model.h"
-#include "dashboard_cards.h"
+#include "session/refresh_session.h"
 
 namespace {
 
@@ -47,9 +49,9 @@ int main(int argc, char* argv[]) {
   if (grabbed.isNull()) return 1;
 
   using desktop_dashboard::CardDelegate;
-  desktop_dashboard::CardListModel model(
-      desktop_dashboard::DashboardCards({{"r-1", dashboard::RefreshControl::Button}}));
-  static_cast<void>(model.request_card_refresh(0));
+  const session::CardSetup card{"r-1", dashboard::RefreshControl::Button};
+  desktop_dashboard::CardListModel model(std::span(&card, 1), std::chrono::hours(1));
+  static_cast<void>(model.request_card_refresh(0, session::Clock::now()));
   QStyleOptionViewItem option;
   option.font = QApplication::font();
   option.palette = QApplication::palette();
