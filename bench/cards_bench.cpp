@@ -15,7 +15,11 @@
 // one table: a cell (an operation, an id length, a card count) builds every table once, then runs
 // rounds. In a round each table, in an order shuffled afresh, runs one lap: the same sequence of
 // at least 16,384 operations for every table, its ids in a shuffled order (at 10 cards, 1,639
-// shuffles of the ten ids one after another; at a million, 16,384 ids drawn without repeats). A
+// shuffles of the ten ids one after another). Where a cell has more cards than a lap has
+// operations, one shuffle of all its ids is cut into laps and each round runs the next one, so
+// that a round meets cards no round touched just before, as a caller of a large table does: with
+// one lap run again every round, its 16,384 cards (about 3 MB of one table's entries and keys)
+// stay in the last-level cache, and a setter's or a hit's misses in memory are never measured. A
 // lap's thread CPU time per operation is one sample; bench/run_benchmarks divides the project's
 // sample by each anchor's of the same round and reports the median of those per-round ratios and
 // their spread. The lap's ids are copies laid out in visiting order, so that the caller's ids are
@@ -182,11 +186,12 @@ const char* operation_name(Operation operation) {
 // The least number of operations in one lap.
 constexpr std::size_t kLapOperations = 16'384;
 
-// What one lap of a cell visits, the same for every table.
-struct Lap {
-  std::vector<std::string> present;             // ids of cards in the tables, in visiting order
-  std::vector<std::string> absent;              // as many ids of no card
-  std::vector<std::vector<std::string>> fills;  // new cards: one fresh table per list
+// What the laps of a cell visit, the same for every table. Round r runs present[r % size] (and
+// absent[r % size]).
+struct Laps {
+  std::vector<std::vector<std::string>> present;  // ids of cards in the tables, in visiting order
+  std::vector<std::vector<std::string>> absent;   // as many ids of no card
+  std::vector<std::vector<std::string>> fills;    // new cards: one fresh table per list
 };
 
 // `count` distinct ids that start with `prefix`, in order. With a length, each id is padded with
@@ -204,21 +209,36 @@ std::vector<std::string> make_ids(std::string_view prefix, std::size_t count, st
   return ids;
 }
 
-// kLapOperations ids of `ids` (or all of them, if there are more): shuffles of the whole list one
-// after another, or one shuffle cut short.
-std::vector<std::string> lap_of(const std::vector<std::string>& ids, std::mt19937_64& random) {
+// The laps over `ids`: with at most kLapOperations ids, one lap of shuffles of the whole list one
+// after another, cut at kLapOperations; with more, one shuffle of every id cut into as many laps
+// of at least kLapOperations ids as it holds.
+std::vector<std::vector<std::string>> laps_of(const std::vector<std::string>& ids,
+                                              std::mt19937_64& random) {
   std::vector<std::size_t> order(ids.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  if (ids.size() > kLapOperations) {
+    std::shuffle(order.begin(), order.end(), random);
+    const std::size_t count = ids.size() / kLapOperations;
+    const std::size_t length = ids.size() / count;
+    std::vector<std::vector<std::string>> laps(count);
+    for (std::size_t lap = 0; lap < count; ++lap) {
+      laps[lap].reserve(length);
+      for (std::size_t i = lap * length; i < (lap + 1) * length; ++i) {
+        laps[lap].push_back(ids[order[i]]);
+      }
+    }
+    return laps;
+  }
   std::vector<std::string> lap;
-  lap.reserve(std::max(kLapOperations, ids.size()));
+  lap.reserve(kLapOperations);
   while (lap.size() < kLapOperations) {
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::shuffle(order.begin(), order.end(), random);
     for (const std::size_t i : order) {
       if (lap.size() == kLapOperations) break;
       lap.push_back(ids[i]);
     }
   }
-  return lap;
+  return {std::move(lap)};
 }
 
 // A table under test, behind one virtual call per lap.
@@ -233,8 +253,8 @@ class Contender {
   // Builds the table of a cell with a card for each of `ids`, in that order.
   virtual void build(const std::vector<std::string>& ids) = 0;
   virtual void release() = 0;
-  // Runs one lap of `operation` and returns its thread CPU time in seconds.
-  virtual double run(Operation operation, const Lap& lap) = 0;
+  // Runs the lap of `operation` for round `round` and returns its thread CPU time in seconds.
+  virtual double run(Operation operation, const Laps& laps, std::size_t round) = 0;
   // The bytes per card the allocator hands out for a table of `ids`.
   virtual double bytes_per_card(const std::vector<std::string>& ids) = 0;
 };
@@ -258,19 +278,21 @@ class ContenderOf final : public Contender {
   }
   void release() override { table_.reset(); }
 
-  double run(Operation operation, const Lap& lap) override {
-    if (operation == Operation::InsertNew) return run_insert_new(lap);
+  double run(Operation operation, const Laps& laps, std::size_t round) override {
+    if (operation == Operation::InsertNew) return run_insert_new(laps);
+    const std::vector<std::string>& present = laps.present[round % laps.present.size()];
+    const std::vector<std::string>& absent = laps.absent[round % laps.absent.size()];
     const double start = thread_seconds();
     switch (operation) {
       case Operation::SetRefreshingExisting:
-        for (const std::string& id : lap.present) table_->set_refreshing(id);
+        for (const std::string& id : present) table_->set_refreshing(id);
         benchmark::ClobberMemory();
         break;
       case Operation::LookupHit:
-        for (const std::string& id : lap.present) benchmark::DoNotOptimize(table_->find(id));
+        for (const std::string& id : present) benchmark::DoNotOptimize(table_->find(id));
         break;
       case Operation::LookupMiss:
-        for (const std::string& id : lap.absent) benchmark::DoNotOptimize(table_->find(id));
+        for (const std::string& id : absent) benchmark::DoNotOptimize(table_->find(id));
         break;
       case Operation::InsertNew:
         break;
@@ -282,16 +304,16 @@ class ContenderOf final : public Contender {
   // few tables at a time: what is timed is the cards' insertion, growth included, not the making
   // or releasing of the table around them (for the project a whole view state, nine tables and
   // more), and the few tables stay in the caches as one table would.
-  double run_insert_new(const Lap& lap) {
+  double run_insert_new(const Laps& laps) {
     // About 160 cards' worth of tables at once: 16 tables of 10 cards, one of 1,000.
-    const std::size_t tables_at_once = std::max<std::size_t>(1, 160 / lap.fills.front().size());
+    const std::size_t tables_at_once = std::max<std::size_t>(1, 160 / laps.fills.front().size());
     double seconds = 0;
-    for (std::size_t done = 0; done < lap.fills.size(); done += tables_at_once) {
-      const std::size_t count = std::min(tables_at_once, lap.fills.size() - done);
+    for (std::size_t done = 0; done < laps.fills.size(); done += tables_at_once) {
+      const std::size_t count = std::min(tables_at_once, laps.fills.size() - done);
       auto fresh = std::make_unique<Table[]>(count);
       const double start = thread_seconds();
       for (std::size_t i = 0; i < count; ++i) {
-        for (const std::string& id : lap.fills[done + i]) fresh[i].set_refreshing(id);
+        for (const std::string& id : laps.fills[done + i]) fresh[i].set_refreshing(id);
         benchmark::DoNotOptimize(fresh[i]);
       }
       seconds += thread_seconds() - start;
@@ -403,13 +425,13 @@ int run(const Options& options) {
       const std::vector<std::string> ids = make_ids("r-", count, id_length);
       std::vector<std::string> build_order = ids;
       std::shuffle(build_order.begin(), build_order.end(), random);
-      Lap lap;
-      lap.present = lap_of(ids, random);
-      lap.absent = lap_of(make_ids("x-", count, id_length), random);
+      Laps laps;
+      laps.present = laps_of(ids, random);
+      laps.absent = laps_of(make_ids("x-", count, id_length), random);
       for (std::size_t cards = 0; cards < kLapOperations; cards += count) {
         std::vector<std::string> fill = ids;
         std::shuffle(fill.begin(), fill.end(), random);
-        lap.fills.push_back(std::move(fill));
+        laps.fills.push_back(std::move(fill));
       }
 
       for (const Operation operation : operations) {
@@ -420,21 +442,23 @@ int run(const Options& options) {
           for (auto& table : tables) table->build(build_order);
         }
         const auto operations_per_lap =
-            static_cast<double>(operation == Operation::LookupMiss  ? lap.absent.size()
-                                : operation == Operation::InsertNew ? lap.fills.size() * count
-                                                                    : lap.present.size());
+            static_cast<double>(operation == Operation::LookupMiss  ? laps.absent.front().size()
+                                : operation == Operation::InsertNew ? laps.fills.size() * count
+                                                                    : laps.present.front().size());
         std::vector<std::vector<double>> samples(tables.size());
         std::vector<std::size_t> order(tables.size());
         for (std::size_t t = 0; t < order.size(); ++t) order[t] = t;
-        // One round first that counts for nothing: it brings each table's memory in.
-        for (auto& table : tables) table->run(operation, lap);
+        // One round first that counts for nothing: it brings each table's memory in. (It runs lap
+        // 0, so that the counted rounds start on a lap it has not touched.)
+        for (auto& table : tables) table->run(operation, laps, 0);
         const double start = thread_seconds();
         for (std::size_t round = 0;
              round < max_rounds && (round < min_rounds || thread_seconds() - start < kCellSeconds);
              ++round) {
           std::shuffle(order.begin(), order.end(), random);
           for (const std::size_t t : order) {
-            samples[t].push_back(tables[t]->run(operation, lap) * 1e9 / operations_per_lap);
+            samples[t].push_back(tables[t]->run(operation, laps, round + 1) * 1e9 /
+                                 operations_per_lap);
           }
         }
         if (needs_table) {

@@ -64,6 +64,7 @@ const std::string kMessage = "cannot reach r-3, r-5, r-7 and 40 more";
 
 std::vector<session::CardSetup> setups(std::size_t cards) {
   std::vector<session::CardSetup> result;
+  result.reserve(cards);
   for (std::size_t i = 0; i < cards; ++i) result.push_back({"r-" + std::to_string(i + 1)});
   return result;
 }
@@ -79,7 +80,9 @@ dashboard::DashboardViewState view_of(const std::vector<session::CardSetup>& car
 // The ids in a shuffled order, the same in every run.
 std::vector<std::string> shuffled_ids(const std::vector<session::CardSetup>& cards) {
   std::vector<std::string> ids;
+  ids.reserve(cards.size());
   for (const session::CardSetup& card : cards) ids.push_back(card.recipient_id);
+  // NOLINTNEXTLINE(cert-msc32-c,cert-msc51-cpp): a fixed seed, so every run visits the same order
   std::shuffle(ids.begin(), ids.end(), std::mt19937(12345));
   return ids;
 }

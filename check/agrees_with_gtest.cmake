@@ -19,28 +19,27 @@
 # defined elsewhere), and what the check adds after GoogleTest's help (its own --version option).
 #
 # Cases are written as
-#   compare(NAME [ENV VAR=value...] [FLAG_FILE text] [FILES name text...] [BYTES name format]
-#           [UNREADABLE name text] [LAUNCHER program...] [CHECK_FAILS reason] ARGS argument...)
-# FLAG_FILE writes `text` to the file "flags" in each program's folder, FILES each `text` to the
+#   compare(NAME [ENV VAR=value...] [FLAG_FILE text [CHECK_FLAG_FILE_AS fifo|pipe]]
+#           [FILES name text...] [BYTES name format] [UNREADABLE name text] [LAUNCHER program...]
+#           [CHECK_FAILS reason] ARGS argument...)
+# FLAG_FILE writes `text` to the file "flags" in each program's folder; with CHECK_FLAG_FILE_AS,
+# the check's "flags" is instead a FIFO, or a link to its standard input, a pipe, that `text` is
+# written to as the check reads it (GoogleTest cannot read either), while GoogleTest's is a file
+# of that text. FILES writes each `text` to the
 # file `name` beside it, BYTES what printf(1) makes of `format` (for bytes that a CMake string
 # cannot hold, such as NUL), UNREADABLE `text` to a file without read permission. LAUNCHER goes in
 # front of both programs (and the emulator). CHECK_FAILS marks a case where the check differs on
 # purpose: standard error must then be exactly "dashboard_refresh_check: " followed by the `reason`
 # regular expression and anything up to the line's end. Each folder also holds a file "blocker", so
-# that "blocker/report.xml" is a report path that cannot be written, and an empty folder
-# "read_only" without write permission.
+# that "blocker/report.xml" is a report path that cannot be written, an empty folder "read_only"
+# without write permission, and but for Windows programs a symbolic link "loop" to itself.
 #
 # The emulator's own notes (lines that start with "wine_run.sh: ", on a start it tried again) are
 # taken out of standard error before it is compared, and shown in this script's output.
 cmake_minimum_required(VERSION 3.25)
 
-foreach(variable CHECK TWIN GROUP WORK)
-  if(NOT DEFINED ${variable})
-    message(FATAL_ERROR "agrees_with_gtest: ${variable} is not set")
-  endif()
-endforeach()
-
-include("${CMAKE_CURRENT_LIST_DIR}/../cmake/wine_run_notes.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/../cmake/test_script_helpers.cmake")
+dashboard_refresh_require_variables(agrees_with_gtest CHECK TWIN GROUP WORK)
 
 set(help_end "<googletestframework@googlegroups.com>.\n")
 
@@ -53,7 +52,22 @@ function(run_in out_var program folder)
   file(MAKE_DIRECTORY "${folder}/read_only")
   file(CHMOD "${folder}/read_only" PERMISSIONS OWNER_READ OWNER_EXECUTE)
   set(written blocker)
-  if(DEFINED flag_file)
+  if(NOT WINDOWS)
+    file(CREATE_LINK loop "${folder}/loop" SYMBOLIC)
+    list(APPEND written loop)
+  endif()
+  set(feed "")
+  if(DEFINED flag_file AND flag_file_as STREQUAL "fifo")
+    execute_process(COMMAND mkfifo "${folder}/flags" COMMAND_ERROR_IS_FATAL ANY)
+    list(APPEND written flags)
+    # The writer waits until the program opens the FIFO, and ends once it has read it all.
+    set(launcher /bin/sh -c "printf '%s' \"\$0\" >flags & exec \"\$@\"" "${flag_file}"
+      ${launcher})
+  elseif(DEFINED flag_file AND flag_file_as STREQUAL "pipe")
+    file(CREATE_LINK /dev/stdin "${folder}/flags" SYMBOLIC)
+    list(APPEND written flags)
+    set(feed COMMAND printf "%s" "${flag_file}")
+  elseif(DEFINED flag_file)
     list(PREPEND fixture_files flags "${flag_file}")
   endif()
   while(fixture_files)
@@ -75,7 +89,7 @@ function(run_in out_var program folder)
     file(CHMOD "${folder}/${file_name}" PERMISSIONS OWNER_WRITE)
     list(APPEND written "${file_name}")
   endif()
-  execute_process(COMMAND ${launcher} ${EMULATOR} ${program} ${ARGN}
+  execute_process(${feed} COMMAND ${launcher} ${EMULATOR} ${program} ${ARGN}
     WORKING_DIRECTORY "${folder}"
     RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
   dashboard_refresh_take_wine_run_notes(err "${folder}: ")
@@ -111,7 +125,7 @@ set(cases 0)
 set(problems "")
 
 function(compare name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "FLAG_FILE;CHECK_FAILS"
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "FLAG_FILE;CHECK_FLAG_FILE_AS;CHECK_FAILS"
     "ENV;FILES;BYTES;UNREADABLE;LAUNCHER;ARGS")
   math(EXPR count "${cases} + 1")
   set(cases ${count} PARENT_SCOPE)
@@ -135,7 +149,9 @@ function(compare name)
     set(ENV{${variable}} "${value}")
     list(APPEND variables ${variable})
   endforeach()
+  set(flag_file_as "${arg_CHECK_FLAG_FILE_AS}")
   run_in(check "${CHECK}" "${WORK}/${name}/check" ${arg_ARGS})
+  set(flag_file_as "")
   run_in(twin "${TWIN}" "${WORK}/${name}/twin" ${arg_ARGS})
   foreach(variable IN LISTS variables)
     unset(ENV{${variable}})
@@ -218,9 +234,29 @@ elseif(GROUP STREQUAL "run_options")
   compare(repeat_recreating ARGS --gtest_repeat=2 --gtest_recreate_environments_when_repeating)
   compare(shuffle_seeded ARGS --gtest_shuffle --gtest_random_seed=83716)
   compare(shuffle_repeated ARGS --gtest_shuffle --gtest_random_seed=5 --gtest_repeat=3)
-  foreach(spelling IN ITEMS 0 f F false 1 t yes true)
+  foreach(spelling IN ITEMS 0 f F false FALSE 1 t T yes Y true True)
     compare(shuffle_spelt_${spelling} ARGS --gtest_shuffle=${spelling} --gtest_random_seed=9)
   endforeach()
+  # GoogleTest reads a yes-or-no option's every value but 0, f and F as yes: "no" lists the tests
+  # and runs none. The check refuses the values that do not plainly say yes or no.
+  set(yes_or_no "a yes-or-no option takes 0 or 1 \\(also false or true\\), and GoogleTest would read")
+  foreach(case IN ITEMS "list_tests|no" "shuffle|off" "fail_fast|n" "brief|2" "print_time|" "catch_exceptions|-1")
+    string(REPLACE "|" ";" case "${case}")
+    list(GET case 0 option)
+    list(LENGTH case length)
+    set(value "")
+    if(length GREATER 1)
+      list(GET case 1 value)
+    endif()
+    compare(${option}_spelt_${value}
+      CHECK_FAILS "bad value in '--gtest_${option}=${value}': ${yes_or_no} '${value}' as yes"
+      ARGS --gtest_${option}=${value})
+  endforeach()
+  compare(yes_or_no_refused_before_a_later_mistake
+    CHECK_FAILS "bad value in '--gtest_list_tests=no'" ARGS --gtest_list_tests=no --gtest_shufle)
+  compare(yes_or_no_refused_after_an_earlier_mistake CHECK_FAILS "${unknown} '--gtest_shufle'"
+    ARGS --gtest_shufle --gtest_list_tests=no)
+  compare(color_no_is_text ARGS --gtest_color=no)
 elseif(GROUP STREQUAL "output_options")
   compare(brief ARGS --gtest_brief=1)
   compare(no_brief ARGS --gtest_brief=0)
@@ -284,6 +320,16 @@ elseif(GROUP MATCHES "^(xml|json)_reports$")
       ARGS --gtest_output=${format}:blocker/)
     compare(${format}_variable_unwritable ENV GTEST_OUTPUT=${format}:blocker/report.${format}
       CHECK_FAILS "cannot write the report to '[^']*blocker/report" ARGS)
+    # A symbolic link that loops, as the folder, the file or a folder on the way: GoogleTest
+    # aborts after the last scenario.
+    if(NOT WINDOWS)
+      compare(${format}_symlink_loop_folder CHECK_FAILS "cannot write the report to '[^']*loop/"
+        ARGS --gtest_output=${format}:loop/)
+      compare(${format}_symlink_loop_file CHECK_FAILS "cannot write the report to '[^']*loop'"
+        ARGS --gtest_output=${format}:loop)
+      compare(${format}_under_symlink_loop CHECK_FAILS "cannot write the report to '[^']*loop/in/"
+        ARGS --gtest_output=${format}:loop/in/report.${format})
+    endif()
   endforeach()
 elseif(GROUP STREQUAL "other_reports")
   compare(bazel_variable ENV XML_OUTPUT_FILE=bazel.xml ARGS)
@@ -361,6 +407,32 @@ elseif(GROUP STREQUAL "flag_files")
     ARGS --gtest_shufle --gtest_flagfile=read_only)
   compare(misspelt_after_folder CHECK_FAILS "${cannot_read} 'read_only': it is a folder"
     ARGS --gtest_flagfile=read_only --gtest_shufle)
+  compare(yes_or_no_refused FLAG_FILE "--gtest_brief=1\n--gtest_list_tests=no\n"
+    CHECK_FAILS "bad value in '--gtest_list_tests=no'" ARGS --gtest_flagfile=flags)
+  # An option set many times counts at its last setting, in the file and around it.
+  string(REPEAT "--gtest_filter=*ui*\n--gtest_repeat=3\n--gtest_filter=*f5*\n--gtest_brief=1\n" 50
+    many_settings)
+  compare(option_set_many_times FLAG_FILE "${many_settings}--gtest_repeat=2\n--gtest_brief=0\n"
+    ARGS --gtest_flagfile=flags)
+  compare(option_set_many_times_then_after FLAG_FILE "${many_settings}"
+    ARGS --gtest_repeat=5 --gtest_flagfile=flags --gtest_filter=*per_card*)
+  compare(bad_value_before_its_later_setting FLAG_FILE "--gtest_repeat=x\n--gtest_repeat=2\n"
+    CHECK_FAILS "bad value in '--gtest_repeat=x'" ARGS --gtest_flagfile=flags)
+  compare(number_with_plus_sign FLAG_FILE "--gtest_repeat=+2\n--gtest_repeat=1\n"
+    ARGS --gtest_flagfile=flags)
+  compare(number_too_big FLAG_FILE "--gtest_repeat=2147483648\n--gtest_repeat=1\n"
+    CHECK_FAILS "bad value in '--gtest_repeat=2147483648'" ARGS --gtest_flagfile=flags)
+  if(NOT WINDOWS)
+    compare(symlink_loop CHECK_FAILS "${cannot_read} 'loop': " ARGS --gtest_flagfile=loop)
+    # A FIFO or a pipe is read as a file: GoogleTest aborts on either, since it asks for the
+    # file's size first.
+    compare(fifo FLAG_FILE "--gtest_filter=*f5*\n--gtest_repeat=2\n" CHECK_FLAG_FILE_AS fifo
+      ARGS --gtest_flagfile=flags)
+    compare(pipe FLAG_FILE "--gtest_filter=*f5*\n--gtest_repeat=2\n" CHECK_FLAG_FILE_AS pipe
+      ARGS --gtest_flagfile=flags)
+    compare(fifo_misspelt FLAG_FILE "--gtest_shufle\n" CHECK_FLAG_FILE_AS fifo
+      CHECK_FAILS "${unknown} '--gtest_shufle'" ARGS --gtest_flagfile=flags)
+  endif()
   # Whoever may read a file without read permission (root) reads it; root without the capabilities
   # that let it read any file may not.
   set(probe "${WORK}/probe/unreadable")
@@ -412,9 +484,5 @@ else()
   message(FATAL_ERROR "agrees_with_gtest: no group '${GROUP}'")
 endif()
 
-if(NOT problems STREQUAL "")
-  # As written: a fatal error's text would be rewrapped.
-  message(NOTICE "${problems}")
-  message(FATAL_ERROR "the check and GoogleTest differ (above)")
-endif()
+dashboard_refresh_fail_on_problems("${problems}" "the check and GoogleTest differ (above)")
 message(STATUS "${cases} cases: the check agrees with GoogleTest wherever it is not documented to differ")

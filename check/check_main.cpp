@@ -6,7 +6,9 @@
 #include <array>
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -25,34 +27,113 @@ using scenarios::ScenarioRecord;
 
 constexpr std::string_view kProgram = "dashboard_refresh_check";
 
-// The options of GoogleTest 1.12, without their "--gtest_" prefix. It streams results only where
-// it can open a socket, and knows the option only there.
-constexpr std::string_view kHarnessOptions[] = {
-    "also_run_disabled_tests",
-    "break_on_failure",
-    "brief",
-    "catch_exceptions",
-    "color",
-    "death_test_style",
-    "death_test_use_fork",
-    "fail_fast",
-    "filter",
-    "flagfile",
-    "internal_run_death_test",
-    "list_tests",
-    "output",
-    "print_time",
-    "print_utf8",
-    "random_seed",
-    "recreate_environments_when_repeating",
-    "repeat",
-    "shuffle",
-    "stack_trace_depth",
-#if GTEST_CAN_STREAM_RESULTS_
-    "stream_result_to",
-#endif
-    "throw_on_failure",
+// What a GoogleTest option's value is read as.
+enum class OptionKind {
+  kYesNo,   // "--gtest_NAME" alone, or with any value: GoogleTest reads all but 0, f and F as yes
+  kNumber,  // a 32-bit integer
+  kText,    // any text, empty included
 };
+
+struct HarnessOption {
+  std::string_view name;  // without its "--gtest_" prefix
+  OptionKind kind;
+};
+
+// The options of GoogleTest 1.12. It streams results only where it can open a socket, and knows
+// the option only there.
+constexpr HarnessOption kHarnessOptions[] = {
+    {"also_run_disabled_tests", OptionKind::kYesNo},
+    {"break_on_failure", OptionKind::kYesNo},
+    {"brief", OptionKind::kYesNo},
+    {"catch_exceptions", OptionKind::kYesNo},
+    {"color", OptionKind::kText},
+    {"death_test_style", OptionKind::kText},
+    {"death_test_use_fork", OptionKind::kYesNo},
+    {"fail_fast", OptionKind::kYesNo},
+    {"filter", OptionKind::kText},
+    {"flagfile", OptionKind::kText},
+    {"internal_run_death_test", OptionKind::kText},
+    {"list_tests", OptionKind::kYesNo},
+    {"output", OptionKind::kText},
+    {"print_time", OptionKind::kYesNo},
+    {"print_utf8", OptionKind::kYesNo},
+    {"random_seed", OptionKind::kNumber},
+    {"recreate_environments_when_repeating", OptionKind::kYesNo},
+    {"repeat", OptionKind::kNumber},
+    {"shuffle", OptionKind::kYesNo},
+    {"stack_trace_depth", OptionKind::kNumber},
+#if GTEST_CAN_STREAM_RESULTS_
+    {"stream_result_to", OptionKind::kText},
+#endif
+    {"throw_on_failure", OptionKind::kYesNo},
+};
+
+constexpr std::string_view kOptionPrefix = "--gtest_";
+
+// The option that `argument` names exactly ("--gtest_NAME" or "--gtest_NAME=..."), or nothing.
+const HarnessOption* named_option(std::string_view argument) {
+  if (!argument.starts_with(kOptionPrefix)) return nullptr;
+  argument.remove_prefix(kOptionPrefix.size());
+  const std::string_view name = argument.substr(0, argument.find('='));
+  const auto* const option =
+      std::find_if(std::begin(kHarnessOptions), std::end(kHarnessOptions),
+                   [&](const HarnessOption& known) { return known.name == name; });
+  return option == std::end(kHarnessOptions) ? nullptr : option;
+}
+
+// The value in `argument` after its option's name and '=', or nothing when it has none.
+std::optional<std::string_view> option_value(std::string_view argument,
+                                             const HarnessOption& option) {
+  const std::size_t name_end = kOptionPrefix.size() + option.name.size();
+  if (argument.size() == name_end) return std::nullopt;
+  return argument.substr(name_end + 1);
+}
+
+// True for the values of a yes-or-no option that mean to a reader what they mean to GoogleTest:
+// 0 and 1, and false, true, f, t, yes and y in any case. GoogleTest reads every other value as
+// yes, "no", "off" and an empty value among them.
+bool is_plain_yes_or_no(std::string_view value) {
+  std::string lower(value);
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) {
+    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  });
+  constexpr std::string_view kPlain[] = {"0", "1", "false", "true", "f", "t", "yes", "y"};
+  return std::find(std::begin(kPlain), std::end(kPlain), lower) != std::end(kPlain);
+}
+
+// Why `argument` is refused before GoogleTest reads it: a yes-or-no option with a value whose
+// meaning GoogleTest would turn around or make up ("--gtest_list_tests=no" lists the tests).
+std::optional<std::string> refused_value(std::string_view argument) {
+  const HarnessOption* const option = named_option(argument);
+  if (option == nullptr || option->kind != OptionKind::kYesNo) return std::nullopt;
+  const std::optional<std::string_view> value = option_value(argument, *option);
+  if (!value || is_plain_yes_or_no(*value)) return std::nullopt;
+  return "bad value in '" + std::string(argument) +
+         "': a yes-or-no option takes 0 or 1 (also false or true), and GoogleTest would read '" +
+         std::string(*value) + "' as yes";
+}
+
+// True when GoogleTest surely takes `argument` as its option, whose value it then sets, whatever
+// it was: a yes-or-no option with a plain value or none, a text option with a value, a number
+// option with a decimal 32-bit integer. Others (a number with a '+' or a leading blank, which
+// GoogleTest also takes) are left for GoogleTest to judge.
+bool surely_taken(std::string_view argument, const HarnessOption& option) {
+  const std::optional<std::string_view> value = option_value(argument, option);
+  switch (option.kind) {
+    case OptionKind::kYesNo:
+      return !value || is_plain_yes_or_no(*value);
+    case OptionKind::kText:
+      return value.has_value();
+    case OptionKind::kNumber: {
+      if (!value) return false;
+      std::int32_t number = 0;
+      const char* const end = value->data() + value->size();
+      const auto [stop, error] = std::from_chars(value->data(), end, number);
+      return error == std::errc() && stop == end;
+    }
+  }
+  return false;
+}
 
 // Why GoogleTest left `argument` unread: GoogleTest removes every option it accepts from the
 // command line, so whatever it leaves is a mistake unless this program reads it.
@@ -66,8 +147,9 @@ std::string why_left_unread(std::string_view argument) {
       exact_prefix = dashes == "--" && rest.starts_with("gtest_");
       rest.remove_prefix(std::string_view("gtest_").size());
       const std::string_view name = rest.substr(0, rest.find('='));
-      const bool known = std::find(std::begin(kHarnessOptions), std::end(kHarnessOptions), name) !=
-                         std::end(kHarnessOptions);
+      const bool known =
+          std::any_of(std::begin(kHarnessOptions), std::end(kHarnessOptions),
+                      [&](const HarnessOption& option) { return option.name == name; });
       if (!exact_prefix || !known) return "unknown option '" + std::string(argument) + "'";
       if (name.size() == rest.size()) return "option '" + std::string(argument) + "' needs a value";
       return "bad value in '" + std::string(argument) + "'";
@@ -141,9 +223,17 @@ std::optional<FlagFileLines> read_flag_file(const std::string& path) {
 //
 // Flag files do not nest: GoogleTest takes a "--gtest_flagfile=" line inside a flag file for an
 // unknown option, so such a line is a mistake of its own here, and the file it names is not read.
-// A flag file that cannot be used, and such a line, each stand in the command line as an empty
-// argument that GoogleTest leaves alone, so that of several mistakes the first one given is the
-// one reported. A flag file that does not exist is left to GoogleTest, which stops the run.
+// A yes-or-no option with a value other than a plain one ("--gtest_list_tests=no") is refused
+// too. A flag file that cannot be used, and such a line or argument, each stand in the command line
+// as an empty argument that GoogleTest leaves alone, so that of several mistakes the first one
+// given is the one reported. A flag file that does not exist is left to GoogleTest, which stops
+// the run.
+//
+// GoogleTest takes its options out of the command line one at a time, moving every argument after
+// each one: a flag file of many lines would cost time in the square of its length. Since a later
+// setting of an option replaces an earlier one, an argument that GoogleTest surely takes is handed
+// to it only where no later argument sets the same option; every other argument is handed over as
+// given, in its place, for GoogleTest to judge.
 class CommandLine {
  public:
   CommandLine(int argc, char** argv) {
@@ -151,13 +241,13 @@ class CommandLine {
     for (std::size_t i = 0; i < given.size(); ++i) {
       const std::string_view argument = given[i];
       if (i == 0 || !argument.starts_with(kFlagFileOption)) {
-        arguments_.push_back({std::string(argument), std::nullopt});
+        add(std::string(argument), i == 0);
         continue;
       }
       const std::string path(argument.substr(kFlagFileOption.size()));
       std::optional<FlagFileLines> flag_file = read_flag_file(path);
       if (!flag_file) {
-        arguments_.push_back({std::string(argument), std::nullopt});
+        add(std::string(argument), true);
       } else if (flag_file->problem) {
         arguments_.push_back({std::string(), std::move(flag_file->problem)});
       } else {
@@ -168,14 +258,27 @@ class CommandLine {
             mistake += "'); flag files do not nest";
             arguments_.push_back({std::string(), std::move(mistake)});
           } else {
-            arguments_.push_back({std::move(line), std::nullopt});
+            add(std::move(line), false);
           }
         }
       }
     }
-    for (Argument& argument : arguments_) pointers_.push_back(argument.text.data());
+
+    // From the last argument back: the first setting seen of each option is the one that counts.
+    std::array<bool, std::size(kHarnessOptions)> set_later{};
+    for (std::size_t i = arguments_.size(); i-- > 0;) {
+      Argument& argument = arguments_[i];
+      const HarnessOption* const option = argument.mistake ? nullptr : argument.option;
+      if (option == nullptr || !surely_taken(argument.text, *option)) continue;
+      const auto index = static_cast<std::size_t>(option - std::begin(kHarnessOptions));
+      argument.replaced = set_later[index];
+      set_later[index] = true;
+    }
+    for (Argument& argument : arguments_) {
+      if (!argument.replaced) pointers_.push_back(argument.text.data());
+    }
+    count_ = static_cast<int>(pointers_.size());
     pointers_.push_back(nullptr);
-    count_ = static_cast<int>(arguments_.size());
   }
 
   // The count and the arguments, for GoogleTest to take its options out of.
@@ -183,8 +286,8 @@ class CommandLine {
   char** argv() { return pointers_.data(); }
 
   // Why `argument`, one of argv()'s, cannot be used, where that was known before GoogleTest read
-  // the command line: it stands for a flag file that cannot be used, or for a line of one that
-  // names a flag file.
+  // the command line: it stands for a flag file that cannot be used, for a line of one that names
+  // a flag file, or for a refused value.
   std::optional<std::string_view> known_mistake(const char* argument) const {
     for (const Argument& own : arguments_) {
       if (own.text.data() == argument) return own.mistake;
@@ -196,7 +299,23 @@ class CommandLine {
   struct Argument {
     std::string text;
     std::optional<std::string> mistake;
+    const HarnessOption* option = nullptr;  // the option it names, if any
+    bool replaced = false;                  // a later argument surely sets the same option
   };
+
+  // Adds `text` as an argument; as the program's name, or as an argument that names a flag file
+  // that does not exist, it is handed to GoogleTest as it is.
+  void add(std::string text, bool as_given) {
+    if (!as_given) {
+      if (std::optional<std::string> refused = refused_value(text)) {
+        arguments_.push_back({std::string(), std::move(refused)});
+        return;
+      }
+    }
+    const HarnessOption* const option = as_given ? nullptr : named_option(text);
+    arguments_.push_back({std::move(text), std::nullopt, option});
+  }
+
   std::vector<Argument> arguments_;
   std::vector<char*> pointers_;
   int count_ = 0;
@@ -283,7 +402,10 @@ std::optional<std::filesystem::path> report_path(std::string_view output,
 #endif
   path.append(program);
   std::filesystem::path report = path + extension;
-  for (int number = 1; std::filesystem::exists(report); ++number) {
+  // A name that cannot be looked at (a symlink loop on the way, say) is taken as free: can_write
+  // then finds that it cannot be written.
+  std::error_code error;
+  for (int number = 1; std::filesystem::exists(report, error); ++number) {
     report = path;
     report += "_" + std::to_string(number) + extension;
   }
@@ -312,7 +434,11 @@ int run_check(int argc, char** argv, std::span<const ScenarioRecord> records,
   // GoogleTest takes the folder that report paths start from at the first registration, as it
   // does for a plain program's TEST()s, which register before main.
   scenarios::register_with_harness(records);
-  const std::filesystem::path working_folder = std::filesystem::current_path();
+  // Where the working folder cannot be told (it was removed), relative report paths start from
+  // ".", as GoogleTest's own do then.
+  std::error_code error;
+  std::filesystem::path working_folder = std::filesystem::current_path(error);
+  if (error) working_folder = ".";
 
   CommandLine command_line(argc, argv);
   testing::InitGoogleTest(command_line.argc(), command_line.argv());

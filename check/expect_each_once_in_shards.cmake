@@ -8,11 +8,8 @@
 #   FILTER    a --gtest_filter value; all scenarios when not given
 cmake_minimum_required(VERSION 3.25)
 
-foreach(variable CHECK EXPECTED)
-  if(NOT DEFINED ${variable})
-    message(FATAL_ERROR "expect_each_once_in_shards: ${variable} is not set")
-  endif()
-endforeach()
+include("${CMAKE_CURRENT_LIST_DIR}/../cmake/test_script_helpers.cmake")
+dashboard_refresh_require_variables(expect_each_once_in_shards CHECK EXPECTED)
 string(REPLACE "|" ";" expected "${EXPECTED}")
 list(SORT expected)
 set(arguments --gtest_print_time=0)

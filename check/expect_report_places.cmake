@@ -8,11 +8,8 @@
 #   PLACES      each scenario's name and line, in the order the report lists them
 cmake_minimum_required(VERSION 3.25)
 
-foreach(variable CHECK WORK FILE_REGEX PLACES)
-  if(NOT DEFINED ${variable})
-    message(FATAL_ERROR "expect_report_places: ${variable} is not set")
-  endif()
-endforeach()
+include("${CMAKE_CURRENT_LIST_DIR}/../cmake/test_script_helpers.cmake")
+dashboard_refresh_require_variables(expect_report_places CHECK WORK FILE_REGEX PLACES)
 
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")

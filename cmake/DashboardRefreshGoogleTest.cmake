@@ -28,11 +28,13 @@ endif()
 include(GoogleTest)
 
 # Under Wine, CTest starts one wineserver before the first test (and before PRE_TEST discovery)
-# and ends it after the last; wine_test_server.cmake says why. The toolchain file finds both
+# and ends it after the last; wine_test_server.cmake says why. The same steps empty and then show
+# the list of starts that cmake/wine_run.sh tried again during the run. The toolchain file finds both
 # programs (mingw-w64-x86_64.cmake).
 if(DASHBOARD_REFRESH_WINESERVER)
   set(wine_test_server "\"${CMAKE_COMMAND}\" \"-DWINE=${DASHBOARD_REFRESH_WINE}\"")
   string(APPEND wine_test_server " \"-DWINESERVER=${DASHBOARD_REFRESH_WINESERVER}\"")
+  string(APPEND wine_test_server " \"-DRETRY_LOG=${DASHBOARD_REFRESH_WINE_RETRY_LOG}\"")
   set(wine_test_server_script "-P \"${CMAKE_CURRENT_LIST_DIR}/wine_test_server.cmake\"")
   file(WRITE "${CMAKE_BINARY_DIR}/CTestCustom.cmake"
     "set(CTEST_CUSTOM_PRE_TEST [[${wine_test_server} -DACTION=start ${wine_test_server_script}]])\n"

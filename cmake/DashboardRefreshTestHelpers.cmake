@@ -2,13 +2,22 @@
 # project's timeout and, in a cross build, runs behind the emulator. Included after
 # DashboardRefreshGoogleTest.cmake.
 
+# dashboard_refresh_discover_tests(target [PROPERTIES name value...])
 # Registers every GoogleTest test of `target` as a CTest test of its own, with the timeout and the
-# discovery settings of the top-level options.
+# discovery settings of the top-level options, and any further test properties given. Each runs
+# through skip_only_on_success.sh (in front of the cross build's emulator, if any), so that a test
+# is reported skipped only when GoogleTest skipped it and the program exited with 0:
+# gtest_discover_tests' skip pattern alone would also skip a test that printed "[  SKIPPED ]" and
+# then failed.
 function(dashboard_refresh_discover_tests target)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "PROPERTIES")
+  set_property(TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR
+    /bin/sh "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/skip_only_on_success.sh"
+    ${CMAKE_CROSSCOMPILING_EMULATOR})
   gtest_discover_tests(${target}
     DISCOVERY_MODE ${DASHBOARD_REFRESH_TEST_DISCOVERY_MODE}
     DISCOVERY_TIMEOUT ${DASHBOARD_REFRESH_TEST_DISCOVERY_TIMEOUT}
-    PROPERTIES TIMEOUT ${DASHBOARD_REFRESH_TEST_TIMEOUT})
+    PROPERTIES TIMEOUT ${DASHBOARD_REFRESH_TEST_TIMEOUT} ${arg_PROPERTIES})
 endfunction()
 
 # dashboard_refresh_add_run_test(NAME

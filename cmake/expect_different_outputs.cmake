@@ -5,9 +5,8 @@
 #
 # A cmake -P script is not run through the cross-compiling emulator, so a cross build passes it as
 # EMULATOR (a list: the program and its arguments).
-if(NOT DEFINED PROGRAM)
-  message(FATAL_ERROR "PROGRAM is not set")
-endif()
+include("${CMAKE_CURRENT_LIST_DIR}/test_script_helpers.cmake")
+dashboard_refresh_require_variables(expect_different_outputs PROGRAM)
 
 foreach(run IN ITEMS first second)
   execute_process(COMMAND ${EMULATOR} ${PROGRAM} ${ARGUMENT}

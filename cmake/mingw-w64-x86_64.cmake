@@ -25,9 +25,11 @@ set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++")
 # Debian installs the loader outside PATH unless the `wine` package is installed too.
 find_program(DASHBOARD_REFRESH_WINE NAMES wine64 wine PATHS /usr/lib/wine NO_CACHE)
 if(DASHBOARD_REFRESH_WINE)
-  # Through wine_run.sh, which tries again a start that Wine dropped (it says how it tells).
+  # Through wine_run.sh, which tries again a start that Wine dropped (it says how it tells), and
+  # lists each try again in a file that the test run shows at its end (wine_test_server.cmake).
+  set(DASHBOARD_REFRESH_WINE_RETRY_LOG "${CMAKE_BINARY_DIR}/Testing/wine_run_retries.log")
   set(CMAKE_CROSSCOMPILING_EMULATOR /bin/sh "${CMAKE_CURRENT_LIST_DIR}/wine_run.sh"
-    "${DASHBOARD_REFRESH_WINE}")
+    --retry-log "${DASHBOARD_REFRESH_WINE_RETRY_LOG}" "${DASHBOARD_REFRESH_WINE}")
   # The test run keeps one server of this Wine alive from its first test to its last.
   get_filename_component(wine_dir "${DASHBOARD_REFRESH_WINE}" DIRECTORY)
   find_program(DASHBOARD_REFRESH_WINESERVER NAMES wineserver HINTS "${wine_dir}" NO_CACHE)

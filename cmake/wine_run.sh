@@ -2,16 +2,22 @@
 # The windows build's CMAKE_CROSSCOMPILING_EMULATOR: runs one Windows program under Wine for CTest
 # and the test scripts, with the program's exit status and output.
 #
-#   sh wine_run.sh WINE PROGRAM [ARGUMENT...]
+#   sh wine_run.sh [--retry-log FILE] WINE PROGRAM [ARGUMENT...]
 #
-# On a loaded machine Wine now and then ends a program with status 1 before the program starts.
-# Such a start, and only such a start, is tried again, twice at most: every program of the windows
-# build writes a start marker into the folder named by DASHBOARD_REFRESH_START_MARKERS as it starts
-# (testing/start_marker.cpp), so a run that leaves no marker never reached the program. A run that
-# left one stands as it ended, however it ended. Each try again is a line on standard error,
-# before the program's own output, followed by whatever that start printed, each line with the
-# same prefix (the test scripts take such notes out before they compare standard error):
+# On a loaded machine Wine now and then ends a program with status 1 before the program starts,
+# printing nothing. Such a start, and only such a start, is tried again, twice at most: every
+# program of the windows build writes a start marker into the folder named by
+# DASHBOARD_REFRESH_START_MARKERS before any other static constructor of its own runs
+# (testing/start_marker.cpp). A start is tried again only when it left no marker, printed nothing
+# and Wine reported no unhandled exception; any other start stands as it ended, however it ended.
+# A start that left no marker and still printed something, or crashed, is reported as such and
+# fails the run (with its own status, or 125 where that was 0).
+#
+# Each try again is a line on standard error, before the program's own output (the test scripts
+# take such notes out before they compare standard error, and show them in their own output):
 #   wine_run.sh: PROGRAM did not start (status 1); trying again (2 of 3)
+# With --retry-log, each such line is also added to FILE, where the test run's last step shows it
+# on CTest's console (cmake/wine_test_server.cmake), also for a test that then passed.
 # Three starts in a row that leave no marker fail the run with status 125, also when Wine ended
 # them with 0: that program demonstrably checked nothing.
 #
@@ -22,6 +28,11 @@
 #
 # The output of each start is kept in files until it ends, and then passed on: standard output
 # first, then standard error, each whole.
+retry_log=
+if [ "${1-}" = "--retry-log" ]; then
+  retry_log=$2
+  shift 2
+fi
 wine=$1
 shift
 dir=$(mktemp -d) || exit 125
@@ -34,6 +45,13 @@ esac
 export WINEDLLOVERRIDES
 DASHBOARD_REFRESH_START_MARKERS=$dir/markers
 export DASHBOARD_REFRESH_START_MARKERS
+
+# Passes on what the last start printed.
+pass_output() {
+  cat "$dir/out"
+  cat "$dir/err" >&2
+}
+
 attempts=3
 attempt=1
 while :; do
@@ -44,19 +62,32 @@ while :; do
   if [ -n "$(ls -A "$dir/markers")" ]; then
     break
   fi
+  # Wine drops a start silently; one that crashed or printed anything was not dropped by Wine, and
+  # trying it again could hide a program that fails now and then before it marks its start.
+  if grep -q '^wine: Unhandled ' "$dir/err"; then
+    pass_output
+    echo "wine_run.sh: $name crashed before it marked its start (status $status); not tried again" >&2
+    [ "$status" -eq 0 ] && exit 70
+    exit "$status"
+  fi
+  if [ -s "$dir/out" ] || [ -s "$dir/err" ]; then
+    pass_output
+    echo "wine_run.sh: $name printed output but did not mark its start (status $status); not tried again" >&2
+    [ "$status" -eq 0 ] && exit 125
+    exit "$status"
+  fi
   if [ "$attempt" -eq "$attempts" ]; then
-    cat "$dir/out"
-    cat "$dir/err" >&2
     echo "wine_run.sh: $name did not start in $attempts tries (status $status); the run fails" >&2
     exit 125
   fi
   attempt=$((attempt + 1))
-  echo "wine_run.sh: $name did not start (status $status); trying again ($attempt of $attempts)" >&2
-  # What Wine printed for the start it dropped, as notes of the same kind.
-  sed 's/^/wine_run.sh:   /' "$dir/out" "$dir/err" >&2
+  note="wine_run.sh: $name did not start (status $status); trying again ($attempt of $attempts)"
+  echo "$note" >&2
+  # One short line, appended at once, so that the notes of tests that run at the same time do not
+  # mix; a log that cannot be written loses the line, which standard error still has.
+  [ -n "$retry_log" ] && printf '%s\n' "$note" 2>/dev/null >>"$retry_log"
 done
-cat "$dir/out"
-cat "$dir/err" >&2
+pass_output
 if [ "$status" -eq 0 ] && grep -q '^wine: Unhandled ' "$dir/err"; then
   echo "wine_run.sh: Wine reported an unhandled exception in $name, which ended with 0; the run fails" >&2
   exit 70

@@ -1,6 +1,7 @@
 # Keeps one wineserver alive for a whole CTest run of a Wine build; CTest runs it before the first
 # test and after the last (CTestCustom.cmake, written by the top-level CMakeLists.txt):
-#   cmake -DWINE=loader -DWINESERVER=server -DACTION=start|stop -P wine_test_server.cmake
+#   cmake -DWINE=loader -DWINESERVER=server -DACTION=start|stop [-DRETRY_LOG=file]
+#         -P wine_test_server.cmake
 #
 # Every Wine program needs the prefix's wineserver. Left alone, the first program starts one and
 # the server exits a moment after the last program ends; a program that starts just as it exits
@@ -10,7 +11,22 @@
 #
 # The prefix is WINEPREFIX, which the test preset sets. Without it nothing is done: the default
 # prefix may hold the user's own programs, which `start` would end.
+#
+# RETRY_LOG is where cmake/wine_run.sh lists each start it tried again: `start` empties it, and
+# `stop` prints it on CTest's console, so that a retry shows also when its test then passed.
 cmake_minimum_required(VERSION 3.25)
+if(DEFINED RETRY_LOG AND NOT RETRY_LOG STREQUAL "")
+  if(ACTION STREQUAL "start")
+    file(REMOVE "${RETRY_LOG}")
+  elseif(ACTION STREQUAL "stop" AND EXISTS "${RETRY_LOG}")
+    file(READ "${RETRY_LOG}" listed)
+    # Counted by their line ends: a note holds semicolons, which a CMake list would split at.
+    string(REGEX MATCHALL "\n" line_ends "${listed}")
+    list(LENGTH line_ends count)
+    message(NOTICE "wine_run.sh tried ${count} start(s) again in this run, each one that Wine "
+      "dropped before the program began:\n${listed}")
+  endif()
+endif()
 if(NOT DEFINED ENV{WINEPREFIX})
   message(STATUS "WINEPREFIX is not set: the tests share the default prefix's wineserver")
   return()

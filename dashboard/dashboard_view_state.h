@@ -127,7 +127,7 @@ const CardViewState* find_card(const CardMap& cards, std::string_view recipient_
 // entry keeps its original key; on a miss the copy becomes the new entry's key, the card is
 // default-built, and the insertion reuses the hash (which may grow the table and move every card).
 inline CardViewState& DashboardViewState::card_for(std::string_view recipient_id) {
-  return cards.try_emplace(CardMap::Key(cards, recipient_id)).first.value;
+  return cards.try_emplace(CardMap::HashedKey(cards, recipient_id)).first.value;
 }
 
 inline void DashboardViewState::set_card_refresh_control(std::string_view recipient_id,

@@ -9,15 +9,10 @@
 #include <utility>
 #include <vector>
 
+#include "dashboard/test_printers.h"
 #include "testing/allocation_counter.h"
 
 namespace dashboard {
-
-void PrintTo(const CardViewState& card, std::ostream* os) {
-  *os << "{control " << static_cast<int>(card.refresh_control) << ", " << card.refresh_state
-      << ", error " << testing::PrintToString(card.error_message) << "}";
-}
-
 namespace {
 
 using testing_support::allocations_during;
@@ -209,56 +204,64 @@ TEST(DashboardViewStateTest, FieldsSetEarlierSurviveTheOtherSetter) {
   EXPECT_TRUE(find_card(view.cards, "r-1")->is_refresh_disabled());
 }
 
-TEST(DashboardViewStateTest, RefreshingOneCardLeavesEveryOtherCardAsItWas) {
-  DashboardViewState view;
-  for (int i = 0; i < 100; ++i) {
-    const std::string id = "r-" + std::to_string(i);
-    view.set_card_refresh_control(id, i % 2 == 0 ? RefreshControl::Button : RefreshControl::Icon);
-  }
-  const CardMap before = view.cards;
-
-  view.set_card_refreshing("r-7", true);
-
-  for (const CardMap::Entry& entry : before) {
-    const std::string& id = entry.key();
-    const CardViewState& card = entry.value;
-    SCOPED_TRACE(id);
-    const CardViewState* now = find_card(view.cards, id);
-    ASSERT_NE(now, nullptr);
-    if (id == "r-7") {
-      EXPECT_TRUE(now->is_refresh_disabled());
-      EXPECT_TRUE(now->should_show_refresh_control());
-    } else {
-      EXPECT_EQ(*now, card);
-      EXPECT_FALSE(now->is_refresh_disabled());
-    }
-  }
-  EXPECT_EQ(view.cards.size(), before.size());
-}
-
-TEST(DashboardViewStateTest, FailingOneCardLeavesEveryOtherCardAsItWas) {
-  // Every id in turn fails among near misses of itself, each card carrying a state of its own.
+TEST(DashboardViewStateTest, ChangingOneCardLeavesEveryOtherCardAsItWas) {
+  using Apply = void (*)(DashboardViewState&, std::string_view);
+  using Expect = CardViewState (*)(const CardViewState& before);
+  const struct {
+    const char* name;
+    Apply apply;
+    Expect after;  // the changed card, from what it was
+  } changes[] = {
+      {"refreshing",
+       [](DashboardViewState& v, std::string_view id) { v.set_card_refreshing(id, true); },
+       [](const CardViewState& c) {
+         return card_with(c.refresh_control, RefreshState::Refreshing, std::nullopt, c);
+       }},
+      {"idle", [](DashboardViewState& v, std::string_view id) { v.set_card_refreshing(id, false); },
+       [](const CardViewState& c) {
+         return card_with(c.refresh_control, RefreshState::Idle, c.error_message, c);
+       }},
+      {"failed",
+       [](DashboardViewState& v, std::string_view id) {
+         v.set_card_refresh_failed(id, "cannot reach it");
+       },
+       [](const CardViewState& c) {
+         return card_with(c.refresh_control, RefreshState::Error, "cannot reach it", c);
+       }},
+      {"control",
+       [](DashboardViewState& v, std::string_view id) {
+         v.set_card_refresh_control(id, RefreshControl::Icon);
+       },
+       [](const CardViewState& c) {
+         return card_with(RefreshControl::Icon, c.refresh_state, c.error_message, c);
+       }},
+  };
+  // Every id in turn changes among near misses of itself, each card carrying a state of its own,
+  // and enough other cards that the table has grown.
   const std::vector<std::string> ids = distinct_ids();
-  for (std::size_t failing = 0; failing < ids.size(); ++failing) {
-    SCOPED_TRACE("failing id #" + std::to_string(failing));
-    DashboardViewState view;
-    for (std::size_t i = 0; i < ids.size(); ++i) {
-      view.set_card_refresh_control(ids[i], RefreshControl::Button);
-      if (i % 3 == 1) view.set_card_refreshing(ids[i], true);
-      if (i % 3 == 2) view.set_card_refresh_failed(ids[i], "earlier failure");
-    }
-    const CardMap before = view.cards;
+  DashboardViewState start;
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    start.set_card_refresh_control(ids[i],
+                                   i % 2 == 0 ? RefreshControl::Button : RefreshControl::Icon);
+    if (i % 3 == 1) start.set_card_refreshing(ids[i], true);
+    if (i % 3 == 2) start.set_card_refresh_failed(ids[i], "earlier failure");
+  }
+  for (int i = 0; i < 100; ++i)
+    start.set_card_refresh_control("c-" + std::to_string(i), RefreshControl::Button);
 
-    view.set_card_refresh_failed(ids[failing], "cannot reach it");
+  for (const auto& change : changes) {
+    for (std::size_t changed = 0; changed < ids.size(); ++changed) {
+      SCOPED_TRACE(std::string(change.name) + ", id #" + std::to_string(changed));
+      DashboardViewState view;
+      view.cards = start.cards;
 
-    ASSERT_EQ(view.cards.size(), ids.size());
-    for (const CardMap::Entry& entry : before) {
-      const CardViewState* now = find_card(view.cards, entry.key());
-      ASSERT_NE(now, nullptr);
-      if (entry.key() == ids[failing]) {
-        EXPECT_EQ(*now, card_with(RefreshControl::Button, RefreshState::Error, "cannot reach it"));
-      } else {
-        EXPECT_EQ(*now, entry.value);
+      change.apply(view, ids[changed]);
+
+      ASSERT_EQ(view.cards.size(), start.cards.size());
+      for (const CardMap::Entry& entry : start.cards) {
+        const CardViewState* now = find_card(view.cards, entry.key());
+        ASSERT_NE(now, nullptr);
+        EXPECT_EQ(*now, entry.key() == ids[changed] ? change.after(entry.value) : entry.value);
       }
     }
   }

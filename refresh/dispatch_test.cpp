@@ -10,16 +10,10 @@
 #include <utility>
 #include <vector>
 
+#include "refresh/test_printers.h"
 #include "testing/allocation_counter.h"
 
 namespace refresh {
-
-// Readable outcomes in failure messages.
-void PrintTo(const RefreshOutcome& outcome, std::ostream* os) {
-  *os << "(" << testing::PrintToString(outcome.recipient_id) << ", " << std::boolalpha
-      << outcome.succeeded << ", " << testing::PrintToString(outcome.error) << ")";
-}
-
 namespace {
 
 using testing_support::allocation_count;
@@ -115,13 +109,6 @@ TEST(DispatchRefreshCommandTest, RecipientPassesTheIdThroughUnchangedOnSuccessAn
 
     EXPECT_EQ(backend.calls(), std::vector(3, RecordingBackend::recipient_call(id)));
   }
-}
-
-TEST(DispatchRefreshCommandTest, EmptyRecipientIdIsPresentNotAbsent) {
-  const RecordingBackend backend;
-  const RefreshOutcome outcome = dispatch_refresh_command(backend, Recipient{""});
-  ASSERT_TRUE(outcome.recipient_id.has_value());
-  EXPECT_EQ(*outcome.recipient_id, "");
 }
 
 TEST(DispatchRefreshCommandTest, EachDispatchIsOneBackendCallAndStandsAlone) {

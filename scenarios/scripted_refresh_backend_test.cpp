@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "refresh/dispatch.h"
+#include "refresh/test_printers.h"
 
 namespace scenarios {
 namespace {

@@ -12,11 +12,9 @@ using dashboard::RefreshState;
 
 namespace {
 
-constexpr std::uint32_t kNoPosition = 0xffff'ffff;
-
-// The index's home slot of an entry address: a multiplicative hash of the address, its top 32 bits
-// scaled to the index's size.
-std::size_t index_home(const void* entry, std::size_t size) {
+// The home slot of an entry address in a table of `size` slots: a multiplicative hash of the
+// address, its top 32 bits scaled to the size.
+std::size_t home_slot(const void* entry, std::size_t size) {
   const auto address = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(entry));
   const std::uint64_t hash = (address * 0x9e37'79b9'7f4a'7c15U) >> 32;
   return static_cast<std::size_t>((hash * size) >> 32);
@@ -79,11 +77,10 @@ RefreshSession::RefreshSession(std::span<const CardSetup> cards) {
     if (view_.cards.size() != before) order.push_back(&setup.recipient_id);
   }
   // Every card is in the table now, so its entry stays where it is for the session's life.
-  cards_.reserve(order.size());
-  for (const std::string* recipient_id : order) {
-    cards_.push_back(CardRecord{view_.cards.find(*recipient_id)});
-  }
-  build_index();
+  std::vector<Entry*> entries;
+  entries.reserve(order.size());
+  for (const std::string* recipient_id : order) entries.push_back(view_.cards.find(*recipient_id));
+  build_records(entries);
 }
 
 RefreshSession::RefreshSession(RefreshSession&&) noexcept = default;
@@ -93,12 +90,29 @@ RefreshSession::~RefreshSession() = default;
 RefreshSession RefreshSession::clone() const {
   RefreshSession copy;
   copy.view_.cards = view_.cards;
-  copy.cards_ = cards_;
-  for (CardRecord& card : copy.cards_) card.entry = copy.view_.cards.find(card.entry->key());
-  copy.build_index();
+  std::vector<Entry*> entries;
+  entries.reserve(positions_.size());
+  for (const std::uint32_t slot : positions_) {
+    entries.push_back(copy.view_.cards.find(records_[slot].entry->key()));
+  }
+  copy.build_records(entries);
+  // The copy's records sit at other slots: requests follow their cards there.
+  std::vector<std::uint32_t> moved(records_.size());
+  for (std::size_t position = 0; position < positions_.size(); ++position) {
+    CardRecord& card = copy.records_[copy.positions_[position]];
+    const CardRecord& original = records_[positions_[position]];
+    card.last_success = original.last_success;
+    card.spell = original.spell;
+    card.own_in_flight = original.own_in_flight;
+    card.has_success = original.has_success;
+    moved[positions_[position]] = copy.positions_[position];
+  }
   copy.spells_ = spells_;
   copy.free_spells_ = free_spells_;
   copy.slots_ = slots_;
+  for (Slot& slot : copy.slots_) {
+    if (slot.sequence != 0 && slot.card != kAllCards) slot.card = moved[slot.card];
+  }
   copy.free_slots_ = free_slots_;
   copy.deadlines_ = deadlines_;
   copy.all_slot_ = all_slot_;
@@ -110,63 +124,67 @@ RefreshSession RefreshSession::clone() const {
   return copy;
 }
 
-void RefreshSession::build_index() {
-  // At most 8/9 full, so that a probe ends at an empty slot soon; sized to the cards, not to a
-  // power of two, so that it takes 4.5 bytes a card whatever their number.
-  const std::size_t slots = cards_.size() + cards_.size() / 8 + 1;
-  index_.assign(slots, kNoPosition);
-  for (std::uint32_t position = 0; position < cards_.size(); ++position) {
-    std::size_t slot = index_home(cards_[position].entry, slots);
-    while (index_[slot] != kNoPosition) slot = slot + 1 == slots ? 0 : slot + 1;
-    index_[slot] = position;
+void RefreshSession::build_records(const std::vector<Entry*>& entries) {
+  // At most 8/9 full, and never full, so that every probe ends soon.
+  const std::size_t size = entries.size() + std::max<std::size_t>(entries.size() / 8, 1);
+  records_.assign(size, CardRecord{});
+  positions_.resize(entries.size());
+  for (std::uint32_t position = 0; position < entries.size(); ++position) {
+    std::size_t slot = home_slot(entries[position], size);
+    while (records_[slot].entry != nullptr) slot = slot + 1 == size ? 0 : slot + 1;
+    records_[slot].entry = entries[position];
+    records_[slot].position = position;
+    positions_[position] = static_cast<std::uint32_t>(slot);
   }
 }
 
-std::uint32_t RefreshSession::position_of(const Entry& entry) const noexcept {
-  const std::size_t slots = index_.size();
-  for (std::size_t slot = index_home(&entry, slots);; slot = slot + 1 == slots ? 0 : slot + 1) {
-    const std::uint32_t position = index_[slot];
-    if (position == kNoPosition || cards_[position].entry == &entry) return position;
-  }
+std::uint32_t RefreshSession::record_of(const Entry& entry) const noexcept {
+  const std::size_t size = records_.size();
+  std::size_t slot = home_slot(&entry, size);
+  while (records_[slot].entry != &entry) slot = slot + 1 == size ? 0 : slot + 1;
+  return static_cast<std::uint32_t>(slot);
 }
 
 std::optional<std::size_t> RefreshSession::position(std::string_view recipient_id) const noexcept {
   const Entry* entry = view_.cards.find(recipient_id);
   if (entry == nullptr) return std::nullopt;
-  return position_of(*entry);
+  return records_[record_of(*entry)].position;
 }
 
 const std::string& RefreshSession::recipient_id(std::size_t position) const noexcept {
-  return cards_[position].entry->key();
+  return records_[positions_[position]].entry->key();
 }
 
 const dashboard::CardViewState& RefreshSession::card(std::size_t position) const noexcept {
-  return cards_[position].entry->value;
+  return records_[positions_[position]].entry->value;
 }
 
 std::optional<TimePoint> RefreshSession::last_success(std::size_t position) const noexcept {
-  const CardRecord& card = cards_[position];
-  if (!card.has_success) return std::nullopt;
+  const CardRecord& card = records_[positions_[position]];
+  if (card.has_success == 0) return std::nullopt;
   return card.last_success;
 }
 
-RequestResult RefreshSession::request(std::string_view recipient_id, TimePoint now,
-                                      std::chrono::milliseconds timeout) {
+// A card's request and its answer are the session's hot path: each is compiled as one body, its
+// helpers inlined (docs/benchmarks.md, "Refresh sessions").
+[[gnu::flatten]] RequestResult RefreshSession::request(std::string_view recipient_id, TimePoint now,
+                                                       std::chrono::milliseconds timeout) noexcept {
   Entry* entry = view_.cards.find(recipient_id);
   if (entry == nullptr) return Refusal::NoSuchCard;
   if (!entry->value.should_show_refresh_control()) return Refusal::NoRefreshControl;
   if (entry->value.is_refresh_disabled()) return Refusal::RefreshDisabled;
-  const std::uint32_t position = position_of(*entry);
-  CardRecord& card = cards_[position];
+  const std::uint32_t record = record_of(*entry);
+  CardRecord& card = records_[record];
   start_spell(card);
-  card.own_in_flight = true;
-  return Request{issue(position, now, timeout), refresh::Recipient{entry->key()}};
+  card.own_in_flight = 1;
+  return Request{issue(record, now, timeout), refresh::Recipient{entry->key()}};
 }
 
-RequestResult RefreshSession::request_all(TimePoint now, std::chrono::milliseconds timeout) {
+RequestResult RefreshSession::request_all(TimePoint now,
+                                          std::chrono::milliseconds timeout) noexcept {
   if (all_slot_) return Refusal::RefreshAllInFlight;
-  for (CardRecord& card : cards_) {
-    if (!card.own_in_flight) start_spell(card);
+  for (CardRecord& card : records_) {
+    if (card.entry != nullptr && card.own_in_flight == 0) start_spell(card);
   }
   const Ticket ticket = issue(kAllCards, now, timeout);
   all_slot_ = ticket.slot;
@@ -204,7 +222,8 @@ std::optional<std::uint32_t> RefreshSession::slot_of(Ticket ticket) const noexce
   return ticket.slot;
 }
 
-bool RefreshSession::answer(Ticket ticket, refresh::RefreshOutcome outcome, TimePoint now) {
+[[gnu::flatten]] bool RefreshSession::answer(Ticket ticket, refresh::RefreshOutcome outcome,
+                                             TimePoint now) noexcept {
   const std::optional<std::uint32_t> slot = slot_of(ticket);
   if (!slot) return false;
   if (outcome.succeeded) {
@@ -216,14 +235,14 @@ bool RefreshSession::answer(Ticket ticket, refresh::RefreshOutcome outcome, Time
   return true;
 }
 
-bool RefreshSession::cancel(Ticket ticket) {
+bool RefreshSession::cancel(Ticket ticket) noexcept {
   const std::optional<std::uint32_t> slot = slot_of(ticket);
   if (!slot) return false;
   end_request(*slot, Ending{Ending::Kind::Cancelled, TimePoint{}, nullptr});
   return true;
 }
 
-std::vector<Ticket> RefreshSession::expire(TimePoint now) {
+std::vector<Ticket> RefreshSession::expire(TimePoint now) noexcept {
   std::vector<Ticket> expired;
   // Ended requests never stay on top (drop_ended_deadlines), so the top is the earliest deadline
   // in flight.
@@ -253,13 +272,14 @@ std::optional<TimePoint> RefreshSession::next_deadline() const noexcept {
 }
 
 void RefreshSession::end_request(std::uint32_t slot, const Ending& ending) {
-  const std::uint32_t position = slots_[slot].card;
+  const std::uint32_t record = slots_[slot].card;
   free_slot(slot);
-  if (position == kAllCards) {
+  if (record == kAllCards) {
     all_slot_.reset();
     if (ending.kind == Ending::Kind::Succeeded) last_refresh_all_success_ = ending.at;
-    for (CardRecord& card : cards_) {
-      if (card.own_in_flight) {
+    for (CardRecord& card : records_) {
+      if (card.entry == nullptr) continue;
+      if (card.own_in_flight != 0) {
         // Still busy with its own, older request: this outcome is the newest of the spell.
         if (ending.kind != Ending::Kind::Cancelled) {
           Spell& spell = spell_of(card);
@@ -276,8 +296,8 @@ void RefreshSession::end_request(std::uint32_t slot, const Ending& ending) {
     }
     return;
   }
-  CardRecord& card = cards_[position];
-  card.own_in_flight = false;
+  CardRecord& card = records_[record];
+  card.own_in_flight = 0;
   if (all_slot_) {
     // A refresh-all still covers the card, and was issued after this request.
     if (ending.kind != Ending::Kind::Cancelled) {
@@ -360,7 +380,7 @@ void RefreshSession::show_success(CardRecord& card, TimePoint answered_at) {
   // What set_card_refreshing(id, false) does.
   card.entry->value.refresh_state = RefreshState::Idle;
   card.last_success = answered_at;
-  card.has_success = true;
+  card.has_success = 1;
   end_spell(card);
 }
 

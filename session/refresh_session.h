@@ -29,17 +29,19 @@
 // - Last success. A card's last-success time moves only when the card ends its spell showing a
 //   success; it becomes the time that success was answered at.
 //
-// A session's cards are fixed when it is made. Its view state is read-only to everyone else, and
-// every change to a card goes through the rules above, so that the view state's cards, the counts
-// and the requests always agree.
+// Running out of memory ends the process, as it does in the card setters, so that no change is
+// ever half made. A session's cards are fixed when it is made. Its view state is read-only to
+// everyone else, and every change to a card goes through the rules above, so that the view state's
+// cards, the counts and the requests always agree.
 //
 // Threads: one thread owns a session (in a desktop application, the UI thread). Its const members
 // may run on several threads at once while no other member runs, like a standard container's.
 //
-// Costs, for a session of n cards with k requests in flight: a card's request, its answer or
-// cancel, one search of the view state's card table and O(log k) for its deadline; a refresh-all
-// request, answer or cancel, O(n); expire() O(1) when nothing is due, and O(log k) per request it
-// ends; every read O(1), but tickets_in_flight(), O(k log k). Memory beyond the view state: about
+// Costs, for a session of n cards with k requests in flight: a card's request, one search of the
+// view state's card table and O(log k) for its deadline; its answer or cancel, no search and
+// O(log k); a refresh-all request, answer or cancel, O(n) with no search; expire() O(1) when
+// nothing is due, and O(log k) per request it ends; position(), one search; every other read O(1),
+// but tickets_in_flight(), O(k log k). Memory beyond the view state: about
 // 28.5 bytes a card, and for each request in flight a slot and a deadline of 40 bytes together
 // (docs/benchmarks.md measures both), plus a saved error message for each card that was in Error
 // when a request came to cover it.
@@ -76,7 +78,8 @@ struct CardSetup {
   dashboard::RefreshControl control = dashboard::RefreshControl::Button;
 };
 
-// Names one request of one session. Tickets order as their requests were issued.
+// Names one request of the session that issued it, and means nothing to any other session.
+// Tickets order as their requests were issued.
 struct Ticket {
   friend auto operator<=>(const Ticket&, const Ticket&) = default;
 
@@ -164,28 +167,28 @@ class RefreshSession {
   // negative timeout counts as zero; kNoTimeout, or a deadline past the clock's range, never
   // comes). On success the card is Refreshing and the Recipient command carries a copy of the id.
   RequestResult request(std::string_view recipient_id, TimePoint now,
-                        std::chrono::milliseconds timeout);
+                        std::chrono::milliseconds timeout) noexcept;
   // Asks to refresh every card, with a deadline as above; every card is then Refreshing and the
   // command is All.
-  RequestResult request_all(TimePoint now, std::chrono::milliseconds timeout);
+  RequestResult request_all(TimePoint now, std::chrono::milliseconds timeout) noexcept;
 
   // Applies the answer to `ticket`'s request, answered at `now`: success when outcome.succeeded,
   // else a failure with outcome.error's message (the empty text when it has none). The ticket alone
   // says which request this answers; the outcome's recipient id is not read. Returns false, and
   // changes nothing, when no request waits for this ticket.
-  bool answer(Ticket ticket, refresh::RefreshOutcome outcome, TimePoint now);
+  bool answer(Ticket ticket, refresh::RefreshOutcome outcome, TimePoint now) noexcept;
   // Ends `ticket`'s request without an outcome. Returns false, and changes nothing, when no
   // request waits for this ticket.
-  bool cancel(Ticket ticket);
+  bool cancel(Ticket ticket) noexcept;
   // Ends every request whose deadline is at or before `now` as a failure stating its timeout, in
   // the order of their deadlines, and returns their tickets (empty, allocating nothing, when none
   // is due).
-  std::vector<Ticket> expire(TimePoint now);
+  std::vector<Ticket> expire(TimePoint now) noexcept;
 
   // The view state, with one card per recipient id of the session.
   const dashboard::DashboardViewState& view() const noexcept { return view_; }
 
-  std::size_t card_count() const noexcept { return cards_.size(); }
+  std::size_t card_count() const noexcept { return positions_.size(); }
   // The position of `recipient_id`'s card, or absent when the session has none.
   std::optional<std::size_t> position(std::string_view recipient_id) const noexcept;
   // The recipient id and the card at `position`. REQUIRES: position < card_count().
@@ -214,7 +217,7 @@ class RefreshSession {
  private:
   using Entry = dashboard::CardMap::Entry;
 
-  // The card a request covers: a position, or every card.
+  // The card a request covers: its slot in records_, or every card.
   static constexpr std::uint32_t kAllCards = 0xffff'ffff;
 
   // What a card shows once it leaves Refreshing: Idle or Error. An Idle that a success answer
@@ -235,12 +238,14 @@ class RefreshSession {
     bool decided_by_all = false;
   };
 
+  // A card's record, in records_ at the slot its entry's address hashes to.
   struct CardRecord {
-    Entry* entry;  // the card's entry in view_.cards: its id and its view state
+    Entry* entry = nullptr;  // the card's entry in view_.cards (its id and view state); null: free
     TimePoint last_success{};
-    std::uint32_t spell = 0;  // 1 + its index in spells_, or 0 for none
-    bool own_in_flight = false;
-    bool has_success = false;
+    std::uint32_t position = 0;
+    std::uint32_t spell : 30 = 0;  // 1 + its index in spells_, or 0 for none
+    std::uint32_t own_in_flight : 1 = 0;
+    std::uint32_t has_success : 1 = 0;
   };
 
   // How a request ended. A failure's message is the caller's, to copy or to move from.
@@ -253,7 +258,7 @@ class RefreshSession {
   struct Slot {
     std::uint64_t sequence = 0;  // 0 while the slot is free
     std::chrono::milliseconds timeout{};
-    std::uint32_t card = 0;  // a position, or kAllCards
+    std::uint32_t card = 0;  // the card's slot in records_, or kAllCards
   };
 
   struct Deadline {
@@ -265,8 +270,9 @@ class RefreshSession {
   RefreshSession() = default;
 
   std::optional<std::uint32_t> slot_of(Ticket ticket) const noexcept;
-  std::uint32_t position_of(const Entry& entry) const noexcept;
-  void build_index();
+  // The record of the card whose entry this is. REQUIRES: a card of this session.
+  std::uint32_t record_of(const Entry& entry) const noexcept;
+  void build_records(const std::vector<Entry*>& entries);
   Ticket issue(std::uint32_t card, TimePoint now, std::chrono::milliseconds timeout);
   void end_request(std::uint32_t slot, const Ending& ending);
   // The ending as a fallback, with its message copied, or moved when `take_message`.
@@ -282,11 +288,12 @@ class RefreshSession {
   void end_spell(CardRecord& card) noexcept;
 
   dashboard::DashboardViewState view_;
-  std::vector<CardRecord> cards_;  // by position
-  // Positions by entry address, open addressing with linear probing: the view state's table
-  // already holds every id, and its entries never move, since no card is ever added after the
-  // session is made.
-  std::vector<std::uint32_t> index_;
+  // The cards' records, found by their entry's address with open addressing and linear probing,
+  // at most 8/9 full: the view state's table already holds every id, and its entries never move,
+  // since no card is ever added after the session is made. A search of that table, for an id, then
+  // leads straight to the card's record.
+  std::vector<CardRecord> records_;
+  std::vector<std::uint32_t> positions_;  // each position's slot in records_
   std::vector<Spell> spells_;
   std::vector<std::uint32_t> free_spells_;
   std::vector<Slot> slots_;

@@ -31,6 +31,7 @@
 
 #include "session/refresh_session.h"
 #include "session/refresh_session_model.h"
+#include "session/test_printers.h"
 
 namespace {
 
@@ -193,7 +194,8 @@ struct Explorer {
     }
 
     for (const std::uint64_t sequence : walk.model.in_flight()) {
-      const auto& [ticket, recipient_id] = walk.issued.at(sequence);
+      const Ticket ticket = walk.issued.at(sequence).ticket;
+      const std::optional<std::string> recipient_id = walk.issued.at(sequence).recipient_id;
       const std::string number = std::to_string(sequence);
       branch("success#" + number, [&](Walk& next) {
         next.model.answer(sequence, true, {}, next.now);

@@ -13,6 +13,7 @@
 
 #include "dashboard/card_view_state.h"
 #include "refresh/refresh.h"
+#include "session/test_printers.h"
 
 namespace {
 
@@ -132,7 +133,11 @@ TEST_F(RefreshSessionTest, TheNewerRequestWinsWhicheverAnswerArrivesLast) {
       {false, false, true}, {true, false, true}, {false, true, false},
       {true, true, false},  {false, true, true}, {true, false, false},
   };
-  for (const auto& [own_first, own_succeeds, all_succeeds] : cases) {
+  for (const auto& crossing_case : cases) {
+    // Named copies: clang 14 cannot capture a structured binding in a lambda.
+    const bool own_first = crossing_case.own_first;
+    const bool own_succeeds = crossing_case.own_succeeds;
+    const bool all_succeeds = crossing_case.all_succeeds;
     SCOPED_TRACE(::testing::Message() << "own answers " << (own_first ? "first" : "last")
                                       << ", own " << own_succeeds << ", all " << all_succeeds);
     RefreshSession crossing(std::vector<session::CardSetup>{{"r-1"}, {"r-2"}});

@@ -1,5 +1,6 @@
 // A program for the tests of cmake/wine_run.sh (wine_run_test.cmake): it carries the start marker
-// as every program of the windows build does, and ends in the way its first argument names.
+// as every program of the windows build does, and ends in the way its first argument names, or
+// before main in the way WINE_RUN_PROBE_BEFORE_MAIN names (below).
 //
 //   wine_run_probe pass                      prints "probe passed" and exits 0
 //   wine_run_probe fail_every_other_start F  counts its starts in the file F; exits 1 on the first,
@@ -8,6 +9,12 @@
 //   wine_run_probe abort                     calls std::abort
 //   wine_run_probe throw                     lets an exception out of main
 //   wine_run_probe exit_3                    exits 3, printing nothing
+//
+// WINE_RUN_PROBE_BEFORE_MAIN makes a static constructor of the probe's own end the program before
+// main, as an application's own static objects may:
+//   fail_every_other_start:F  counts the starts in the file F and exits 1 on the first, third, ...
+//                             start, printing nothing; goes on to main on the others
+//   write_through_null        writes through a null pointer
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -27,6 +34,34 @@ int count_start(const std::string& counter) {
   return starts + 1;
 }
 
+void write_through_null() {
+  volatile int* volatile nowhere = nullptr;
+  *nowhere = 1;  // NOLINT(clang-analyzer-core.NullDereference): the crash is the point
+}
+
+// Ends the program before main where WINE_RUN_PROBE_BEFORE_MAIN says so. Constructed with the
+// program's other static objects, after the start marker.
+struct BeforeMain {
+  BeforeMain() {
+    // Before main, no other thread can change the environment.
+    const char* const value =
+        std::getenv("WINE_RUN_PROBE_BEFORE_MAIN");  // NOLINT(concurrency-mt-unsafe)
+    if (value == nullptr) return;
+    const std::string_view how = value;
+    constexpr std::string_view kFailEveryOther = "fail_every_other_start:";
+    if (how.starts_with(kFailEveryOther)) {
+      // Before main, no other thread can be running either.
+      if (count_start(std::string(how.substr(kFailEveryOther.size()))) % 2 == 1) {
+        std::exit(1);  // NOLINT(concurrency-mt-unsafe)
+      }
+    } else if (how == "write_through_null") {
+      write_through_null();
+    }
+  }
+};
+
+const BeforeMain kBeforeMain;
+
 }  // namespace
 
 // NOLINTNEXTLINE(bugprone-exception-escape): letting one out of main is one of its endings
@@ -41,8 +76,7 @@ int main(int argc, char** argv) {
     return count_start(arguments[2]) % 2 == 1 ? 1 : 0;
   }
   if (mode == "write_through_null") {
-    volatile int* volatile nowhere = nullptr;
-    *nowhere = 1;  // NOLINT(clang-analyzer-core.NullDereference): the crash is the point
+    write_through_null();
     return 0;
   }
   if (mode == "abort") std::abort();

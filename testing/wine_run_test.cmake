@@ -1,24 +1,22 @@
 # Tests cmake/wine_run.sh, the windows build's emulator, with loaders that stand in for Wine and a
 # probe program that carries the start marker (wine_run_probe.cpp): the wrapper tries again only a
-# start that never reached the program, reports a program that started at its first failure, and
-# fails a run in which Wine reports an unhandled exception.
+# silent start that never reached the program, reports a program that started at its first
+# failure, also one that fails or crashes in a static constructor of its own, and fails a run in
+# which Wine reports an unhandled exception.
 #
 #   cmake -DWRAPPER=wine_run.sh -DPROBE=program -DGROUP=name -DWORK=folder [-DLOADER=wine64]
 #         -P wine_run_test.cmake
 #
-#   GROUP   which cases to run: never_started, started, unhandled_report or crashes (crashes needs
-#           a real LOADER)
+#   GROUP   which cases to run: never_started, started, before_main, unhandled_report or crashes
+#           (crashes needs a real LOADER)
 #   LOADER  what really runs PROBE (Wine for a Windows probe); without it the probe runs as it is
 #
 # Each case runs the wrapper with a loader script made in its own folder, which counts its calls
 # and then does what the case names before, or instead of, handing over to LOADER.
 cmake_minimum_required(VERSION 3.25)
 
-foreach(variable WRAPPER PROBE GROUP WORK)
-  if(NOT DEFINED ${variable})
-    message(FATAL_ERROR "wine_run_test: ${variable} is not set")
-  endif()
-endforeach()
+include("${CMAKE_CURRENT_LIST_DIR}/../cmake/test_script_helpers.cmake")
+dashboard_refresh_require_variables(wine_run_test WRAPPER PROBE GROUP WORK)
 
 # What each stand-in loader does; "run" hands over to the real loader.
 set(real "exec ${LOADER} \"$@\"")
@@ -26,6 +24,9 @@ set(loader_pass_through "${real}")
 set(loader_drop_first_start "if [ ! -e dropped ]; then : >dropped; exit 1; fi\n${real}")
 set(loader_drop_every_start "exit 1")
 set(loader_exit_0_without_starting "exit 0")
+set(loader_print_without_starting "echo 'err: could not load the program' >&2\nexit 1")
+set(loader_report_unhandled_without_starting "echo 'wine: Unhandled page fault on read access to \
+0000000000000000 at address 0000000000000000 (thread 0024), starting debugger...' >&2\nexit 5")
 set(loader_show_overrides "echo \"WINEDLLOVERRIDES=$WINEDLLOVERRIDES\"\n${real}")
 # As Wine's crash debugger may end it: Wine's report of the crash, then status 0.
 set(loader_report_unhandled_exception "${LOADER} \"$@\"\necho 'wine: Unhandled page fault on \
@@ -38,12 +39,15 @@ set(problems "")
 set(cases 0)
 
 # expect(NAME LOADER behaviour STATUS status CALLS count [STDOUT regex] [STDERR regex]
-#        ARGS probe-argument...)
+#        [BEFORE_MAIN how] [RETRY_LOG regex] ARGS probe-argument...)
 # Runs the wrapper with the loader `behaviour` on the probe, and checks the wrapper's exit status,
 # how often the loader was called, and its output against the regular expressions (STDERR must
-# match when given, and is otherwise empty).
+# match when given, and is otherwise empty). BEFORE_MAIN is the probe's WINE_RUN_PROBE_BEFORE_MAIN.
+# With RETRY_LOG the wrapper is given a retry log, which must then match the regular expression
+# (and is otherwise not written).
 function(expect name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "LOADER;STATUS;CALLS;STDOUT;STDERR" "ARGS")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "LOADER;STATUS;CALLS;STDOUT;STDERR;BEFORE_MAIN;RETRY_LOG"
+    "ARGS")
   math(EXPR count "${cases} + 1")
   set(cases ${count} PARENT_SCOPE)
   set(folder "${WORK}/${name}")
@@ -51,9 +55,18 @@ function(expect name)
   file(MAKE_DIRECTORY "${folder}")
   file(WRITE "${folder}/loader" "#!/bin/sh\necho call >>calls\n${loader_${arg_LOADER}}\n")
   file(CHMOD "${folder}/loader" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
-  execute_process(COMMAND /bin/sh "${WRAPPER}" "${folder}/loader" "${PROBE}" ${arg_ARGS}
+  set(log_option "")
+  if(DEFINED arg_RETRY_LOG)
+    set(log_option --retry-log "${folder}/retries.log")
+  endif()
+  if(DEFINED arg_BEFORE_MAIN)
+    set(ENV{WINE_RUN_PROBE_BEFORE_MAIN} "${arg_BEFORE_MAIN}")
+  endif()
+  execute_process(
+    COMMAND /bin/sh "${WRAPPER}" ${log_option} "${folder}/loader" "${PROBE}" ${arg_ARGS}
     WORKING_DIRECTORY "${folder}"
     RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  unset(ENV{WINE_RUN_PROBE_BEFORE_MAIN})
   string(REPLACE "\r\n" "\n" out "${out}")
   string(REPLACE "\r\n" "\n" err "${err}")
   set(calls 0)
@@ -79,6 +92,15 @@ function(expect name)
   elseif(NOT err STREQUAL "")
     string(APPEND wrong "  standard error is not empty\n")
   endif()
+  if(DEFINED arg_RETRY_LOG)
+    set(log "")
+    if(EXISTS "${folder}/retries.log")
+      file(READ "${folder}/retries.log" log)
+    endif()
+    if(NOT log MATCHES "${arg_RETRY_LOG}")
+      string(APPEND wrong "  the retry log does not match ${arg_RETRY_LOG}:\n${log}")
+    endif()
+  endif()
   if(NOT wrong STREQUAL "")
     list(JOIN arg_ARGS " " shown)
     string(APPEND problems "${name} (loader: ${arg_LOADER}; probe: ${shown})\n${wrong}"
@@ -90,6 +112,19 @@ endfunction()
 if(GROUP STREQUAL "never_started")
   expect(dropped_first_start_is_tried_again LOADER drop_first_start STATUS 0 CALLS 2
     STDOUT "^probe passed\n$" STDERR "^${retry} \\(2 of 3\\)\n$" ARGS pass)
+  expect(try_again_is_in_the_retry_log LOADER drop_first_start STATUS 0 CALLS 2
+    STDOUT "^probe passed\n$" STDERR "^${retry} \\(2 of 3\\)\n$"
+    RETRY_LOG "^${retry} \\(2 of 3\\)\n$" ARGS pass)
+  # Wine drops a start silently: a start without a marker that printed something, or that Wine
+  # reports crashed, was not Wine's to drop, and stands.
+  expect(start_that_printed_is_not_tried_again LOADER print_without_starting STATUS 1 CALLS 1
+    STDOUT "^$"
+    STDERR "^err: could not load the program\nwine_run[.]sh: ${probe} printed output but did not mark its start \\(status 1\\); not tried again\n$"
+    ARGS pass)
+  expect(start_reported_crashed_is_not_tried_again LOADER report_unhandled_without_starting
+    STATUS 5 CALLS 1 STDOUT "^$"
+    STDERR "^wine: Unhandled page fault [^\n]*\nwine_run[.]sh: ${probe} crashed before it marked its start \\(status 5\\); not tried again\n$"
+    ARGS pass)
   expect(dropped_starts_fail_after_two_tries_again LOADER drop_every_start STATUS 125 CALLS 3
     STDOUT "^$" STDERR "^${retry} \\(2 of 3\\)\n${retry} \\(3 of 3\\)\nwine_run[.]sh: ${probe} did not start in 3 tries \\(status 1\\); the run fails\n$"
     ARGS pass)
@@ -114,7 +149,7 @@ if(GROUP STREQUAL "never_started")
 elseif(GROUP STREQUAL "started")
   file(REMOVE "${WORK}/starts")
   expect(passing_start_runs_once LOADER pass_through STATUS 0 CALLS 1 STDOUT "^probe passed\n$"
-    ARGS pass)
+    RETRY_LOG "^$" ARGS pass)
   # A program that fails on every other start, silently: each failure stands.
   expect(first_of_every_other_start_fails LOADER pass_through STATUS 1 CALLS 1 STDOUT "^$"
     ARGS fail_every_other_start ../starts)
@@ -126,6 +161,22 @@ elseif(GROUP STREQUAL "started")
   # Whatever overrides the caller gives, Wine's crash debugger is kept from starting.
   expect(crash_debugger_is_off LOADER show_overrides STATUS 0 CALLS 1
     STDOUT "^WINEDLLOVERRIDES=([^\n]*;)?winedbg[.]exe=d(;[^\n]*)?\nprobe passed\n$" ARGS pass)
+elseif(GROUP STREQUAL "before_main")
+  # A static constructor of the program's own runs after the start marker's, so a start that it
+  # ends is one that happened. Ten fresh programs whose first start fails each fail, untried again.
+  foreach(run RANGE 1 10)
+    expect(constructor_fails_first_start_${run} LOADER pass_through STATUS 1 CALLS 1 STDOUT "^$"
+      BEFORE_MAIN fail_every_other_start:starts ARGS pass)
+  endforeach()
+  # One program, started again and again: each failing start stands, each other one passes.
+  file(REMOVE "${WORK}/constructor_starts")
+  foreach(run IN ITEMS 1 3)
+    math(EXPR next "${run} + 1")
+    expect(constructor_fails_start_${run} LOADER pass_through STATUS 1 CALLS 1 STDOUT "^$"
+      BEFORE_MAIN fail_every_other_start:../constructor_starts ARGS pass)
+    expect(constructor_passes_start_${next} LOADER pass_through STATUS 0 CALLS 1
+      STDOUT "^probe passed\n$" BEFORE_MAIN fail_every_other_start:../constructor_starts ARGS pass)
+  endforeach()
 elseif(GROUP STREQUAL "unhandled_report")
   expect(unhandled_exception_with_status_0_fails LOADER report_unhandled_exception STATUS 70 CALLS 1
     STDOUT "^probe passed\n$"
@@ -139,6 +190,13 @@ elseif(GROUP STREQUAL "crashes")
   expect(write_through_null_fails LOADER pass_through STATUS 5 CALLS 1
     STDERR "^wine: Unhandled page fault on write access to 0+ [^\n]*\n$" ARGS write_through_null)
   expect(abort_fails LOADER pass_through STATUS 3 CALLS 1 ARGS abort)
+  # A crash in a static constructor of the program's own, ten times: after the start marker, so
+  # never tried again.
+  foreach(run RANGE 1 10)
+    expect(constructor_write_through_null_fails_${run} LOADER pass_through STATUS 5 CALLS 1
+      STDOUT "^$" STDERR "^wine: Unhandled page fault on write access to 0+ [^\n]*\n$"
+      BEFORE_MAIN write_through_null ARGS pass)
+  endforeach()
   expect(throw_out_of_main_fails LOADER pass_through STATUS 3 CALLS 1
     STDERR "^terminate called after throwing an instance of 'std::runtime_error'\n  what\\(\\):  thrown out of main\n$"
     ARGS throw)
@@ -146,8 +204,5 @@ else()
   message(FATAL_ERROR "wine_run_test: no group '${GROUP}'")
 endif()
 
-if(NOT problems STREQUAL "")
-  message(NOTICE "${problems}")
-  message(FATAL_ERROR "wine_run.sh did not behave as expected (above)")
-endif()
+dashboard_refresh_fail_on_problems("${problems}" "wine_run.sh did not behave as expected (above)")
 message(STATUS "${cases} cases: wine_run.sh tries again only a start that never happened")

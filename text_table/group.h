@@ -33,6 +33,8 @@ namespace text_table::table_internal {
 // Slots per group, and bytes of control per group (the slots' bytes, then the overflow byte).
 inline constexpr std::size_t kGroupSlots = 15;
 inline constexpr std::size_t kGroupBytes = 16;
+// One byte per slot and the overflow byte: a group is one 16-byte load.
+static_assert(kGroupBytes == kGroupSlots + 1);
 // The control byte of an empty slot.
 inline constexpr std::uint8_t kEmpty = 0;
 

@@ -17,7 +17,10 @@ namespace table_internal {
 struct DebugAccess {
   template <typename Value, typename Hash>
   static std::size_t groups_probed(const TextMap<Value, Hash>& table, std::string_view key) {
-    return table.groups_ == 0 ? 0 : table.template search_all<false>(key, table.hash(key)).groups;
+    return table.groups_ == 0
+               ? 0
+               : table.template probe<TextMap<Value, Hash>::ProbeFor::kLookup>(key, table.hash(key))
+                     .groups;
   }
   template <typename Value, typename Hash>
   static bool uses_keyed_hash(const TextMap<Value, Hash>& table) {

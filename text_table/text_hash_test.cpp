@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "text_table/table_debug.h"
@@ -121,31 +122,34 @@ TEST(MixHashTest, GivesTheSameValuesOnEveryTarget) {
   }
 }
 
-TEST(MixHashTest, TheWideMultiplyMatchesItsHalves) {
-  // The 128-bit product, against the schoolbook product of 32-bit halves written out here, for
-  // operands whose halves carry into each other.
-  const std::uint64_t operands[] = {0,
-                                    1,
-                                    0xffffffff,
-                                    0x100000000,
-                                    0xffffffffffffffff,
-                                    hash_internal::kMixConstant0,
-                                    hash_internal::kMixConstant1,
-                                    0x8000000000000001};
-  for (const std::uint64_t a : operands) {
-    for (const std::uint64_t b : operands) {
-      const std::uint64_t a0 = a & 0xffffffff;
-      const std::uint64_t a1 = a >> 32;
-      const std::uint64_t b0 = b & 0xffffffff;
-      const std::uint64_t b1 = b >> 32;
-      const std::uint64_t p00 = a0 * b0;
-      const std::uint64_t p01 = a0 * b1;
-      const std::uint64_t p10 = a1 * b0;
-      const std::uint64_t p11 = a1 * b1;
-      const std::uint64_t cross = (p00 >> 32) + (p01 & 0xffffffff) + (p10 & 0xffffffff);
+TEST(MixHashTest, TheWideMultiplyGivesKnownProducts) {
+  // 128-bit products worked out apart from this code, for operands whose 32-bit halves carry into
+  // each other and into the high word; each in both orders. A target with 128-bit integers checks
+  // its multiply, one without checks the product formed from 32-bit halves.
+  const struct {
+    std::uint64_t a;
+    std::uint64_t b;
+    std::uint64_t low;
+    std::uint64_t high;
+  } products[] = {
+      {0x0000000000000000, 0xffffffffffffffff, 0x0000000000000000, 0x0000000000000000},
+      {0x0000000000000001, 0xffffffffffffffff, 0xffffffffffffffff, 0x0000000000000000},
+      {0x00000000ffffffff, 0x00000000ffffffff, 0xfffffffe00000001, 0x0000000000000000},
+      {0x0000000100000000, 0x0000000100000000, 0x0000000000000000, 0x0000000000000001},
+      {0x00000000ffffffff, 0x0000000100000001, 0xffffffffffffffff, 0x0000000000000000},
+      {0xffffffffffffffff, 0xffffffffffffffff, 0x0000000000000001, 0xfffffffffffffffe},
+      {0x8000000000000001, 0x8000000000000001, 0x0000000000000001, 0x4000000000000001},
+      {0x00000001ffffffff, 0xfffffffe00000001, 0x00000003ffffffff, 0x00000001fffffffb},
+      {hash_internal::kMixConstant0, hash_internal::kMixConstant1, 0x8f3907f7b2b80c35,
+       0x90ccc56588c08119},
+      {hash_internal::kMixConstant1, hash_internal::kMixConstant1, 0x5265fb713a7d2b59,
+       0xd0774eea87c1ebcd},
+  };
+  for (const auto& p : products) {
+    for (const auto& [a, b] : {std::pair{p.a, p.b}, std::pair{p.b, p.a}}) {
       const hash_internal::Product product = hash_internal::multiply(a, b);
-      EXPECT_EQ(product.low, (cross << 32) | (p00 & 0xffffffff)) << a << " * " << b;
-      EXPECT_EQ(product.high, p11 + (p01 >> 32) + (p10 >> 32) + (cross >> 32)) << a << " * " << b;
+      EXPECT_EQ(product.low, p.low) << std::hex << a << " * " << b;
+      EXPECT_EQ(product.high, p.high) << std::hex << a << " * " << b;
     }
   }
 }

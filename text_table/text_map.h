@@ -1,13 +1,9 @@
 // TextMap: a hash map from owned text to a value, behind every map of the dashboard view state
 // (TextSet, in text_set.h, is a set of texts built on it).
 //
-// Why the project has a table of its own: its libraries may use the standard library only, and
-// std::unordered_map allocates a node per entry, so a fresh map cannot be free of storage by
-// contract, a lookup by std::string_view needs C++20's transparent hashing on every map, and every
-// search chases a pointer. The flat open-addressing tables a C++ engineer would otherwise reach
-// for (Abseil's absl::flat_hash_map, Boost's boost::unordered_flat_map) are not the standard
-// library. This table takes their layout and keeps only what the view state needs (no
-// single-entry removal); bench/cards_bench.cpp measures it against all three.
+// A flat open-addressing table, so that a fresh map holds no storage and a search chases no
+// pointer; it keeps only what the view state needs (no single-entry removal). docs/benchmarks.md
+// says why the project has one of its own and what its design choices measured.
 //
 // Layout: one heap block holds every entry inline, in one array of capacity() slots, followed by
 // the control bytes, 16 per group of 15 slots (group.h): a byte per slot, kEmpty or, for a full
@@ -23,10 +19,10 @@
 // that is not full, where every search ends. There is no single-entry removal, so no tombstone and
 // no overflow bit is ever cleared.
 //
-// Growth doubles the capacity and rehashes every key into a new block, moving every entry. An
-// entry's address is therefore stable only until the next insertion; lookups, hits of try_emplace
-// and copies of the table move nothing. A fresh or moved-from table holds no heap storage; the
-// first insertion allocates the first block, two groups.
+// Growth rehashes every key into a new block, moving every entry: the first insertion allocates
+// one group, the first growth makes four, and every later one doubles the groups. An entry's
+// address is therefore stable only until the next insertion; lookups, hits of try_emplace and
+// copies of the table move nothing. A fresh or moved-from table holds no heap storage.
 //
 // Crafted ids: a table hashes with Hash's fast hash until one insertion reads more than
 // kFastHashGroupLimit groups to find its slot; it then rehashes every entry under Hash's keyed hash
@@ -110,9 +106,12 @@ namespace table_internal {
 // far past what well-spread ids need, reached only by ids that collide.
 inline constexpr std::size_t kFastHashGroupLimit = 32;
 
-// The groups of a table's first block, which holds 29 entries: a table of 100 entries then grows
-// twice (at its 30th and 53rd), where a first block of one group would grow three times.
-inline constexpr std::size_t kFirstBlockGroups = 2;
+// The groups of a table's first block, which holds all of its slots but one (14 entries), and of
+// the block its first growth makes, which holds 7/8 of its slots (52) as every larger block does.
+// Skipping two groups there lets a table of 100 entries grow twice (at its 15th and 53rd), where
+// plain doubling would grow it three times, while a table of a few entries takes one group.
+inline constexpr std::size_t kFirstBlockGroups = 1;
+inline constexpr std::size_t kSecondBlockGroups = 4;
 
 // Whether two texts hold the same bytes. Keys are short, so up to 32 bytes are compared as at most
 // four pairs of overlapping loads rather than through a call to memcmp; nothing is read outside
@@ -147,7 +146,9 @@ inline bool same_bytes(std::string_view left, std::string_view right) noexcept {
 }
 
 // Asks the processor to start loading the cache line at `address`; no effect on the program.
-inline void prefetch(const void* address) noexcept {
+// Always inlined, as is every member that calls it: a compiler may delete a call of it that is
+// not inlined, having found that it changes nothing (docs/benchmarks.md).
+[[gnu::always_inline]] inline void prefetch(const void* address) noexcept {
 #if defined(__GNUC__) || defined(__clang__)
   __builtin_prefetch(address);
 #else
@@ -193,14 +194,15 @@ class TextMap {
 
   // An owned key together with its hash under `table`'s current hash, for try_emplace. Built from
   // a borrowed text it hashes those bytes and then copies them, so that the hash need not wait for
-  // the copy. A Key may be given to any table of this type, at any time: try_emplace uses its hash
-  // only when the receiving table hashes as `table` did when the Key was made, and hashes the text
-  // again otherwise (after `table` moved to the keyed hash, or for a table on the other hash).
-  class Key {
+  // the copy. A HashedKey may be given to any table of this type, at any time: try_emplace uses
+  // its hash only when the receiving table hashes as `table` did when the HashedKey was made, and
+  // hashes the text again otherwise (after `table` moved to the keyed hash, or for a table on the
+  // other hash).
+  class HashedKey {
    public:
-    Key(const TextMap& table, std::string_view text)
+    HashedKey(const TextMap& table, std::string_view text)
         : keyed_(table.keyed_), hash_(table.hash(text)), text_(text) {}
-    Key(const TextMap& table, std::string&& text) noexcept
+    HashedKey(const TextMap& table, std::string&& text) noexcept
         : keyed_(table.keyed_), hash_(table.hash(text)), text_(std::move(text)) {}
 
    private:
@@ -217,11 +219,11 @@ class TextMap {
   // inserted with the same hash, after growing the table if it is full (which moves every entry).
   // `args` may refer into this table. Returns the entry and whether it is new.
   template <typename... Args>
-  [[gnu::always_inline]] inline std::pair<Entry&, bool> try_emplace(Key key, Args&&... args);
+  [[gnu::always_inline]] inline std::pair<Entry&, bool> try_emplace(HashedKey key, Args&&... args);
   // The same with a text moved in and hashed here.
   template <typename... Args>
   std::pair<Entry&, bool> try_emplace(std::string key, Args&&... args) {
-    return try_emplace(Key(*this, std::move(key)), std::forward<Args>(args)...);
+    return try_emplace(HashedKey(*this, std::move(key)), std::forward<Args>(args)...);
   }
 
   iterator begin() noexcept { return {control_, control_end(), entries_}; }
@@ -245,9 +247,8 @@ class TextMap {
   static_assert(std::is_nothrow_move_constructible_v<Value>,
                 "growth moves every entry and must not fail half-way");
   // A large block starts on a cache line, so that an entry of 64 or 128 bytes spans no more lines
-  // than it must (and a 128-byte entry is one pair of lines, which processors fetch together) once
-  // the table is too large for the caches. A small one comes from plain operator new, which is
-  // cheaper, when that aligns blocks for the control bytes' 16-byte loads.
+  // than it must once the table is too large for the caches. A small one comes from plain
+  // operator new, the cheaper call, when that aligns blocks for the control bytes' 16-byte loads.
   static constexpr std::size_t kBlockAlignment = 64;
   static constexpr std::size_t kLineAlignedBytes = std::size_t{64} << 10;
   static_assert(alignof(Entry) <= kBlockAlignment);
@@ -257,18 +258,22 @@ class TextMap {
   }
   // Where a search ending in a full group found no empty slot.
   static constexpr std::size_t kNoSlot = std::numeric_limits<std::size_t>::max();
-  // From this many groups up (480 KiB of the view state's 128-byte entries) a table no longer fits
-  // in the inner caches, and a hit fetches its entry's key early (prefetch_first_key).
+  // From this many groups up a table is taken to be too large for the inner caches, and its
+  // searches fetch entries early (prefetch_home_entry, prefetch_first_key).
   static constexpr std::size_t kPrefetchGroups = 256;
 
-  // Where a search ended: the slot of the key, or else an empty slot of the last group read
-  // (kNoSlot if it has none); and how many groups it read. Sixteen bytes on a 64-bit target, so
-  // that it comes back in two registers.
+  // Where a search ended: the slot of the key, or else, for an insertion, an empty slot of the
+  // last group read (kNoSlot if it has none); and how many groups it read.
   struct Search {
     std::size_t slot;
     std::uint32_t groups;
     bool found;
   };
+  // Returned in two registers on a 64-bit target, where the out-of-line probe hands it back.
+  static_assert(sizeof(void*) != 8 || sizeof(Search) == 16);
+  // What a probe looks for beyond the key: for a lookup nothing more, for an insertion the free
+  // slot where the key would go.
+  enum class ProbeFor { kLookup, kInsertion };
   // A free slot for an insertion, and how many groups were read to find it.
   struct FreeSlot {
     std::size_t slot;
@@ -288,11 +293,16 @@ class TextMap {
 
   std::size_t group_mask() const { return group_mask_; }
   // Entries allowed before the table must grow: 7/8 of the slots, or in the first block all but
-  // one, as many as its two groups can hold while one slot stays empty (so that every search
-  // still ends).
+  // one, as many as its group can hold while one slot stays empty (so that every search still
+  // ends). 0 without storage.
   std::size_t growth_limit() const {
-    return groups_ <= table_internal::kFirstBlockGroups ? capacity() - (groups_ != 0)
-                                                        : capacity() * 7 / 8;
+    return groups_ == table_internal::kFirstBlockGroups ? capacity() - 1 : capacity() * 7 / 8;
+  }
+  // The groups of the block the next growth makes.
+  std::size_t grown_groups() const {
+    if (groups_ == 0) return table_internal::kFirstBlockGroups;
+    if (groups_ == table_internal::kFirstBlockGroups) return table_internal::kSecondBlockGroups;
+    return groups_ * 2;
   }
   const std::uint8_t* control_end() const {
     return control_ + groups_ * table_internal::kGroupBytes;
@@ -306,21 +316,29 @@ class TextMap {
   // known: that branch is predicted, so the processor issues the fetch, and its page walk, before
   // the control bytes arrive, and a hit then waits for about one memory access instead of two in
   // a row. A miss, whose home group rarely has a match, fetches nothing more.
-  void prefetch_first_key(std::size_t first) const noexcept {
+  [[gnu::always_inline]] void prefetch_first_key(std::size_t first) const noexcept {
     if (groups_ >= kPrefetchGroups) table_internal::prefetch(&entries_[first].key_);
+  }
+  // Starts fetching the entry in slot `first`, the first of the key's home group, in a table too
+  // large for the caches, before the control bytes arrive. Whether the key is found or inserted,
+  // its entry most often lies in its home group, near the group's start, on the same page: the
+  // fetch starts the page walk and the cache miss early, and it brings in the start of that
+  // entry's value, which a caller of try_emplace most often writes next.
+  [[gnu::always_inline]] void prefetch_home_entry(std::size_t first) const noexcept {
+    if (groups_ >= kPrefetchGroups) table_internal::prefetch(entries_ + first);
   }
   static std::size_t entry_bytes(std::size_t groups);
   static std::size_t block_bytes(std::size_t groups);
 
-  // try_emplace's search, inlined there: it settles the common cases from the home group (the key
-  // in its first matching slot, or no match and no overflow) and leaves the rest to search_all.
-  [[gnu::always_inline]] inline Search search(std::string_view key,
-                                              std::size_t hash) const noexcept;
-  // The whole search, from the home group on. Out of line, so that the inlined paths of find and
-  // try_emplace keep few values in registers (with the whole loop inlined, g++ spills some of
-  // them to the stack on every search, the control bytes' address among them).
-  template <bool kFreeSlot>
-  [[gnu::noinline]] Search search_all(std::string_view key, std::size_t hash) const noexcept;
+  // try_emplace's search for the key's slot or the free slot it would take, inlined there: it
+  // settles the common cases from the home group (the key in its first matching slot, or no match
+  // and no overflow) and leaves the rest to probe<ProbeFor::kInsertion>.
+  [[gnu::always_inline]] inline Search find_slot_for_insertion(std::string_view key,
+                                                               std::size_t hash) const noexcept;
+  // The whole search, from the home group on, for a lookup or for an insertion. Out of line, so
+  // that the inlined paths of find and try_emplace keep few values in registers.
+  template <ProbeFor kFor>
+  [[gnu::noinline]] Search probe(std::string_view key, std::size_t hash) const noexcept;
   // The first empty slot on the probe sequence of `hash`. Marks every full group it passes as
   // overflowed for `hash`. Inlined into growth, which calls it for every entry it moves.
   // REQUIRES: some slot is empty.
@@ -328,10 +346,11 @@ class TextMap {
   // Builds an entry in the empty `slot` and gives it the control byte of `hash`.
   template <typename... Args>
   Entry* insert_at(std::size_t slot, std::size_t hash, Args&&... args);
-  // The rest of an insertion whose search ended in a full group, or past the fast hash's bound.
+  // The rest of an insertion whose search ended in a full group, so that the free slot is further
+  // on, or read more groups than the fast hash allows.
   template <typename... Args>
-  [[gnu::noinline]] Entry& insert_far(std::size_t hash, Search result, std::string&& key,
-                                      Args&&... args);
+  [[gnu::noinline]] Entry& insert_after_long_search(std::size_t hash, Search result,
+                                                    std::string&& key, Args&&... args);
   template <typename... Args>
   [[gnu::noinline]] Entry& grow_and_insert(std::size_t hash, std::string&& key, Args&&... args);
   // Moves every entry into `target`, an empty table with room for them all, hashed under
@@ -483,8 +502,8 @@ auto TextMap<Value, Hash>::find(std::string_view key) noexcept -> Entry* {
 
 template <typename Value, TextHasher Hash>
 auto TextMap<Value, Hash>::find(std::string_view key) const noexcept -> const Entry* {
-  // search's home-group cases, written out so that they return a pointer: a Search built
-  // on both paths costs g++ several instructions to pack and test.
+  // find_slot_for_insertion's home-group cases, written out to return a pointer, which is
+  // cheaper to hand back than a Search.
   const std::size_t hash = this->hash(key);
   const std::size_t home = table_internal::ProbeSequence(hash, group_mask()).group();
   const std::size_t first = home * table_internal::kGroupSlots;
@@ -498,20 +517,17 @@ auto TextMap<Value, Hash>::find(std::string_view key) const noexcept -> const En
   } else if (!group.overflowed(table_internal::overflow_bit(hash))) [[likely]] {
     return nullptr;
   }
-  const Search result = search_all<false>(key, hash);
+  const Search result = probe<ProbeFor::kLookup>(key, hash);
   return result.found ? entries_ + result.slot : nullptr;
 }
 
 template <typename Value, TextHasher Hash>
 template <typename... Args>
-auto TextMap<Value, Hash>::try_emplace(Key key, Args&&... args) -> std::pair<Entry&, bool> {
+auto TextMap<Value, Hash>::try_emplace(HashedKey key, Args&&... args) -> std::pair<Entry&, bool> {
   const std::size_t hash = key.keyed_ == keyed_ ? key.hash_ : this->hash(key.text_);
-  // Whether the key is found or inserted, its entry most often lies in its home group, near the
-  // group's start: fetching that now, beside the control bytes, starts the page walk and the cache
-  // miss of a large table early. (Without storage this is a fetch of nothing, which is harmless.)
-  table_internal::prefetch(entries_ + table_internal::ProbeSequence(hash, group_mask()).group() *
-                                          table_internal::kGroupSlots);
-  const Search result = search(key.text_, hash);
+  prefetch_home_entry(table_internal::ProbeSequence(hash, group_mask()).group() *
+                      table_internal::kGroupSlots);
+  const Search result = find_slot_for_insertion(key.text_, hash);
   if (result.found) return {entries_[result.slot], false};
   // Without storage the growth limit is 0.
   if (size_ < growth_limit()) {
@@ -521,7 +537,9 @@ auto TextMap<Value, Hash>::try_emplace(Key key, Args&&... args) -> std::pair<Ent
       return {*insert_at(result.slot, hash, std::move(key.text_), std::forward<Args>(args)...),
               true};
     }
-    return {insert_far(hash, result, std::move(key.text_), std::forward<Args>(args)...), true};
+    return {
+        insert_after_long_search(hash, result, std::move(key.text_), std::forward<Args>(args)...),
+        true};
   }
   return {grow_and_insert(hash, std::move(key.text_), std::forward<Args>(args)...), true};
 }
@@ -543,7 +561,8 @@ std::size_t TextMap<Value, Hash>::block_bytes(std::size_t groups) {
 }
 
 template <typename Value, TextHasher Hash>
-auto TextMap<Value, Hash>::search(std::string_view key, std::size_t hash) const noexcept -> Search {
+auto TextMap<Value, Hash>::find_slot_for_insertion(std::string_view key,
+                                                   std::size_t hash) const noexcept -> Search {
   const std::size_t home = table_internal::ProbeSequence(hash, group_mask()).group();
   const std::size_t first = home * table_internal::kGroupSlots;
   const table_internal::Group group(control_ + home * table_internal::kGroupBytes);
@@ -557,13 +576,12 @@ auto TextMap<Value, Hash>::search(std::string_view key, std::size_t hash) const 
     const auto empty = group.match_empty();
     return {empty ? first + empty.first() : kNoSlot, 1, false};
   }
-  return search_all<true>(key, hash);
+  return probe<ProbeFor::kInsertion>(key, hash);
 }
 
 template <typename Value, TextHasher Hash>
-template <bool kFreeSlot>
-auto TextMap<Value, Hash>::search_all(std::string_view key, std::size_t hash) const noexcept
-    -> Search {
+template <typename TextMap<Value, Hash>::ProbeFor kFor>
+auto TextMap<Value, Hash>::probe(std::string_view key, std::size_t hash) const noexcept -> Search {
   const std::uint32_t word = table_internal::kControlWords[hash & 0xff];
   const std::uint8_t overflow = table_internal::overflow_bit(hash);
   table_internal::ProbeSequence probe(hash, group_mask());
@@ -577,7 +595,7 @@ auto TextMap<Value, Hash>::search_all(std::string_view key, std::size_t hash) co
       }
     }
     if (!group.overflowed(overflow)) {
-      if constexpr (kFreeSlot) {
+      if constexpr (kFor == ProbeFor::kInsertion) {
         const auto empty = group.match_empty();
         return {empty ? first + empty.first() : kNoSlot, static_cast<std::uint32_t>(probe.groups()),
                 false};
@@ -619,8 +637,8 @@ auto TextMap<Value, Hash>::insert_at(std::size_t slot, std::size_t hash, Args&&.
 
 template <typename Value, TextHasher Hash>
 template <typename... Args>
-auto TextMap<Value, Hash>::insert_far(std::size_t hash, Search result, std::string&& key,
-                                      Args&&... args) -> Entry& {
+auto TextMap<Value, Hash>::insert_after_long_search(std::size_t hash, Search result,
+                                                    std::string&& key, Args&&... args) -> Entry& {
   FreeSlot free{result.slot, result.groups};
   if (free.slot == kNoSlot) free = claim_free_slot(hash);
   Entry* entry = insert_at(free.slot, hash, std::move(key), std::forward<Args>(args)...);
@@ -636,7 +654,7 @@ auto TextMap<Value, Hash>::grow_and_insert(std::size_t hash, std::string&& key, 
     -> Entry& {
   TextMap grown;
   grown.keyed_ = keyed_;
-  grown.allocate_block(groups_ == 0 ? table_internal::kFirstBlockGroups : groups_ * 2);
+  grown.allocate_block(grown_groups());
 
   // The new entry first, while `args` may still refer to an entry of the old block. If building it
   // throws, `grown` releases its block and this table is unchanged.

@@ -28,6 +28,8 @@ constexpr std::size_t kGroupSlots = table_internal::kGroupSlots;
 // The slots of a table's first block, and the entries it holds before the table grows: all but one.
 constexpr std::size_t kFirstBlockSlots = table_internal::kFirstBlockGroups * kGroupSlots;
 constexpr std::size_t kFirstBlockEntries = kFirstBlockSlots - 1;
+// The slots of the block its first growth makes.
+constexpr std::size_t kSecondBlockSlots = table_internal::kSecondBlockGroups * kGroupSlots;
 
 // The value stored under `key`, or nothing.
 template <typename Value, typename Hash>
@@ -112,7 +114,9 @@ TEST(TextMapTest, GrowsFromNothingTo100000EntriesKeepingEveryOne) {
     // After each growth: the new capacity, then every key inserted so far, with its own value.
     ++growths;
     SCOPED_TRACE("grown to " + std::to_string(map.capacity()) + " at entry " + std::to_string(i));
-    ASSERT_EQ(map.capacity(), capacity_before == 0 ? kFirstBlockSlots : 2 * capacity_before);
+    ASSERT_EQ(map.capacity(), capacity_before == 0                  ? kFirstBlockSlots
+                              : capacity_before == kFirstBlockSlots ? kSecondBlockSlots
+                                                                    : 2 * capacity_before);
     if (map.capacity() == kFirstBlockSlots) {
       ASSERT_LT(map.size(), map.capacity()) << "a full first block";
     } else {
@@ -210,7 +214,7 @@ TEST(TextMapTest, EntriesStayWhereTheyAreUntilTheNextInsertion) {
   // One entry more grows the table: every entry moves, so references taken before an insertion
   // must not be used after it.
   map.try_emplace(id(kFirstBlockEntries), "value");
-  ASSERT_EQ(map.capacity(), 2 * kFirstBlockSlots);
+  ASSERT_EQ(map.capacity(), kSecondBlockSlots);
   for (std::size_t i = 0; i < kFirstBlockEntries; ++i) EXPECT_NE(map.find(id(i)), where[i]);
   EXPECT_EQ(copy.size(), kFirstBlockEntries);
 }
@@ -226,7 +230,7 @@ TEST(TextMapTest, ANewValueMayBeBuiltFromAnEntryOfTheSameTable) {
 
   const std::string& source = map.find(id(3))->value;
   map.try_emplace("copy of 3", source);  // grows
-  ASSERT_EQ(map.capacity(), 2 * kFirstBlockSlots);
+  ASSERT_EQ(map.capacity(), kSecondBlockSlots);
   EXPECT_EQ(value_of(map, "copy of 3"), std::string(100, 'd'));
   EXPECT_EQ(value_of(map, id(3)), std::string(100, 'd'));
 }
@@ -269,7 +273,7 @@ TEST(TextMapTest, HashesEachKeyOncePerOperation) {
   // Growing rehashes the stored keys; the new key keeps its one hash.
   ASSERT_EQ(map.capacity(), kFirstBlockSlots);
   EXPECT_EQ(hashes_during([&] { map.try_emplace("r-99", 0); }), 1u + kFirstBlockEntries);
-  EXPECT_EQ(map.capacity(), 2 * kFirstBlockSlots);
+  EXPECT_EQ(map.capacity(), kSecondBlockSlots);
 }
 
 TEST(TextMapTest, AFreshTableTakesNoStorage) {
@@ -453,23 +457,53 @@ TEST(TextMapCraftedIdsTest, IdsCollidingUnderTheFastHashStayWithinTheBoundAndAre
   EXPECT_LE(groups_probed(map, "absent"), kLimit);
 }
 
+TEST(TextMapCraftedIdsTest, ACopyOfOverflowedGroupsFindsEachAndEndsEveryMiss) {
+  // Colliding ids fill their home group and the groups after it, whose overflow bytes then say
+  // that a search must go on; with the hash fixed, that layout is the same in every process.
+  constexpr std::size_t kCount = 100;
+  using Table = TextMap<std::size_t, CollidingHash>;
+  Table original;
+  for (std::size_t i = 0; i < kCount; ++i) ASSERT_TRUE(original.try_emplace(id(i), i).second);
+  ASSERT_FALSE(uses_keyed_hash(original));
+  ASSERT_GT(groups_probed(original, id(kCount - 1)), 1u) << "the last id lies past its home group";
+
+  const Table copy = original;
+  Table assigned;
+  assigned = original;
+  for (const Table* table : {&copy, static_cast<const Table*>(&assigned)}) {
+    for (std::size_t i = 0; i < kCount; ++i) {
+      ASSERT_EQ(value_of(*table, id(i)), i) << id(i);
+      EXPECT_EQ(groups_probed(*table, id(i)), groups_probed(original, id(i))) << id(i);
+    }
+    EXPECT_EQ(table->find("absent"), nullptr);
+    EXPECT_EQ(groups_probed(*table, "absent"), groups_probed(original, "absent"));
+  }
+}
+
 TEST(TextMapCraftedIdsTest, AFirstBlockFilledWithCollidingIdsFindsEachAndEndsEveryMiss) {
-  // All ids share one home group, so the first block fills it, marks it overflowed and goes on
-  // into the other group, up to one slot short of full.
+  // All ids share one home group, so the first block fills it up to one slot short of full; the
+  // growth that follows fills the home group of the larger block, and one more id marks it
+  // overflowed and goes on into the next group.
   TextMap<std::size_t, CollidingHash> map;
   for (std::size_t i = 0; i < kFirstBlockEntries; ++i)
     ASSERT_TRUE(map.try_emplace(id(i), i).second);
   ASSERT_EQ(map.capacity(), kFirstBlockSlots) << "the first block holds all but one of its slots";
   for (std::size_t i = 0; i < kFirstBlockEntries; ++i) {
     ASSERT_EQ(value_of(map, id(i)), i) << id(i);
+    EXPECT_EQ(groups_probed(map, id(i)), 1u) << id(i);
+  }
+  EXPECT_EQ(map.find("absent"), nullptr);
+  EXPECT_EQ(groups_probed(map, "absent"), 1u) << "a miss ends in the group with the empty slot";
+
+  for (std::size_t i = kFirstBlockEntries; i <= kGroupSlots; ++i)
+    ASSERT_TRUE(map.try_emplace(id(i), i).second);
+  EXPECT_EQ(map.capacity(), kSecondBlockSlots);
+  for (std::size_t i = 0; i <= kGroupSlots; ++i) {
+    ASSERT_EQ(value_of(map, id(i)), i) << id(i);
     EXPECT_EQ(groups_probed(map, id(i)), i < kGroupSlots ? 1u : 2u) << id(i);
   }
   EXPECT_EQ(map.find("absent"), nullptr);
-  EXPECT_EQ(groups_probed(map, "absent"), 2u) << "a miss ends in the group with the empty slot";
-
-  ASSERT_TRUE(map.try_emplace(id(kFirstBlockEntries), kFirstBlockEntries).second);
-  EXPECT_EQ(map.capacity(), 2 * kFirstBlockSlots);
-  for (std::size_t i = 0; i <= kFirstBlockEntries; ++i) ASSERT_EQ(value_of(map, id(i)), i) << id(i);
+  EXPECT_EQ(groups_probed(map, "absent"), 2u) << "past the overflowed home group";
 }
 
 TEST(TextMapCraftedIdsTest, MovingToTheKeyedHashCostsOneRehash) {
@@ -536,8 +570,8 @@ TEST(TextMapCraftedIdsTest, AKeyIsPlacedByTheHashOfTheTableItIsInsertedInto) {
     if (c.key_table_keyed) move_to_keyed_hash(own);
     Map other;
     if (c.receiving_keyed) move_to_keyed_hash(other);
-    Map::Key key(own, std::string_view("r-1"));
-    Map::Key same_id(own, std::string("r-1"));
+    Map::HashedKey key(own, std::string_view("r-1"));
+    Map::HashedKey same_id(own, std::string("r-1"));
     if (c.move_after_making) move_to_keyed_hash(own);
     Map& receiving = c.receiving_is_other ? other : own;
     const bool receiving_keyed =

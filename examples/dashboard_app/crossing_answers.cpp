@@ -76,6 +76,7 @@ class CrossingBackend {
   explicit CrossingBackend(std::shared_future<void> r1_may_answer)
       : r1_may_answer_(std::move(r1_may_answer)) {}
 
+  // NOLINTNEXTLINE(readability-convert-member-functions-to-static): a backend operation
   refresh::RefreshResult refresh_all() const { return refresh::RefreshSuccess{}; }
   refresh::RefreshResult refresh_recipient(std::string_view recipient_id) const {
     if (recipient_id != "r-1") return refresh::RefreshSuccess{};
