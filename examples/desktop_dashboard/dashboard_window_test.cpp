@@ -795,7 +795,9 @@ void DashboardWindowTest::anIconControlSaysWhatItDoes() {
   // The tip shown for a pointer resting at `point`, after the last one has gone.
   const auto tip_at = [&](const QPoint& point) {
     QToolTip::hideText();
-    QTest::qWaitFor([] { return QToolTip::text().isEmpty(); });
+    if (!QTest::qWaitFor([] { return QToolTip::text().isEmpty(); })) {
+      return QStringLiteral("(the last tip stayed)");
+    }
     QHelpEvent help(QEvent::ToolTip, point, viewport->mapToGlobal(point));
     QApplication::sendEvent(viewport, &help);
     return QToolTip::text();
@@ -1230,7 +1232,7 @@ void DashboardWindowTest::cardsRememberTheirLastSuccessfulRefresh() {
   // The card says how long ago; its tool tip there has the full time.
   QVERIFY(dashboard.activate());
   QToolTip::hideText();
-  QTest::qWaitFor([] { return QToolTip::text().isEmpty(); });
+  QVERIFY(QTest::qWaitFor([] { return QToolTip::text().isEmpty(); }));
   const QPoint at = dashboard.parts("r-1").refreshed.center();
   QHelpEvent help(QEvent::ToolTip, at, dashboard.view()->viewport()->mapToGlobal(at));
   QApplication::sendEvent(dashboard.view()->viewport(), &help);
