@@ -1,6 +1,7 @@
 #include "dashboard_window.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDateTime>
@@ -29,6 +30,7 @@ namespace desktop_dashboard {
 namespace {
 
 const QString kGeometryKey = QStringLiteral("window/geometry");
+const QString kThemeKey = QStringLiteral("window/theme");
 
 }  // namespace
 
@@ -101,6 +103,21 @@ void DashboardWindow::create_actions() {
     if (!message.isEmpty()) QGuiApplication::clipboard()->setText(message);
   });
 
+  themes_ = new QActionGroup(this);
+  themes_->setExclusive(true);
+  const struct {
+    Theme theme;
+    QString text;
+  } themes[] = {
+      {Theme::System, tr("&System")}, {Theme::Light, tr("&Light")}, {Theme::Dark, tr("&Dark")}};
+  for (const auto& [theme, text] : themes) {
+    QAction* action = themes_->addAction(text);
+    action->setObjectName(QStringLiteral("theme-") + theme_key(theme));
+    action->setCheckable(true);
+    action->setData(theme_key(theme));
+    connect(action, &QAction::triggered, this, [this, theme = theme] { choose_theme(theme); });
+  }
+
   quit_ = new QAction(tr("&Quit"), this);
   quit_->setObjectName(QStringLiteral("quit"));
   quit_->setShortcuts(QKeySequence::Quit);
@@ -115,6 +132,10 @@ void DashboardWindow::create_menus() {
   dashboard_menu->addAction(cancel_refresh_all_);
   dashboard_menu->addSeparator();
   dashboard_menu->addAction(quit_);
+  QMenu* view_menu = menuBar()->addMenu(tr("&View"));
+  view_menu->setObjectName(QStringLiteral("view-menu"));
+  QMenu* theme_menu = view_menu->addMenu(tr("&Theme"));
+  theme_menu->addActions(themes_->actions());
   QToolBar* tools = addToolBar(tr("Dashboard"));
   tools->setObjectName(QStringLiteral("dashboard-tools"));
   tools->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -164,6 +185,11 @@ void DashboardWindow::create_status_bar() {
 
 void DashboardWindow::read_settings() {
   const QSettings settings;
+  const Theme theme = theme_from_key(settings.value(kThemeKey).toString()).value_or(Theme::System);
+  for (QAction* action : themes_->actions()) {
+    action->setChecked(action->data().toString() == theme_key(theme));
+  }
+  apply_theme(theme);
   if (!restoreGeometry(settings.value(kGeometryKey).toByteArray())) {
     // Fits the screen whatever the number of cards: the view scrolls.
     QSize size(1000, 700);
@@ -177,6 +203,12 @@ void DashboardWindow::read_settings() {
 void DashboardWindow::write_settings() const {
   QSettings settings;
   settings.setValue(kGeometryKey, saveGeometry());
+}
+
+void DashboardWindow::choose_theme(Theme theme) {
+  apply_theme(theme);
+  QSettings settings;
+  settings.setValue(kThemeKey, theme_key(theme));
 }
 
 void DashboardWindow::refresh_card(std::string_view recipient_id) {

@@ -13,7 +13,8 @@
 // its timeout. While a refresh-all is in flight its action is disabled, so a second F5 sends
 // nothing.
 //
-// The window's geometry is kept in QSettings and brought back when a window is made.
+// The window's geometry and the colour theme (View > Theme: System, Light, Dark) are kept in
+// QSettings and brought back when a window is made.
 //
 // Threads: the window, its CardListModel and the session inside belong to the UI thread, and only
 // the UI thread reads or changes them. Commands go to the RefreshRunner, whose workers call the
@@ -36,8 +37,10 @@
 #include "card_view.h"
 #include "refresh_runner.h"
 #include "session/refresh_session.h"
+#include "theme.h"
 
 class QAction;
+class QActionGroup;
 class QLabel;
 class QMenu;
 
@@ -74,6 +77,7 @@ class DashboardWindow : public QMainWindow {
   void create_status_bar();
   void read_settings();
   void write_settings() const;
+  void choose_theme(Theme theme);
 
   void refresh_row(const QModelIndex& index);
   void send(const session::RequestResult& result);
@@ -94,6 +98,7 @@ class DashboardWindow : public QMainWindow {
   QAction* copy_message_ = nullptr;
   QAction* refresh_failed_ = nullptr;
   QAction* quit_ = nullptr;
+  QActionGroup* themes_ = nullptr;
   QMenu* card_menu_ = nullptr;
   QLabel* summary_ = nullptr;
   // A child, named "deadline-timer", so that it can be found.

@@ -282,6 +282,7 @@ class DashboardWindowTest : public QObject {
   void statusBarSumsTheDashboardUp();
   void cardsRememberTheirLastSuccessfulRefresh();
   void geometryComesBackFromTheSettings();
+  void theThemeIsChosenAndKept();
   void everyCardHasAnAccessibleNameWithItsId();
   void eachCardsControlIsAnAccessiblePushButton();
   void changesRaiseAccessibilityEvents();
@@ -1254,6 +1255,44 @@ void DashboardWindowTest::geometryComesBackFromTheSettings() {
   ShownDashboard dashboard;
   QCOMPARE(dashboard.window()->size(), QSize(640, 480));
   QSettings().clear();
+}
+
+void DashboardWindowTest::theThemeIsChosenAndKept() {
+  QSettings().clear();
+  const QPalette before = QApplication::palette();
+  const auto restore = qScopeGuard([&] {
+    QSettings().clear();
+    QApplication::setPalette(before);
+  });
+  const auto base_luminance = [] {
+    return luminance(QApplication::palette().color(QPalette::Base).rgb());
+  };
+  {
+    ShownDashboard dashboard;
+    auto* dark = dashboard.window()->findChild<QAction*>(QStringLiteral("theme-dark"));
+    auto* system = dashboard.window()->findChild<QAction*>(QStringLiteral("theme-system"));
+    QVERIFY(dark != nullptr && system != nullptr);
+    QVERIFY(system->isChecked());
+    QVERIFY(base_luminance() > 0.5);
+    dark->trigger();
+    QVERIFY(dark->isChecked() && !system->isChecked());
+    QVERIFY(base_luminance() < 0.05);
+    // The cards are painted from the palette: a card's background is dark now.
+    QTRY_VERIFY(luminance(dashboard.picture().pixel(dashboard.parts("r-1").id.topLeft() +
+                                                    QPoint(-4, 0))) < 0.05);
+  }
+  {
+    // A new window comes back with the choice; System brings the palette back as it was.
+    QApplication::setPalette(before);
+    ShownDashboard dashboard;
+    auto* dark = dashboard.window()->findChild<QAction*>(QStringLiteral("theme-dark"));
+    QVERIFY(dark->isChecked());
+    QVERIFY(base_luminance() < 0.05);
+    dashboard.window()->findChild<QAction*>(QStringLiteral("theme-system"))->trigger();
+    QCOMPARE(QApplication::palette().color(QPalette::Base), before.color(QPalette::Base));
+    QCOMPARE(QSettings().value(QStringLiteral("window/theme")).toString(),
+             QStringLiteral("system"));
+  }
 }
 
 void DashboardWindowTest::everyCardHasAnAccessibleNameWithItsId() {
