@@ -37,7 +37,7 @@ void RelativeTimeTest::readsAsACardSaysIt() {
 
 void RelativeTimeTest::beyondADayReadsAsTheDate() {
   const QDateTime now(QDate(2026, 3, 1), QTime(12, 0));
-  QCOMPARE(relative_time(now.addSecs(-24 * 3600), now),
+  QCOMPARE(relative_time(now.addSecs(qint64{-24} * 3600), now),
            QLocale().toString(QDate(2026, 2, 28), QLocale::ShortFormat));
 }
 
