@@ -44,17 +44,9 @@ int main(int argc, char* argv[]) {
   {
     DashboardWindow window(card_setup(options), runner, options.timeout);
     window.show();
-    if (options.screenshot.isEmpty()) {
-      status = QApplication::exec();
-    } else {
-      QString error;
-      if (write_screenshot(window, backend, options.unreachable, options.screenshot, error)) {
-        std::cout << "desktop_dashboard: wrote " << options.screenshot.toStdString() << '\n';
-      } else {
-        std::cerr << "desktop_dashboard: " << error.toStdString() << '\n';
-        status = kExitFailure;
-      }
-    }
+    status = options.screenshot.isEmpty()
+                 ? QApplication::exec()
+                 : run_screenshot(window, backend, options.unreachable, options.screenshot);
   }
   // Quitting does not wait for the backend: the calls in flight end now, hung ones too, and their
   // answers, with no window left to show them, are dropped as the runner goes.

@@ -5,7 +5,9 @@
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
+#include <iostream>
 
+#include "app_options.h"
 #include "dashboard/card_view_state.h"
 #include "dashboard/dashboard_view_state.h"
 
@@ -59,6 +61,17 @@ std::optional<QImage> write_screenshot(DashboardWindow& window, DelayedRefreshBa
     return std::nullopt;
   }
   return picture;
+}
+
+int run_screenshot(DashboardWindow& window, DelayedRefreshBackend& backend,
+                   const std::vector<std::string>& failing, const QString& file) {
+  QString error;
+  if (!write_screenshot(window, backend, failing, file, error)) {
+    std::cerr << "desktop_dashboard: " << error.toStdString() << '\n';
+    return kExitFailure;
+  }
+  std::cout << "desktop_dashboard: wrote " << file.toStdString() << '\n';
+  return kExitSuccess;
 }
 
 }  // namespace desktop_dashboard

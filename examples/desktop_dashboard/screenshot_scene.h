@@ -37,6 +37,11 @@ std::optional<QImage> write_screenshot(DashboardWindow& window, DelayedRefreshBa
                                        const std::vector<std::string>& failing, const QString& file,
                                        QString& error);
 
+// The program's --screenshot: writes the picture as write_screenshot does, says so on standard
+// output, or says why not on standard error, and returns the exit status the help text states.
+int run_screenshot(DashboardWindow& window, DelayedRefreshBackend& backend,
+                   const std::vector<std::string>& failing, const QString& file);
+
 }  // namespace desktop_dashboard
 
 #endif  // DESKTOP_DASHBOARD_SCREENSHOT_SCENE_H_
