@@ -43,7 +43,6 @@
 // matches; --max-cards drops the cells of more than N cards. The samples go to FILE (default:
 // standard output) as JSON; bench/run_benchmarks reads them.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 #include <time.h>  // NOLINT(modernize-deprecated-headers): clock_gettime is POSIX, not <ctime>
 
 #include <algorithm>
@@ -57,7 +56,6 @@
 #include <iostream>
 #include <limits>
 #include <memory>
-#include <new>
 #include <random>
 #include <regex>
 #include <sstream>
@@ -73,53 +71,10 @@
 #include <boost/unordered/unordered_flat_map.hpp>
 #endif
 
+#include "bench/heap_bytes.h"
 #include "dashboard/card_view_state.h"
 #include "dashboard/dashboard_view_state.h"
 #include "text_table/text_hash.h"
-
-// Every heap block of the program goes through these, so that the memory figures can sum the
-// bytes the allocator handed out while a table is built. Counting is off while timing; what is
-// left is one well-predicted branch per allocation, the same for every table.
-namespace {
-bool counting_bytes = false;
-std::int64_t live_bytes = 0;
-
-void* allocate(std::size_t size, std::size_t alignment) {
-  void* block = alignment <= alignof(std::max_align_t)
-                    ? std::malloc(size == 0 ? 1 : size)
-                    : std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
-  if (block == nullptr) throw std::bad_alloc();
-  if (counting_bytes) live_bytes += static_cast<std::int64_t>(malloc_usable_size(block));
-  return block;
-}
-
-void release(void* block) noexcept {
-  if (block == nullptr) return;
-  if (counting_bytes) live_bytes -= static_cast<std::int64_t>(malloc_usable_size(block));
-  std::free(block);  // NOLINT(cppcoreguidelines-no-malloc): the allocator itself
-}
-}  // namespace
-
-void* operator new(std::size_t size) { return allocate(size, 0); }
-void* operator new[](std::size_t size) { return allocate(size, 0); }
-void* operator new(std::size_t size, std::align_val_t alignment) {
-  return allocate(size, static_cast<std::size_t>(alignment));
-}
-void* operator new[](std::size_t size, std::align_val_t alignment) {
-  return allocate(size, static_cast<std::size_t>(alignment));
-}
-void operator delete(void* block) noexcept { release(block); }
-void operator delete[](void* block) noexcept { release(block); }
-void operator delete(void* block, std::size_t /*size*/) noexcept { release(block); }
-void operator delete[](void* block, std::size_t /*size*/) noexcept { release(block); }
-void operator delete(void* block, std::align_val_t /*alignment*/) noexcept { release(block); }
-void operator delete[](void* block, std::align_val_t /*alignment*/) noexcept { release(block); }
-void operator delete(void* block, std::size_t /*size*/, std::align_val_t /*alignment*/) noexcept {
-  release(block);
-}
-void operator delete[](void* block, std::size_t /*size*/, std::align_val_t /*alignment*/) noexcept {
-  release(block);
-}
 
 namespace {
 
@@ -322,17 +277,11 @@ class ContenderOf final : public Contender {
   }
 
   double bytes_per_card(const std::vector<std::string>& ids) override {
-    live_bytes = 0;
-    counting_bytes = true;
-    double per_card = 0;
-    {
-      Table table;
-      for (const std::string& id : ids) table.set_refreshing(id);
-      per_card = static_cast<double>(live_bytes) / static_cast<double>(ids.size());
-      benchmark::DoNotOptimize(table);
-    }
-    counting_bytes = false;
-    return per_card;
+    const heap_bytes::HeapBytes counted;
+    Table table;
+    for (const std::string& id : ids) table.set_refreshing(id);
+    benchmark::DoNotOptimize(table);
+    return static_cast<double>(counted.held()) / static_cast<double>(ids.size());
   }
 
  private:

@@ -12,48 +12,25 @@
 //     card operation at all; its partner is one set_card_refreshing on a table of n cards, the
 //     cheapest card operation there is.
 //   BM_SessionMemory: bytes per card that a session holds beyond a view state of the same cards
-//     (counted by this program's operator new), idle, with a refresh-all in flight, and with every
-//     card's own request in flight. It reports a counter, not a time.
+//     (what the allocator handed out, bench/heap_bytes.h), idle, with a refresh-all in flight, and
+//     with every card's own request in flight. It reports a counter, not a time.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
-#include <cstdlib>
-#include <new>
+#include <cstdint>
 #include <optional>
 #include <random>
 #include <string>
 #include <variant>
 #include <vector>
 
+#include "bench/heap_bytes.h"
 #include "dashboard/dashboard_view_state.h"
 #include "session/refresh_session.h"
 
 namespace {
-
-// Live heap bytes of this program, kept by the replaced operator new and delete below.
-std::size_t live_bytes = 0;
-
-constexpr std::size_t kHeader = alignof(std::max_align_t);
-
-void* allocate(std::size_t size, std::size_t alignment) {
-  const std::size_t header = std::max(kHeader, alignment);
-  void* block = std::aligned_alloc(header, (size + 2 * header - 1) / header * header);
-  if (block == nullptr) throw std::bad_alloc();
-  auto* bytes = static_cast<unsigned char*>(block) + header;
-  reinterpret_cast<std::size_t*>(bytes)[-1] = size;
-  reinterpret_cast<std::size_t*>(bytes)[-2] = header;
-  live_bytes += size;
-  return bytes;
-}
-
-void release(void* pointer) noexcept {
-  if (pointer == nullptr) return;
-  auto* bytes = static_cast<unsigned char*>(pointer);
-  live_bytes -= reinterpret_cast<std::size_t*>(bytes)[-1];
-  std::free(bytes - reinterpret_cast<std::size_t*>(bytes)[-2]);
-}
 
 using namespace std::chrono_literals;
 using session::RefreshSession;
@@ -77,15 +54,26 @@ dashboard::DashboardViewState view_of(const std::vector<session::CardSetup>& car
   return view;
 }
 
-// The ids in a shuffled order, the same in every run.
-std::vector<std::string> shuffled_ids(const std::vector<session::CardSetup>& cards) {
-  std::vector<std::string> ids;
-  ids.reserve(cards.size());
-  for (const session::CardSetup& card : cards) ids.push_back(card.recipient_id);
-  // NOLINTNEXTLINE(cert-msc32-c,cert-msc51-cpp): a fixed seed, so every run visits the same order
-  std::shuffle(ids.begin(), ids.end(), std::mt19937(12345));
-  return ids;
-}
+// The cards' ids over and over, in a shuffled order that is the same in every run.
+class ShuffledIds {
+ public:
+  explicit ShuffledIds(const std::vector<session::CardSetup>& cards) {
+    ids_.reserve(cards.size());
+    for (const session::CardSetup& card : cards) ids_.push_back(card.recipient_id);
+    // NOLINTNEXTLINE(cert-msc32-c,cert-msc51-cpp): a fixed seed, so every run visits the same order
+    std::shuffle(ids_.begin(), ids_.end(), std::mt19937(12345));
+  }
+
+  const std::string& next() {
+    const std::string& id = ids_[next_];
+    next_ = next_ + 1 == ids_.size() ? 0 : next_ + 1;
+    return id;
+  }
+
+ private:
+  std::vector<std::string> ids_;
+  std::size_t next_ = 0;
+};
 
 session::Ticket ticket_of(const session::RequestResult& result) {
   return std::get<session::Request>(result).ticket;
@@ -132,26 +120,23 @@ void BM_SessionRefreshAllFails_Setters(benchmark::State& state) {
 
 void BM_SessionCardRequest(benchmark::State& state) {
   const std::vector<session::CardSetup> cards = setups(static_cast<std::size_t>(state.range(0)));
-  const std::vector<std::string> ids = shuffled_ids(cards);
+  ShuffledIds ids(cards);
   RefreshSession session(cards);
-  std::size_t next = 0;
   for (auto _ : state) {
-    const session::Ticket ticket = ticket_of(session.request(ids[next], kNow, 30s));
+    const session::Ticket ticket = ticket_of(session.request(ids.next(), kNow, 30s));
     benchmark::DoNotOptimize(session.answer(ticket, {std::nullopt, true, std::nullopt}, kNow));
-    next = next + 1 == ids.size() ? 0 : next + 1;
   }
 }
 
 void BM_SessionCardRequest_Setters(benchmark::State& state) {
   const std::vector<session::CardSetup> cards = setups(static_cast<std::size_t>(state.range(0)));
-  const std::vector<std::string> ids = shuffled_ids(cards);
+  ShuffledIds ids(cards);
   dashboard::DashboardViewState view = view_of(cards);
-  std::size_t next = 0;
   for (auto _ : state) {
-    view.set_card_refreshing(ids[next], true);
-    view.set_card_refreshing(ids[next], false);
+    const std::string& id = ids.next();
+    view.set_card_refreshing(id, true);
+    view.set_card_refreshing(id, false);
     benchmark::ClobberMemory();
-    next = next + 1 == ids.size() ? 0 : next + 1;
   }
 }
 
@@ -164,13 +149,11 @@ void BM_SessionExpireNothingDue(benchmark::State& state) {
 
 void BM_SessionExpireNothingDue_Setters(benchmark::State& state) {
   const std::vector<session::CardSetup> cards = setups(static_cast<std::size_t>(state.range(0)));
-  const std::vector<std::string> ids = shuffled_ids(cards);
+  ShuffledIds ids(cards);
   dashboard::DashboardViewState view = view_of(cards);
-  std::size_t next = 0;
   for (auto _ : state) {
-    view.set_card_refreshing(ids[next], true);
+    view.set_card_refreshing(ids.next(), true);
     benchmark::ClobberMemory();
-    next = next + 1 == ids.size() ? 0 : next + 1;
   }
 }
 
@@ -178,20 +161,24 @@ void BM_SessionExpireNothingDue_Setters(benchmark::State& state) {
 void BM_SessionMemory(benchmark::State& state) {
   const std::vector<session::CardSetup> cards = setups(static_cast<std::size_t>(state.range(0)));
   double per_card = 0;
+  // Built and dropped once first: glibc moves its threshold for mapping a large block on the first
+  // release of a mapped one, and the view state's table alone and the session's then come from the
+  // heap alike.
+  { const dashboard::DashboardViewState warm_up = view_of(cards); }
   for (auto _ : state) {
-    const std::size_t before_view = live_bytes;
-    std::optional<dashboard::DashboardViewState> view(view_of(cards));
-    const std::size_t view_bytes = live_bytes - before_view;
-    view.reset();
-    const std::size_t before_session = live_bytes;
+    std::int64_t view_bytes = 0;
+    {
+      const heap_bytes::HeapBytes counted;
+      const dashboard::DashboardViewState view = view_of(cards);
+      view_bytes = counted.held();
+    }
+    const heap_bytes::HeapBytes counted;
     RefreshSession session(cards);
     if (state.range(1) == 1) session.request_all(kNow, 30s);
     if (state.range(1) == 2) {
       for (const session::CardSetup& card : cards) session.request(card.recipient_id, kNow, 30s);
     }
-    const std::size_t session_bytes = live_bytes - before_session;
-    per_card = (static_cast<double>(session_bytes) - static_cast<double>(view_bytes)) /
-               static_cast<double>(cards.size());
+    per_card = static_cast<double>(counted.held() - view_bytes) / static_cast<double>(cards.size());
   }
   state.counters["bytes_per_card"] = per_card;
 }
@@ -207,22 +194,5 @@ BENCHMARK(BM_SessionCardRequest_Setters)->Arg(10)->Arg(10'000);
 BENCHMARK(BM_SessionExpireNothingDue)->Arg(10'000);
 BENCHMARK(BM_SessionExpireNothingDue_Setters)->Arg(10'000);
 BENCHMARK(BM_SessionMemory)->ArgsProduct({{10, 1'000, 10'000}, {0, 1, 2}})->Iterations(1);
-
-void* operator new(std::size_t size) { return allocate(size, kHeader); }
-void* operator new[](std::size_t size) { return allocate(size, kHeader); }
-void* operator new(std::size_t size, std::align_val_t alignment) {
-  return allocate(size, static_cast<std::size_t>(alignment));
-}
-void* operator new[](std::size_t size, std::align_val_t alignment) {
-  return allocate(size, static_cast<std::size_t>(alignment));
-}
-void operator delete(void* pointer) noexcept { release(pointer); }
-void operator delete[](void* pointer) noexcept { release(pointer); }
-void operator delete(void* pointer, std::size_t) noexcept { release(pointer); }
-void operator delete[](void* pointer, std::size_t) noexcept { release(pointer); }
-void operator delete(void* pointer, std::align_val_t) noexcept { release(pointer); }
-void operator delete[](void* pointer, std::align_val_t) noexcept { release(pointer); }
-void operator delete(void* pointer, std::size_t, std::align_val_t) noexcept { release(pointer); }
-void operator delete[](void* pointer, std::size_t, std::align_val_t) noexcept { release(pointer); }
 
 BENCHMARK_MAIN();
