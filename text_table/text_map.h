@@ -280,8 +280,9 @@ class TextMap {
     std::size_t groups;
   };
 
-  std::size_t hash(std::string_view text) const noexcept {
-    if (keyed_) [[unlikely]] {
+  std::size_t hash(std::string_view text) const noexcept { return hash_under(keyed_, text); }
+  static std::size_t hash_under(bool keyed, std::string_view text) noexcept {
+    if (keyed) [[unlikely]] {
       return keyed_hash(text);
     }
     return Hash{}.fast(text);
@@ -342,7 +343,15 @@ class TextMap {
   // The first empty slot on the probe sequence of `hash`. Marks every full group it passes as
   // overflowed for `hash`. Inlined into growth, which calls it for every entry it moves.
   // REQUIRES: some slot is empty.
-  [[gnu::always_inline]] inline FreeSlot claim_free_slot(std::size_t hash) noexcept;
+  [[gnu::always_inline]] inline FreeSlot claim_free_slot(std::size_t hash) noexcept {
+    TEXT_TABLE_ASSERT(size_ < capacity());
+    return claim_free_slot(control_, group_mask(), hash);
+  }
+  // The same in the groups at `control`, `group_mask` + 1 of them, for a caller that keeps a
+  // table's fields in registers.
+  [[gnu::always_inline]] static inline FreeSlot claim_free_slot(std::uint8_t* control,
+                                                                std::size_t group_mask,
+                                                                std::size_t hash) noexcept;
   // Builds an entry in the empty `slot` and gives it the control byte of `hash`.
   template <typename... Args>
   Entry* insert_at(std::size_t slot, std::size_t hash, Args&&... args);
@@ -610,16 +619,16 @@ auto TextMap<Value, Hash>::probe(std::string_view key, std::size_t hash) const n
 }
 
 template <typename Value, TextHasher Hash>
-auto TextMap<Value, Hash>::claim_free_slot(std::size_t hash) noexcept -> FreeSlot {
-  TEXT_TABLE_ASSERT(size_ < capacity());
+auto TextMap<Value, Hash>::claim_free_slot(std::uint8_t* control, std::size_t group_mask,
+                                           std::size_t hash) noexcept -> FreeSlot {
   const std::uint8_t overflow = table_internal::overflow_bit(hash);
-  table_internal::ProbeSequence probe(hash, group_mask());
+  table_internal::ProbeSequence probe(hash, group_mask);
   while (true) {
-    std::uint8_t* const control = control_ + probe.group() * table_internal::kGroupBytes;
-    if (const auto empty = table_internal::Group(control).match_empty()) {
+    std::uint8_t* const bytes = control + probe.group() * table_internal::kGroupBytes;
+    if (const auto empty = table_internal::Group(bytes).match_empty()) {
       return {probe.group() * table_internal::kGroupSlots + empty.first(), probe.groups()};
     }
-    control[table_internal::kGroupSlots] |= overflow;
+    bytes[table_internal::kGroupSlots] |= overflow;
     probe.next();
   }
 }
@@ -673,21 +682,36 @@ auto TextMap<Value, Hash>::grow_and_insert(std::size_t hash, std::string&& key, 
 template <typename Value, TextHasher Hash>
 std::size_t TextMap<Value, Hash>::move_entries_into(TextMap& target, Entry*& tracked) noexcept {
   TEXT_TABLE_ASSERT(target.size_ + size_ <= target.growth_limit());
+  // Both tables' fields are read once, into locals, and the sizes are settled once at the end:
+  // the control bytes written for every entry may alias any field (a byte may alias anything),
+  // which would have every field read again, and every size stored, for each entry moved.
+  Entry* const from_entries = entries_;
+  const std::uint8_t* const from_control = control_;
+  const std::size_t from_groups = groups_;
+  Entry* const to_entries = target.entries_;
+  std::uint8_t* const to_control = target.control_;
+  const std::size_t to_mask = target.group_mask_;
+  const bool to_keyed = target.keyed_;
   std::size_t most_groups = 0;
-  for (std::size_t group = 0; group < groups_; ++group) {
-    std::uint8_t* const control = control_ + group * table_internal::kGroupBytes;
-    for (auto full = table_internal::Group(control).match_full(); full; full.drop_first()) {
-      Entry* const moving = entries_ + group * table_internal::kGroupSlots + full.first();
-      const std::size_t moving_hash = target.hash(moving->key());
-      const FreeSlot to = target.claim_free_slot(moving_hash);
+  for (std::size_t group = 0; group < from_groups; ++group) {
+    const table_internal::Group bytes(from_control + group * table_internal::kGroupBytes);
+    for (auto full = bytes.match_full(); full; full.drop_first()) {
+      Entry* const moving = from_entries + group * table_internal::kGroupSlots + full.first();
+      const std::size_t moving_hash = hash_under(to_keyed, moving->key());
+      const FreeSlot to = claim_free_slot(to_control, to_mask, moving_hash);
       most_groups = std::max(most_groups, to.groups);
-      Entry* const moved = target.insert_at(to.slot, moving_hash, std::move(*moving));
+      Entry* const moved =
+          ::new (static_cast<void*>(to_entries + to.slot)) Entry(std::move(*moving));
+      to_control[to.slot + to.slot / table_internal::kGroupSlots] =
+          table_internal::control_byte(moving_hash);
       if (tracked == moving) tracked = moved;
       std::destroy_at(moving);
-      control[full.first()] = table_internal::kEmpty;
-      --size_;
     }
   }
+  // Every entry here is destroyed: no slot may read as full.
+  std::memset(control_, table_internal::kEmpty, groups_ * table_internal::kGroupBytes);
+  target.size_ += size_;
+  size_ = 0;
   return most_groups;
 }
 

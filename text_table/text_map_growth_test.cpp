@@ -1,5 +1,5 @@
 // Where a table grows: the size of its first block and of each block after it, and the insertion
-// that makes each one.
+// that makes each one; and that growth moves every entry and destroys each old one once.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -45,6 +45,35 @@ TEST(TextMapGrowthTest, GrowsAtTheseInsertionsToTheseCapacities) {
       EXPECT_EQ(seen[i].capacity, kGrowthPoints[i].capacity) << "growth " << i;
     }
   }
+}
+
+// A value that counts the values alive, so that a test sees each destroyed exactly once.
+struct Counted {
+  Counted() noexcept { ++live; }
+  Counted(const Counted& /*other*/) noexcept { ++live; }
+  Counted(Counted&& /*other*/) noexcept { ++live; }
+  Counted& operator=(const Counted&) = default;
+  Counted& operator=(Counted&&) = default;
+  ~Counted() { --live; }
+
+  static inline std::ptrdiff_t live = 0;
+};
+
+TEST(TextMapGrowthTest, GrowthDestroysEachMovedEntryOnceAndKeepsEveryKey) {
+  Counted::live = 0;
+  {
+    TextMap<Counted> map;
+    for (std::size_t entry = 1; entry <= 1'000; ++entry) {
+      ASSERT_TRUE(map.try_emplace("r-" + std::to_string(entry)).second);
+      ASSERT_EQ(map.size(), entry);
+      ASSERT_EQ(Counted::live, static_cast<std::ptrdiff_t>(entry))
+          << "values alive after insertion " << entry << ", across the growths so far";
+    }
+    for (std::size_t entry = 1; entry <= 1'000; ++entry) {
+      EXPECT_NE(map.find("r-" + std::to_string(entry)), nullptr) << "r-" << entry;
+    }
+  }
+  EXPECT_EQ(Counted::live, 0) << "values left alive, or destroyed twice, once the table is gone";
 }
 
 }  // namespace
