@@ -277,9 +277,11 @@ void DashboardWindow::update_summary() {
   if (const auto when = cards.last_refresh_all_success()) {
     last = QLocale().toString(CardListModel::wall_time(*when).time(), QLocale::LongFormat);
   }
-  const std::size_t count = cards.card_count();
-  summary_->setText(tr("%1 · %2 refreshing · %3 failed · last refresh-all: %4")
-                        .arg(count == 1 ? tr("1 card") : tr("%1 cards").arg(count))
+  // Cast before the call: lupdate misses a tr() with a template argument in it.
+  const int count = static_cast<int>(cards.card_count());
+  // %L: the numbers in the locale's digits and grouping ("10.000" in German).
+  summary_->setText(tr("%1 · %L2 refreshing · %L3 failed · last refresh-all: %4")
+                        .arg(tr("%Ln cards", nullptr, count))
                         .arg(refreshing)
                         .arg(cards.failed_count())
                         .arg(last));
