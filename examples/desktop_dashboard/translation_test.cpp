@@ -132,8 +132,8 @@ class TranslationTest : public QObject {
     QApplication::installTranslator(&translator);
     const QDateTime now = QDateTime::currentDateTime();
     QCOMPARE(relative_time(now.addSecs(-10), now), QStringLiteral("gerade eben"));
-    QCOMPARE(relative_time(now.addSecs(-5 * 60), now), QStringLiteral("vor 5 Min."));
-    QCOMPARE(relative_time(now.addSecs(-3 * 3600), now), QStringLiteral("vor 3 Std."));
+    QCOMPARE(relative_time(now.addSecs(-300), now), QStringLiteral("vor 5 Min."));
+    QCOMPARE(relative_time(now.addSecs(-10'800), now), QStringLiteral("vor 3 Std."));
     QApplication::removeTranslator(&translator);
   }
 

@@ -187,6 +187,10 @@ Qt&apos;s own options, such as -style NAME, -platform NAME and -reverse, work as
         <source>Press Space to refresh %1</source>
         <translation>Leertaste aktualisiert %1</translation>
     </message>
+    <message>
+        <source>Not refreshed: the refresh-all failed</source>
+        <translation>Nicht aktualisiert: die Gesamtaktualisierung ist fehlgeschlagen</translation>
+    </message>
 </context>
 <context>
     <name>desktop_dashboard::CardView</name>
@@ -291,6 +295,26 @@ Qt&apos;s own options, such as -style NAME, -platform NAME and -reverse, work as
             <numerusform>%Ln Karte</numerusform>
             <numerusform>%Ln Karten</numerusform>
         </translation>
+    </message>
+    <message>
+        <source>Refresh-all failed</source>
+        <translation>Gesamtaktualisierung fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>&amp;Retry</source>
+        <translation>&amp;Wiederholen</translation>
+    </message>
+    <message>
+        <source>Refresh every card again</source>
+        <translation>Jede Karte erneut aktualisieren</translation>
+    </message>
+    <message>
+        <source>Dismiss</source>
+        <translation>Ausblenden</translation>
+    </message>
+    <message>
+        <source>Refresh-all failed: %1</source>
+        <translation>Gesamtaktualisierung fehlgeschlagen: %1</translation>
     </message>
 </context>
 </TS>
