@@ -175,7 +175,7 @@ void CardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
   painter->drawText(parts.state, leading, state_text);
 
   painter->setFont(option.font);
-  const QString message = index.data(CardListModel::MessageRole).toString();
+  const QString message = index.data(CardListModel::BriefMessageRole).toString();
   if (!message.isEmpty()) {
     painter->setPen(colours.error);
     painter->drawText(parts.message, leading,

@@ -34,7 +34,8 @@ CardListModel::CardListModel(std::span<const session::CardSetup> cards,
     : QAbstractListModel(parent),
       session_(cards),
       timeout_(timeout),
-      own_requests_(session_.card_count()) {}
+      own_requests_(session_.card_count()),
+      own_outcomes_(session_.card_count()) {}
 
 QDateTime CardListModel::wall_time(session::TimePoint when) {
   const auto age =
@@ -74,14 +75,23 @@ QVariant CardListModel::data(const QModelIndex& index, int role) const {
     }
     case CancellableRole:
       return own_requests_[position].has_value();
+    case BriefMessageRole:
+      return !message.isEmpty() && is_refresh_all_failure(position)
+                 ? tr("Not refreshed: the refresh-all failed")
+                 : message;
+    case RefreshAllFailedRole:
+      return !message.isEmpty() && is_refresh_all_failure(position);
     case Qt::ToolTipRole:
       // Escaped: a tool tip renders text that looks like markup as rich text.
       return message.isEmpty()
                  ? QString()
                  : QStringLiteral("<p style='white-space:pre'>%1</p>").arg(message.toHtmlEscaped());
     case Qt::AccessibleTextRole:
-      return message.isEmpty() ? tr("%1: %2").arg(id, state_name(card.refresh_state))
-                               : tr("%1: %2, %3").arg(id, state_name(card.refresh_state), message);
+      if (message.isEmpty()) return tr("%1: %2").arg(id, state_name(card.refresh_state));
+      return tr("%1: %2, %3")
+          .arg(id, state_name(card.refresh_state),
+               is_refresh_all_failure(position) ? tr("Not refreshed: the refresh-all failed")
+                                                : message);
     case Qt::AccessibleDescriptionRole:
       if (!card.should_show_refresh_control())
         return tr("%1 cannot be refreshed on its own").arg(id);
@@ -143,9 +153,36 @@ std::vector<session::Request> CardListModel::request_failed_refreshes(session::T
 
 bool CardListModel::answer(session::Ticket ticket, refresh::RefreshOutcome outcome,
                            session::TimePoint now) {
+  const bool succeeded = outcome.succeeded;
+  // Kept for the refresh-all's failure; the session takes the outcome's own copy.
+  const std::string message = !succeeded && outcome.error ? *outcome.error : std::string();
   if (!session_.answer(ticket, std::move(outcome), now)) return false;
+  note_outcome(ticket, succeeded, &message);
   ended(ticket);
   return true;
+}
+
+void CardListModel::note_outcome(session::Ticket ticket, bool succeeded,
+                                 const std::string* message) {
+  if (ticket.slot >= in_flight_.size() || !in_flight_[ticket.slot] ||
+      in_flight_[ticket.slot]->ticket != ticket) {
+    return;
+  }
+  const int row = in_flight_[ticket.slot]->row;
+  if (row != kEveryRow) {
+    own_outcomes_[static_cast<std::size_t>(row)] = ticket.sequence;
+  } else if (succeeded) {
+    refresh_all_failure_sequence_ = 0;
+    refresh_all_failure_.clear();
+  } else {
+    refresh_all_failure_sequence_ = ticket.sequence;
+    refresh_all_failure_ = message != nullptr ? to_qstring(*message) : QString();
+  }
+}
+
+bool CardListModel::is_refresh_all_failure(std::size_t position) const {
+  return refresh_all_failure_sequence_ != 0 &&
+         own_outcomes_[position] < refresh_all_failure_sequence_;
 }
 
 bool CardListModel::cancel_card_refresh(int row) {
@@ -169,7 +206,21 @@ bool CardListModel::is_cancellable(int row) const {
 
 std::size_t CardListModel::expire(session::TimePoint now) {
   const std::vector<session::Ticket> expired = session_.expire(now);
-  for (const session::Ticket ticket : expired) ended(ticket);
+  for (const session::Ticket ticket : expired) {
+    note_outcome(ticket, false, nullptr);
+    if (refresh_all_failure_sequence_ == ticket.sequence) {
+      // The session words the timeout; every card the refresh-all decided shows it.
+      for (std::size_t position = 0; position < own_outcomes_.size(); ++position) {
+        const dashboard::CardViewState& card = session_.card(position);
+        if (card.refresh_state == dashboard::RefreshState::Error && card.error_message &&
+            is_refresh_all_failure(position)) {
+          refresh_all_failure_ = to_qstring(*card.error_message);
+          break;
+        }
+      }
+    }
+    ended(ticket);
+  }
   return expired.size();
 }
 
@@ -192,9 +243,16 @@ void CardListModel::rows_changed(int row) {
   if (rowCount() > 0) {
     // Named roles: a change that may include the size hint makes a view lay every item out again,
     // and a card's size never changes.
-    static const QList<int> roles = {
-        StateRole,       MessageRole,     ControlDisabledRole,    LastRefreshedRole,
-        CancellableRole, Qt::ToolTipRole, Qt::AccessibleTextRole, Qt::AccessibleDescriptionRole};
+    static const QList<int> roles = {StateRole,
+                                     MessageRole,
+                                     ControlDisabledRole,
+                                     LastRefreshedRole,
+                                     CancellableRole,
+                                     BriefMessageRole,
+                                     RefreshAllFailedRole,
+                                     Qt::ToolTipRole,
+                                     Qt::AccessibleTextRole,
+                                     Qt::AccessibleDescriptionRole};
     if (row == kEveryRow) {
       emit dataChanged(index(0), index(rowCount() - 1), roles);
     } else {

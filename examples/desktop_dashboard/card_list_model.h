@@ -52,6 +52,12 @@ class CardListModel : public QAbstractListModel {
     LastRefreshedRole,
     // Whether the card's own request is in flight, so that it can be cancelled, a bool.
     CancellableRole,
+    // What the card writes under its state, a QString: its message, or, when a failed refresh-all
+    // decided its Error (see refresh_all_failure()), a few words saying that it was not
+    // refreshed, since the window shows that message once, above the cards.
+    BriefMessageRole,
+    // Whether the card's Error is the failed refresh-all's, a bool.
+    RefreshAllFailedRole,
   };
 
   // One Idle card per setup (see session::RefreshSession); each request's deadline is `timeout`
@@ -92,6 +98,12 @@ class CardListModel : public QAbstractListModel {
   // Ends every request whose deadline is at or before `now` as a failure; returns how many ended.
   std::size_t expire(session::TimePoint now);
 
+  // The message of the last refresh-all that ended in a failure, while no later one has succeeded;
+  // empty otherwise. A card is the failure's (RefreshAllFailedRole) while it shows that Error and
+  // none of its own requests issued after the refresh-all has ended with an outcome since, which is
+  // what decides the card (session/refresh_session.h: the newest request wins).
+  const QString& refresh_all_failure() const { return refresh_all_failure_; }
+
   // A point of the session's clock as the wall-clock time it stands for, read now.
   static QDateTime wall_time(session::TimePoint when);
 
@@ -115,12 +127,21 @@ class CardListModel : public QAbstractListModel {
   // Forgets `ticket`'s request, which the session has just ended, and signals the rows it covered.
   void ended(session::Ticket ticket);
   void rows_changed(int row);
+  // Notes how `ticket`'s request ended with an outcome, before the model forgets it: for a card's
+  // own request, its sequence; for a refresh-all, whether it failed and with what message.
+  void note_outcome(session::Ticket ticket, bool succeeded, const std::string* message);
+  bool is_refresh_all_failure(std::size_t position) const;
 
   session::RefreshSession session_;
   std::chrono::milliseconds timeout_;
   // By row: the ticket of the card's own request in flight.
   std::vector<std::optional<session::Ticket>> own_requests_;
   std::optional<session::Ticket> refresh_all_;
+  // By row: the sequence of the card's latest own request that ended with an outcome (0: none).
+  std::vector<std::uint64_t> own_outcomes_;
+  // The failed refresh-all's sequence (0: none, or a later one succeeded) and its message.
+  std::uint64_t refresh_all_failure_sequence_ = 0;
+  QString refresh_all_failure_;
   // By session slot; the session keeps its slots few (one per request in flight) and reuses them.
   std::vector<std::optional<InFlight>> in_flight_;
 };

@@ -5,7 +5,9 @@
 //   shown window (which updates the status bar) and the cards in sight repainted. Each round first
 //   asks for the refresh-all it then answers, so the round is "every card to Refreshing and back".
 //   The rows without a repaint, and with one card, split the round into what the cards cost and
-//   what painting costs.
+//   what painting costs. The long message is what a backend says when it cannot reach half of
+//   10,000 recipients ("cannot reach r-1, r-3, ...", about 44,000 characters), which every card
+//   holds a copy of.
 // - roundTrip: commands sent to a backend that answers at once, until every answer is back on this
 //   thread; through the RefreshRunner (QtConcurrent and a QFutureWatcher per command) and through a
 //   bare thread pool whose workers post each answer back as a queued call.
@@ -52,17 +54,22 @@ void DashboardBench::applyRefreshAllOutcome_data() {
   QTest::addColumn<int>("count");
   QTest::addColumn<bool>("fails");
   QTest::addColumn<bool>("repaints");
-  QTest::newRow("1000 cards, success") << 1000 << false << true;
-  QTest::newRow("10000 cards, success") << 10'000 << false << true;
-  QTest::newRow("10000 cards, failure") << 10'000 << true << true;
-  QTest::newRow("10000 cards, failure, no repaint") << 10'000 << true << false;
-  QTest::newRow("1 card, failure (the repaint alone)") << 1 << true << true;
+  QTest::addColumn<bool>("long_message");
+  QTest::newRow("1000 cards, success") << 1000 << false << true << false;
+  QTest::newRow("10000 cards, success") << 10'000 << false << true << false;
+  QTest::newRow("10000 cards, failure") << 10'000 << true << true << false;
+  QTest::newRow("10000 cards, failure, no repaint") << 10'000 << true << false << false;
+  QTest::newRow("10000 cards, failure, long message") << 10'000 << true << true << true;
+  QTest::newRow("10000 cards, failure, long message, no repaint")
+      << 10'000 << true << false << true;
+  QTest::newRow("1 card, failure (the repaint alone)") << 1 << true << true << false;
 }
 
 void DashboardBench::applyRefreshAllOutcome() {
   QFETCH(int, count);
   QFETCH(bool, fails);
   QFETCH(bool, repaints);
+  QFETCH(bool, long_message);
   const DelayedRefreshBackend backend({.delay = 0ms});
   RefreshRunner runner(backend, 1);
   DashboardWindow window(cards(count), runner);
@@ -72,6 +79,11 @@ void DashboardBench::applyRefreshAllOutcome() {
   refresh::RefreshOutcome outcome;
   outcome.succeeded = !fails;
   if (fails) outcome.error = "cannot reach r-3";
+  if (long_message) {
+    std::string message = "cannot reach r-1";
+    for (int i = 3; i <= count; i += 2) message += ", r-" + std::to_string(i);
+    outcome.error = std::move(message);
+  }
 
   QBENCHMARK {
     const session::RequestResult result = window.model().request_refresh_all(session::Clock::now());

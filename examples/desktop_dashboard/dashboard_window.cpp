@@ -5,7 +5,9 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDateTime>
+#include <QFrame>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QIcon>
 #include <QKeySequence>
 #include <QLabel>
@@ -13,6 +15,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QSettings>
 #include <QStatusBar>
@@ -20,6 +23,7 @@
 #include <QThread>
 #include <QToolBar>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <climits>
 #include <utility>
@@ -164,7 +168,43 @@ void DashboardWindow::create_cards() {
   view_->addAction(cancel_card_);
   view_->addAction(copy_message_);
   view_->setContextMenuPolicy(Qt::CustomContextMenu);
-  setCentralWidget(view_);
+
+  failure_bar_ = new QFrame;
+  failure_bar_->setObjectName(QStringLiteral("refresh-all-failure"));
+  failure_bar_->setFrameShape(QFrame::StyledPanel);
+  failure_bar_->setAccessibleName(tr("Refresh-all failed"));
+  failure_text_ = new QLabel;
+  failure_text_->setObjectName(QStringLiteral("refresh-all-failure-text"));
+  // A long message is cut short here, with its ellipsis; the tool tip holds it whole.
+  failure_text_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  failure_text_->setTextFormat(Qt::PlainText);
+  failure_text_->installEventFilter(this);
+  auto* retry = new QPushButton(tr("&Retry"));
+  retry->setObjectName(QStringLiteral("retry"));
+  retry->setToolTip(tr("Refresh every card again"));
+  connect(retry, &QPushButton::clicked, this, &DashboardWindow::refresh_all);
+  auto* dismiss = new QToolButton;
+  dismiss->setObjectName(QStringLiteral("dismiss"));
+  dismiss->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
+  dismiss->setAccessibleName(tr("Dismiss"));
+  dismiss->setToolTip(tr("Dismiss"));
+  connect(dismiss, &QToolButton::clicked, this, [this] {
+    dismissed_failure_ = model_.refresh_all_failure();
+    update_failure_bar();
+  });
+  auto* bar_layout = new QHBoxLayout(failure_bar_);
+  bar_layout->addWidget(failure_text_, 1);
+  bar_layout->addWidget(retry);
+  bar_layout->addWidget(dismiss);
+  failure_bar_->hide();
+
+  auto* centre = new QWidget;
+  auto* layout = new QVBoxLayout(centre);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(failure_bar_);
+  layout->addWidget(view_, 1);
+  setCentralWidget(centre);
   connect(view_, &CardView::refresh_requested, this, &DashboardWindow::refresh_row);
   connect(view_, &QWidget::customContextMenuRequested, this, &DashboardWindow::show_card_menu);
   connect(view_->selectionModel(), &QItemSelectionModel::currentChanged, this,
@@ -220,7 +260,10 @@ void DashboardWindow::refresh_row(const QModelIndex& index) {
   send(model_.request_card_refresh(index.row(), session::Clock::now()));
 }
 
-void DashboardWindow::refresh_all() { send(model_.request_refresh_all(session::Clock::now())); }
+void DashboardWindow::refresh_all() {
+  dismissed_failure_.clear();
+  send(model_.request_refresh_all(session::Clock::now()));
+}
 
 void DashboardWindow::send(const session::RequestResult& result) {
   if (const auto* request = std::get_if<session::Request>(&result)) {
@@ -271,18 +314,50 @@ void DashboardWindow::update_summary() {
   refresh_failed_->setEnabled(cards.failed_count() > 0);
   update_card_actions();
   arm_deadline_timer();
+  update_failure_bar();
   const std::size_t refreshing = cards.refreshing_count();
   view_->set_busy(refreshing > 0);
   QString last = tr("never");
   if (const auto when = cards.last_refresh_all_success()) {
     last = QLocale().toString(CardListModel::wall_time(*when).time(), QLocale::LongFormat);
   }
-  const std::size_t count = cards.card_count();
-  summary_->setText(tr("%1 · %2 refreshing · %3 failed · last refresh-all: %4")
-                        .arg(count == 1 ? tr("1 card") : tr("%1 cards").arg(count))
+  // Cast before the call: lupdate misses a tr() with a template argument in it.
+  const int count = static_cast<int>(cards.card_count());
+  // %L: the numbers in the locale's digits and grouping ("10.000" in German).
+  summary_->setText(tr("%1 · %L2 refreshing · %L3 failed · last refresh-all: %4")
+                        .arg(tr("%Ln cards", nullptr, count))
                         .arg(refreshing)
                         .arg(cards.failed_count())
                         .arg(last));
+}
+
+void DashboardWindow::update_failure_bar() {
+  const QString& failure = model_.refresh_all_failure();
+  const bool shown = !failure.isEmpty() && model_.session().is_refresh_all_allowed() &&
+                     failure != dismissed_failure_;
+  if (shown && failure_text_->toolTip() != failure) {
+    // The first line, and a few hundred characters of it at most: the bar is one line high. A
+    // backend that cannot reach thousands of cards says so in a very long message.
+    constexpr qsizetype kMostShown = 300;
+    QString line = failure.section(QLatin1Char('\n'), 0, 0);
+    if (line.size() > kMostShown || line.size() < failure.size()) {
+      line = line.left(kMostShown) + QChar(0x2026);
+    }
+    failure_line_ = tr("Refresh-all failed: %1").arg(line);
+    failure_text_->setToolTip(failure);
+    elide_failure_text();
+  }
+  failure_bar_->setVisible(shown);
+}
+
+void DashboardWindow::elide_failure_text() {
+  failure_text_->setText(failure_text_->fontMetrics().elidedText(failure_line_, Qt::ElideRight,
+                                                                 failure_text_->width()));
+}
+
+bool DashboardWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == failure_text_ && event->type() == QEvent::Resize) elide_failure_text();
+  return QMainWindow::eventFilter(watched, event);
 }
 
 void DashboardWindow::closeEvent(QCloseEvent* event) {

@@ -7,6 +7,10 @@
 // copies its message). The status bar sums the dashboard up: how many cards, how many
 // refresh and failed, and when refresh-all last succeeded.
 //
+// A failed refresh-all shows its message once, in a bar above the cards with Retry (another
+// refresh-all) and Dismiss; the cards it decided say only that they were not refreshed, with the
+// whole message in their tool tips. The bar goes when a refresh-all starts or succeeds.
+//
 // What the cards show meanwhile is the session's to decide (session/refresh_session.h): every
 // request has a deadline `timeout` after it is sent, and when the earliest deadline in flight
 // comes, a timer ends what is due, so that a call that never answers ends as a failure that states
@@ -41,8 +45,10 @@
 
 class QAction;
 class QActionGroup;
+class QFrame;
 class QLabel;
 class QMenu;
+class QPushButton;
 
 namespace desktop_dashboard {
 
@@ -69,6 +75,8 @@ class DashboardWindow : public QMainWindow {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  // Cuts the failure bar's text to its width again when the bar's label is resized.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void create_actions();
@@ -83,6 +91,8 @@ class DashboardWindow : public QMainWindow {
   void send(const session::RequestResult& result);
   void show_card_menu(const QPoint& position);
   void update_summary();
+  void update_failure_bar();
+  void elide_failure_text();
   void update_card_actions();
   // Ends the requests that are due and sets the timer for the next deadline.
   void expire_due();
@@ -101,6 +111,12 @@ class DashboardWindow : public QMainWindow {
   QActionGroup* themes_ = nullptr;
   QMenu* card_menu_ = nullptr;
   QLabel* summary_ = nullptr;
+  QFrame* failure_bar_ = nullptr;
+  QLabel* failure_text_ = nullptr;
+  // The failure the user dismissed (a shared copy); cleared when a refresh-all is asked for.
+  QString dismissed_failure_;
+  // What the bar says, before it is cut to the label's width.
+  QString failure_line_;
   // A child, named "deadline-timer", so that it can be found.
   QTimer deadline_timer_{this};
 };

@@ -12,6 +12,7 @@
 #include <QColor>
 #include <QContextMenuEvent>
 #include <QDeadlineTimer>
+#include <QFrame>
 #include <QHelpEvent>
 #include <QImage>
 #include <QLabel>
@@ -20,6 +21,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPalette>
+#include <QPushButton>
 #include <QRegion>
 #include <QScopeGuard>
 #include <QScrollBar>
@@ -279,6 +281,10 @@ class DashboardWindowTest : public QObject {
   void aRightToLeftLocaleMirrorsTheApplication();
   void aClippedMessageEndsInAnEllipsis();
   void aFailedRefreshAllLeavesTheLastRefreshAllTime();
+  void aFailedRefreshAllShowsItsMessageOnceAboveTheCards();
+  void aCardsOwnLaterFailureShowsItsOwnMessage();
+  void theFailureBarGoesWhenARefreshAllSucceedsOrIsDismissed();
+  void anExpiredRefreshAllShowsItsTimeoutInTheBar();
   void statusBarSumsTheDashboardUp();
   void cardsRememberTheirLastSuccessfulRefresh();
   void geometryComesBackFromTheSettings();
@@ -1187,6 +1193,119 @@ void DashboardWindowTest::aFailedRefreshAllLeavesTheLastRefreshAllTime() {
   QTRY_VERIFY(!summary->text().endsWith(QStringLiteral("never")));
   QVERIFY2(summary->text().startsWith(QStringLiteral("6 cards · 0 refreshing · 0 failed")),
            qPrintable(summary->text()));
+}
+
+namespace {
+
+const QString kNotRefreshed = QStringLiteral("Not refreshed: the refresh-all failed");
+
+QFrame* failure_bar(DashboardWindow* window) {
+  return window->findChild<QFrame*>(QStringLiteral("refresh-all-failure"));
+}
+
+}  // namespace
+
+void DashboardWindowTest::aFailedRefreshAllShowsItsMessageOnceAboveTheCards() {
+  ShownDashboard dashboard({.delay = 0ms, .unreachable = {"r-3", "r-5"}});
+  QFrame* bar = failure_bar(dashboard.window());
+  QVERIFY(bar != nullptr);
+  QVERIFY(!bar->isVisible());
+  dashboard.window()->refresh_all();
+  QTRY_COMPARE(dashboard.window()->session().failed_count(), std::size_t{6});
+
+  const QString message = QStringLiteral("cannot reach r-3, r-5");
+  QTRY_VERIFY(bar->isVisible());
+  auto* text = bar->findChild<QLabel*>(QStringLiteral("refresh-all-failure-text"));
+  QVERIFY(text != nullptr);
+  QCOMPARE(text->text(), QStringLiteral("Refresh-all failed: ") + message);
+  QCOMPARE(text->toolTip(), message);
+  // The bar sits above the cards.
+  QVERIFY(bar->mapTo(dashboard.window(), QPoint(0, bar->height())).y() <=
+          dashboard.view()->mapTo(dashboard.window(), QPoint(0, 0)).y());
+  for (const std::string& id : kIds) {
+    const QModelIndex card = dashboard.index(id);
+    QCOMPARE(card.data(CardListModel::BriefMessageRole).toString(), kNotRefreshed);
+    QVERIFY(card.data(CardListModel::RefreshAllFailedRole).toBool());
+    // The whole message is still the card's: in its tool tip and for Copy message.
+    QCOMPARE(card.data(CardListModel::MessageRole).toString(), message);
+    QVERIFY(card.data(Qt::ToolTipRole).toString().contains(message));
+    QCOMPARE(card.data(Qt::AccessibleTextRole).toString(),
+             QString::fromStdString(id) + QStringLiteral(": Error, ") + kNotRefreshed);
+  }
+
+  // The card's line says the brief words, painted as the card's message is.
+  const QRect line = dashboard.parts("r-1").message;
+  QImage expected(line.size(), QImage::Format_RGB32);
+  expected.fill(dashboard.colours().background);
+  {
+    QPainter painter(&expected);
+    painter.setFont(dashboard.view()->font());
+    painter.setPen(dashboard.colours().error);
+    painter.drawText(QRect(QPoint(0, 0), line.size()), Qt::AlignLeft | Qt::AlignVCenter,
+                     QFontMetrics(dashboard.view()->font())
+                         .elidedText(kNotRefreshed, Qt::ElideRight, line.width()));
+  }
+  QCOMPARE(dashboard.picture().copy(line).convertToFormat(QImage::Format_RGB32), expected);
+
+  // Retry is one more refresh-all; the bar goes while it is in flight.
+  dashboard.backend().hold_answers();
+  auto* retry = bar->findChild<QPushButton*>(QStringLiteral("retry"));
+  QVERIFY(retry != nullptr);
+  QTest::mouseClick(retry, Qt::LeftButton);
+  QTRY_VERIFY(!dashboard.window()->session().is_refresh_all_allowed());
+  QVERIFY(!bar->isVisible());
+  dashboard.backend().release_answers();
+  QTRY_VERIFY(bar->isVisible());
+  QCOMPARE(dashboard.all_calls(), (std::vector<std::string>{"refresh_all", "refresh_all"}));
+}
+
+void DashboardWindowTest::aCardsOwnLaterFailureShowsItsOwnMessage() {
+  ShownDashboard dashboard({.delay = 0ms, .unreachable = {"r-3", "r-5"}});
+  dashboard.window()->refresh_all();
+  QTRY_COMPARE(dashboard.window()->session().failed_count(), std::size_t{6});
+  QTRY_VERIFY(!dashboard.control_disabled("r-3"));
+  dashboard.click("r-3");
+  QTRY_COMPARE(dashboard.index("r-3").data(CardListModel::BriefMessageRole).toString(),
+               QStringLiteral("cannot reach r-3"));
+  QVERIFY(!dashboard.index("r-3").data(CardListModel::RefreshAllFailedRole).toBool());
+  // The others are still the refresh-all's, and so is the bar.
+  QCOMPARE(dashboard.index("r-5").data(CardListModel::BriefMessageRole).toString(), kNotRefreshed);
+  QVERIFY(failure_bar(dashboard.window())->isVisible());
+  // A card whose own refresh succeeds leaves Error.
+  dashboard.click("r-1");
+  QTRY_COMPARE(dashboard.state("r-1"), QStringLiteral("Idle"));
+  QCOMPARE(dashboard.index("r-1").data(CardListModel::BriefMessageRole).toString(), QString());
+}
+
+void DashboardWindowTest::theFailureBarGoesWhenARefreshAllSucceedsOrIsDismissed() {
+  ShownDashboard dashboard({.delay = 0ms, .unreachable = {"r-3"}});
+  QFrame* bar = failure_bar(dashboard.window());
+  dashboard.window()->refresh_all();
+  QTRY_VERIFY(bar->isVisible());
+  QTest::mouseClick(bar->findChild<QToolButton*>(QStringLiteral("dismiss")), Qt::LeftButton);
+  QVERIFY(!bar->isVisible());
+  // Dismissed, the cards still say what happened.
+  QCOMPARE(dashboard.index("r-1").data(CardListModel::BriefMessageRole).toString(), kNotRefreshed);
+  // The next failure shows again.
+  dashboard.window()->refresh_all();
+  QTRY_VERIFY(bar->isVisible());
+
+  dashboard.backend().make_everything_reachable();
+  dashboard.window()->refresh_all();
+  QTRY_COMPARE(dashboard.window()->session().failed_count(), std::size_t{0});
+  QTRY_VERIFY(dashboard.window()->session().is_refresh_all_allowed());
+  QVERIFY(!bar->isVisible());
+  QCOMPARE(dashboard.window()->model().refresh_all_failure(), QString());
+}
+
+void DashboardWindowTest::anExpiredRefreshAllShowsItsTimeoutInTheBar() {
+  ShownDashboard dashboard({.delay = 0ms, .hanging = {"r-1"}}, cards(6), 200ms);
+  QFrame* bar = failure_bar(dashboard.window());
+  dashboard.window()->refresh_all();
+  QTRY_VERIFY_WITH_TIMEOUT(bar->isVisible(), 10'000);
+  QCOMPARE(bar->findChild<QLabel*>(QStringLiteral("refresh-all-failure-text"))->toolTip(),
+           QStringLiteral("no answer within 200 ms"));
+  QCOMPARE(dashboard.index("r-2").data(CardListModel::BriefMessageRole).toString(), kNotRefreshed);
 }
 
 void DashboardWindowTest::statusBarSumsTheDashboardUp() {

@@ -1,7 +1,9 @@
 // The desktop dashboard: a window of recipient cards refreshed through a slow backend. Run with
 // --help for its options and exit statuses.
 #include <QApplication>
+#include <QLocale>
 #include <QStringList>
+#include <QTranslator>
 #include <algorithm>
 #include <iostream>
 #include <variant>
@@ -11,6 +13,7 @@
 #include "delayed_backend.h"
 #include "refresh_runner.h"
 #include "screenshot_scene.h"
+#include "translation.h"
 
 int main(int argc, char* argv[]) {
   using namespace desktop_dashboard;
@@ -26,6 +29,8 @@ int main(int argc, char* argv[]) {
   const QApplication app(argc, argv);
   QApplication::setOrganizationName(QStringLiteral("DashboardRefresh"));
   QApplication::setApplicationName(QStringLiteral("desktop_dashboard"));
+  QTranslator translator;
+  if (load_translation(translator, QLocale())) QApplication::installTranslator(&translator);
   follow_the_locales_direction();
 
   DelayedRefreshBackend backend({

@@ -1,0 +1,159 @@
+// The window under a German locale, as the program starts it: the translation that the locale
+// chooses is installed before the window is made. CTest runs this with LC_ALL and LANGUAGE set to
+// German; the English fallback is loaded here with an explicit locale.
+#include <QAction>
+#include <QApplication>
+#include <QDateTime>
+#include <QLabel>
+#include <QLocale>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+#include <QTranslator>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "card_list_model.h"
+#include "dashboard/card_view_state.h"
+#include "dashboard_window.h"
+#include "delayed_backend.h"
+#include "refresh_runner.h"
+#include "relative_time.h"
+#include "session/refresh_session.h"
+#include "translation.h"
+
+namespace desktop_dashboard {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::vector<session::CardSetup> cards(int count) {
+  std::vector<session::CardSetup> setup;
+  for (int i = 1; i <= count; ++i) {
+    setup.push_back({"r-" + std::to_string(i), dashboard::RefreshControl::Button});
+  }
+  return setup;
+}
+
+// A window on a backend that answers at once, with `translator` installed for its lifetime.
+class TranslatedDashboard {
+ public:
+  TranslatedDashboard(const QLocale& locale, int card_count,
+                      DelayedRefreshBackend::Options options = {.delay = 0ms})
+      : backend_(std::move(options)) {
+    loaded_ = load_translation(translator_, locale);
+    QApplication::installTranslator(&translator_);
+    runner_ = std::make_unique<RefreshRunner>(backend_, 4);
+    window_ = std::make_unique<DashboardWindow>(cards(card_count), *runner_);
+    window_->show();
+  }
+  TranslatedDashboard(const TranslatedDashboard&) = delete;
+  TranslatedDashboard& operator=(const TranslatedDashboard&) = delete;
+  TranslatedDashboard(TranslatedDashboard&&) = delete;
+  TranslatedDashboard& operator=(TranslatedDashboard&&) = delete;
+  ~TranslatedDashboard() {
+    window_.reset();
+    runner_.reset();
+    backend_.stop();
+    QApplication::removeTranslator(&translator_);
+  }
+
+  bool loaded() const { return loaded_; }
+  DashboardWindow& window() { return *window_; }
+  QString summary() const { return window_->summary()->text(); }
+
+ private:
+  QTranslator translator_;
+  bool loaded_ = false;
+  DelayedRefreshBackend backend_;
+  std::unique_ptr<RefreshRunner> runner_;
+  std::unique_ptr<DashboardWindow> window_;
+};
+
+QStringList menu_titles(const DashboardWindow& window) {
+  QStringList titles;
+  for (const QAction* action : window.menuBar()->actions()) titles << action->text();
+  return titles;
+}
+
+}  // namespace
+
+class TranslationTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() { QCOMPARE(QLocale().language(), QLocale::German); }
+
+  void german_window_strings() {
+    TranslatedDashboard dashboard(QLocale(), 6, {.delay = 0ms, .unreachable = {"r-2"}});
+    QVERIFY(dashboard.loaded());
+    DashboardWindow& window = dashboard.window();
+    QCOMPARE(window.windowTitle(), QStringLiteral("Desktop-Dashboard"));
+    QCOMPARE(menu_titles(window),
+             (QStringList{QStringLiteral("&Dashboard"), QStringLiteral("&Ansicht")}));
+    QCOMPARE(window.refresh_all_action()->text(), QStringLiteral("&Alle aktualisieren"));
+    const QModelIndex first = window.model().index_of("r-1");
+    // What a screen reader says of a card.
+    QCOMPARE(first.data(Qt::AccessibleTextRole).toString(), QStringLiteral("r-1: Bereit"));
+    QCOMPARE(first.data(Qt::AccessibleDescriptionRole).toString(),
+             QStringLiteral("Leertaste aktualisiert r-1"));
+    QCOMPARE(dashboard.summary(),
+             QStringLiteral("6 Karten · 0 werden aktualisiert · 0 fehlgeschlagen · "
+                            "letzte Gesamtaktualisierung: nie"));
+
+    window.refresh_card("r-2");
+    QTRY_COMPARE(dashboard.summary(),
+                 QStringLiteral("6 Karten · 0 werden aktualisiert · 1 fehlgeschlagen · "
+                                "letzte Gesamtaktualisierung: nie"));
+    const QString failed = window.model().index_of("r-2").data(Qt::AccessibleTextRole).toString();
+    QVERIFY2(failed.startsWith(QStringLiteral("r-2: Fehler, ")), qPrintable(failed));
+  }
+
+  // German has a singular and a plural, and groups thousands with a dot.
+  void german_card_count_data() {
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("words");
+    QTest::newRow("one") << 1 << QStringLiteral("1 Karte · ");
+    QTest::newRow("two") << 2 << QStringLiteral("2 Karten · ");
+    QTest::newRow("ten thousand") << 10'000 << QStringLiteral("10.000 Karten · ");
+  }
+  void german_card_count() {
+    QFETCH(int, count);
+    QFETCH(QString, words);
+    const TranslatedDashboard dashboard(QLocale(), count);
+    QVERIFY2(dashboard.summary().startsWith(words), qPrintable(dashboard.summary()));
+  }
+
+  void german_relative_time() {
+    QTranslator translator;
+    QVERIFY(load_translation(translator, QLocale()));
+    QApplication::installTranslator(&translator);
+    const QDateTime now = QDateTime::currentDateTime();
+    QCOMPARE(relative_time(now.addSecs(-10), now), QStringLiteral("gerade eben"));
+    QCOMPARE(relative_time(now.addSecs(-300), now), QStringLiteral("vor 5 Min."));
+    QCOMPARE(relative_time(now.addSecs(-10'800), now), QStringLiteral("vor 3 Std."));
+    QApplication::removeTranslator(&translator);
+  }
+
+  // A locale with no translation of its own gets the English plurals, not "1 cards".
+  void untranslated_locale_falls_back_to_english_plurals_data() {
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("words");
+    QTest::newRow("one") << 1 << QStringLiteral("1 card · 0 refreshing");
+    QTest::newRow("two") << 2 << QStringLiteral("2 cards · 0 refreshing");
+  }
+  void untranslated_locale_falls_back_to_english_plurals() {
+    QFETCH(int, count);
+    QFETCH(QString, words);
+    const TranslatedDashboard dashboard(QLocale(QLocale::French, QLocale::France), count);
+    QVERIFY(dashboard.loaded());
+    QVERIFY2(dashboard.summary().startsWith(words), qPrintable(dashboard.summary()));
+  }
+};
+
+}  // namespace desktop_dashboard
+
+QTEST_MAIN(desktop_dashboard::TranslationTest)
+#include "translation_test.moc"

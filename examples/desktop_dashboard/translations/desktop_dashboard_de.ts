@@ -1,0 +1,320 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de_DE">
+<context>
+    <name>RelativeTime</name>
+    <message>
+        <source>just now</source>
+        <translation>gerade eben</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n min ago</source>
+        <translation>
+            <numerusform>vor %n Min.</numerusform>
+            <numerusform>vor %n Min.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n h ago</source>
+        <translation>
+            <numerusform>vor %n Std.</numerusform>
+            <numerusform>vor %n Std.</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>Screenshot</name>
+    <message>
+        <source>the backend did not answer in time</source>
+        <translation>das Backend hat nicht rechtzeitig geantwortet</translation>
+    </message>
+    <message>
+        <source>cannot write &apos;%1&apos;</source>
+        <translation>&apos;%1&apos; kann nicht geschrieben werden</translation>
+    </message>
+</context>
+<context>
+    <name>desktop_dashboard</name>
+    <message>
+        <source>Try &apos;desktop_dashboard --help&apos; for more information.
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A dashboard of recipient cards, refreshed one by one or all at once (F5).
+
+Exit status: 0 when the window was closed, or the screenshot written; 1 when the
+screenshot could not be staged or written; 2 for a wrong command line.
+
+Qt&apos;s own options, such as -style NAME, -platform NAME and -reverse, work as in every Qt application.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show this help and exit.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show the version and exit.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show cards r-1 to r-N (default 6, at most %1).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Each backend call takes MS milliseconds (default 500).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The backend cannot reach recipient ID: its refresh and every refresh-all fail (repeatable).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Like --fail, for the first call that covers ID only (repeatable).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The backend&apos;s service is down: every refresh fails.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The backend never answers a call that covers recipient ID: its refresh and every refresh-all (repeatable).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A refresh with no answer within MS milliseconds fails (default 30000).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Recipient ID&apos;s card shows no refresh control (repeatable).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Print each backend call on stdout.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Stage a scene (each --fail card failed, r-2 refreshing), write a PNG picture of the window to FILE and exit.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Usage: %1 [options]</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>unexpected argument &apos;%1&apos;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--cards needs a number from 1 to %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--delay-ms needs a number of 0 or more</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--timeout-ms needs a number of 1 or more</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--screenshot needs at least 2 cards</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>desktop_dashboard::CardDelegate</name>
+    <message>
+        <source>Refresh</source>
+        <translation>Aktualisieren</translation>
+    </message>
+    <message>
+        <source>Idle</source>
+        <translation>Bereit</translation>
+    </message>
+    <message>
+        <source>Refreshing</source>
+        <translation>Wird aktualisiert</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Fehler</translation>
+    </message>
+    <message>
+        <source>Refreshed %1</source>
+        <translation>Aktualisiert %1</translation>
+    </message>
+    <message>
+        <source>Not refreshed yet</source>
+        <translation>Noch nicht aktualisiert</translation>
+    </message>
+</context>
+<context>
+    <name>desktop_dashboard::CardListModel</name>
+    <message>
+        <source>Idle</source>
+        <translation>Bereit</translation>
+    </message>
+    <message>
+        <source>Refreshing</source>
+        <translation>Wird aktualisiert</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Fehler</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>%1: %2, %3</source>
+        <translation>%1: %2, %3</translation>
+    </message>
+    <message>
+        <source>%1 cannot be refreshed on its own</source>
+        <translation>%1 kann nicht einzeln aktualisiert werden</translation>
+    </message>
+    <message>
+        <source>%1 is refreshing; press Escape to cancel</source>
+        <translation>%1 wird aktualisiert; Esc bricht ab</translation>
+    </message>
+    <message>
+        <source>%1 is refreshing</source>
+        <translation>%1 wird aktualisiert</translation>
+    </message>
+    <message>
+        <source>Press Space to refresh %1</source>
+        <translation>Leertaste aktualisiert %1</translation>
+    </message>
+    <message>
+        <source>Not refreshed: the refresh-all failed</source>
+        <translation>Nicht aktualisiert: die Gesamtaktualisierung ist fehlgeschlagen</translation>
+    </message>
+</context>
+<context>
+    <name>desktop_dashboard::CardView</name>
+    <message>
+        <source>Refresh %1</source>
+        <translation>%1 aktualisieren</translation>
+    </message>
+</context>
+<context>
+    <name>desktop_dashboard::DashboardWindow</name>
+    <message>
+        <source>Desktop dashboard</source>
+        <translation>Desktop-Dashboard</translation>
+    </message>
+    <message>
+        <source>&amp;Refresh all</source>
+        <translation>&amp;Alle aktualisieren</translation>
+    </message>
+    <message>
+        <source>Refresh every card</source>
+        <translation>Jede Karte aktualisieren</translation>
+    </message>
+    <message>
+        <source>&amp;Cancel refresh-all</source>
+        <translation>Gesamtaktualisierung abbre&amp;chen</translation>
+    </message>
+    <message>
+        <source>Stop waiting for the refresh-all: every card shows what it showed before</source>
+        <translation>Nicht länger auf die Gesamtaktualisierung warten: jede Karte zeigt wieder, was sie vorher zeigte</translation>
+    </message>
+    <message>
+        <source>Refresh &amp;failed cards</source>
+        <translation>&amp;Fehlgeschlagene Karten aktualisieren</translation>
+    </message>
+    <message>
+        <source>Refresh every card in Error, each on its own</source>
+        <translation>Jede Karte mit Fehler einzeln aktualisieren</translation>
+    </message>
+    <message>
+        <source>&amp;Refresh</source>
+        <translation>&amp;Aktualisieren</translation>
+    </message>
+    <message>
+        <source>&amp;Cancel refresh</source>
+        <translation>Aktualisierung a&amp;bbrechen</translation>
+    </message>
+    <message>
+        <source>C&amp;opy message</source>
+        <translation>Meldung &amp;kopieren</translation>
+    </message>
+    <message>
+        <source>&amp;System</source>
+        <translation>&amp;System</translation>
+    </message>
+    <message>
+        <source>&amp;Light</source>
+        <translation>&amp;Hell</translation>
+    </message>
+    <message>
+        <source>&amp;Dark</source>
+        <translation>&amp;Dunkel</translation>
+    </message>
+    <message>
+        <source>&amp;Quit</source>
+        <translation>&amp;Beenden</translation>
+    </message>
+    <message>
+        <source>&amp;Dashboard</source>
+        <translation>&amp;Dashboard</translation>
+    </message>
+    <message>
+        <source>&amp;View</source>
+        <translation>&amp;Ansicht</translation>
+    </message>
+    <message>
+        <source>&amp;Theme</source>
+        <translation>&amp;Farbschema</translation>
+    </message>
+    <message>
+        <source>Dashboard</source>
+        <translation>Dashboard</translation>
+    </message>
+    <message>
+        <source>More tools</source>
+        <translation>Weitere Werkzeuge</translation>
+    </message>
+    <message>
+        <source>Cards</source>
+        <translation>Karten</translation>
+    </message>
+    <message>
+        <source>never</source>
+        <translation>nie</translation>
+    </message>
+    <message>
+        <source>%1 · %L2 refreshing · %L3 failed · last refresh-all: %4</source>
+        <translation>%1 · %L2 werden aktualisiert · %L3 fehlgeschlagen · letzte Gesamtaktualisierung: %4</translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln cards</source>
+        <translation>
+            <numerusform>%Ln Karte</numerusform>
+            <numerusform>%Ln Karten</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Refresh-all failed</source>
+        <translation>Gesamtaktualisierung fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>&amp;Retry</source>
+        <translation>&amp;Wiederholen</translation>
+    </message>
+    <message>
+        <source>Refresh every card again</source>
+        <translation>Jede Karte erneut aktualisieren</translation>
+    </message>
+    <message>
+        <source>Dismiss</source>
+        <translation>Ausblenden</translation>
+    </message>
+    <message>
+        <source>Refresh-all failed: %1</source>
+        <translation>Gesamtaktualisierung fehlgeschlagen: %1</translation>
+    </message>
+</context>
+</TS>
