@@ -42,7 +42,7 @@
 // O(log k); a refresh-all request, answer or cancel, O(n) with no search; expire() O(1) when
 // nothing is due, and O(log k) per request it ends; position(), one search; every other read O(1),
 // but tickets_in_flight(), O(k log k). Memory beyond the view state: about
-// 28.5 bytes a card, and for each request in flight a slot and a deadline of 40 bytes together
+// 31 bytes a card, and for each request in flight a slot and a deadline of 48 bytes together
 // (docs/benchmarks.md measures both), plus a saved error message for each card that was in Error
 // when a request came to cover it.
 #ifndef SESSION_REFRESH_SESSION_H_
