@@ -700,7 +700,7 @@ std::size_t TextMap<Value, Hash>::move_entries_into(TextMap& target, Entry*& tra
       const std::size_t moving_hash = hash_under(to_keyed, moving->key());
       const FreeSlot to = claim_free_slot(to_control, to_mask, moving_hash);
       most_groups = std::max(most_groups, to.groups);
-      Entry* const moved =
+      auto* const moved =
           ::new (static_cast<void*>(to_entries + to.slot)) Entry(std::move(*moving));
       to_control[to.slot + to.slot / table_internal::kGroupSlots] =
           table_internal::control_byte(moving_hash);
