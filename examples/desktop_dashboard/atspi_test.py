@@ -8,7 +8,8 @@ python3 (the one python3-pyatspi is installed for):
 It switches the accessibility bus on, then for each scenario starts the program with --log, finds
 its objects through AT-SPI (every card's Refresh push button, the menu item and the tool bar button
 of Refresh all), presses them with their Press action, reads their states and names back, and
-checks the backend's log of calls. F5 goes through the X server with xdotool. It checks that every
+checks the backend's log of calls. F5 goes through the X server with xdotool. It types into the
+filter field through the bus and reads the list of cards it leaves. It checks that every
 control on the bus has a name. Last, it runs the
 window tests with the bridge on, so that their accessibility events are seen too. Every wait polls
 for what it waits for, up to a deadline. Exits 1 at the first check that fails.
@@ -216,6 +217,23 @@ def each_way_to_refresh_all_sends_one_call():
     print("atspi_test: (c) the menu item's Press, the tool bar button's Press and F5: one call each")
 
 
+def a_filtered_view_lists_and_presses_the_shown_cards():
+    dashboard = Dashboard("d", "--delay-ms", "0")
+    cards = find_one(dashboard.app, pyatspi.ROLE_LIST, "Cards", "the cards")
+    field = find_one(dashboard.app, pyatspi.ROLE_TEXT, "Filter cards", "the filter field")
+    # On Linux Qt names a combo box by its current item (a label would name it by a relation).
+    find_one(dashboard.app, pyatspi.ROLE_COMBO_BOX, "All cards", "the state choice")
+    wait_for(lambda: cards.childCount == 6, "(d) six cards before the filter")
+    field.queryEditableText().setTextContents("R-5")
+    wait_for(lambda: cards.childCount == 1 and cards.getChildAtIndex(0).name == "r-5: Idle",
+             "(d) the filter to leave r-5 alone in the list")
+    press(dashboard.refresh_button("r-5"))
+    wait_for(lambda: dashboard.calls() == ["refresh_recipient r-5"], "(d) one call for r-5")
+    dashboard.close()
+    print("atspi_test: (d) the filter field's text R-5: the list holds r-5 alone; its Press "
+          "refreshes r-5")
+
+
 def every_control_has_a_name():
     dashboard = Dashboard("names", "--delay-ms", "0")
     # The window is on the bus once its menu is.
@@ -223,7 +241,7 @@ def every_control_has_a_name():
     controls = (pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_CHECK_BOX, pyatspi.ROLE_TOGGLE_BUTTON,
                 pyatspi.ROLE_RADIO_BUTTON, pyatspi.ROLE_COMBO_BOX, pyatspi.ROLE_MENU_ITEM,
                 pyatspi.ROLE_MENU, pyatspi.ROLE_LIST, pyatspi.ROLE_LIST_ITEM, pyatspi.ROLE_TOOL_BAR,
-                pyatspi.ROLE_ENTRY)
+                pyatspi.ROLE_ENTRY, pyatspi.ROLE_TEXT)
     unnamed = find_all(dashboard.app, lambda node: node.getRole() in controls
                        and not node.name.strip())
     if unnamed:
@@ -247,5 +265,6 @@ switch_the_bus_on()
 pressing_a_cards_button_refreshes_that_card_alone()
 a_failure_reads_as_an_error_and_a_retry_clears_it()
 each_way_to_refresh_all_sends_one_call()
+a_filtered_view_lists_and_presses_the_shown_cards()
 every_control_has_a_name()
 the_window_tests_with_the_bridge_on()

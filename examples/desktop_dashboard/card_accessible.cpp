@@ -218,8 +218,10 @@ QAccessibleInterface* CardViewAccessible::focusChild() const {
 }
 
 void CardViewAccessible::cards_changed(int first, int last) const {
+  const int count = childCount();
   for (const int row : made_) {
-    if (row < first || row > last) continue;
+    // A row past the last one holds no card now (the filter hides more cards than before).
+    if (row < first || row > last || row >= count) continue;
     QAccessibleInterface* changed =
         QAccessible::accessibleInterface(cards_[static_cast<std::size_t>(row)]);
     QAccessible::State busy;

@@ -43,7 +43,8 @@ class CardViewAccessible : public QAccessibleWidget {
   QAccessibleInterface* card(int row) const;
   QAccessibleInterface* control(int row) const;
 
-  // Raises the events for the cards of rows `first` to `last`, which have just changed.
+  // Raises the events for the cards of rows `first` to `last`, which have just changed, or now hold
+  // other cards.
   void cards_changed(int first, int last) const;
 
   CardView* view() const;

@@ -35,7 +35,8 @@ CardListModel::CardListModel(std::span<const session::CardSetup> cards,
       session_(cards),
       timeout_(timeout),
       own_requests_(session_.card_count()),
-      own_outcomes_(session_.card_count()) {}
+      own_outcomes_(session_.card_count()),
+      failed_before_spell_(session_.card_count()) {}
 
 QDateTime CardListModel::wall_time(session::TimePoint when) {
   const auto age =
@@ -110,13 +111,25 @@ QModelIndex CardListModel::index_of(std::string_view recipient_id) const {
 
 session::RequestResult CardListModel::request_card_refresh(int row, session::TimePoint now) {
   if (row < 0 || row >= rowCount()) return session::Refusal::NoSuchCard;
-  session::RequestResult result =
-      session_.request(session_.recipient_id(static_cast<std::size_t>(row)), now, timeout_);
+  const auto position = static_cast<std::size_t>(row);
+  // An accepted request always starts a spell: a refreshing card's control is disabled.
+  const bool failed = session_.card(position).refresh_state == dashboard::RefreshState::Error;
+  session::RequestResult result = session_.request(session_.recipient_id(position), now, timeout_);
+  if (std::holds_alternative<session::Request>(result)) failed_before_spell_[position] = failed;
   started(result, row);
   return result;
 }
 
 session::RequestResult CardListModel::request_refresh_all(session::TimePoint now) {
+  if (session_.is_refresh_all_allowed()) {
+    // A refreshing card stays in its spell; every other card starts one now.
+    for (std::size_t position = 0; position < failed_before_spell_.size(); ++position) {
+      const dashboard::RefreshState state = session_.card(position).refresh_state;
+      if (state != dashboard::RefreshState::Refreshing) {
+        failed_before_spell_[position] = state == dashboard::RefreshState::Error;
+      }
+    }
+  }
   session::RequestResult result = session_.request_all(now, timeout_);
   started(result, kEveryRow);
   return result;
@@ -183,6 +196,21 @@ void CardListModel::note_outcome(session::Ticket ticket, bool succeeded,
 bool CardListModel::is_refresh_all_failure(std::size_t position) const {
   return refresh_all_failure_sequence_ != 0 &&
          own_outcomes_[position] < refresh_all_failure_sequence_;
+}
+
+bool CardListModel::is_retrying(int row) const {
+  if (row < 0 || row >= rowCount()) return false;
+  const auto position = static_cast<std::size_t>(row);
+  return session_.card(position).refresh_state == dashboard::RefreshState::Refreshing &&
+         failed_before_spell_[position];
+}
+
+bool CardListModel::is_refresh_all_failed(int row) const {
+  if (row < 0 || row >= rowCount()) return false;
+  const auto position = static_cast<std::size_t>(row);
+  const dashboard::CardViewState& card = session_.card(position);
+  return card.refresh_state == dashboard::RefreshState::Error && card.error_message &&
+         !card.error_message->empty() && is_refresh_all_failure(position);
 }
 
 bool CardListModel::cancel_card_refresh(int row) {

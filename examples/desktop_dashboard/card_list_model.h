@@ -104,6 +104,13 @@ class CardListModel : public QAbstractListModel {
   // what decides the card (session/refresh_session.h: the newest request wins).
   const QString& refresh_all_failure() const { return refresh_all_failure_; }
 
+  // Whether the card at `row` is refreshing again after an Error: it was in Error when the busy
+  // spell it is in began (a refresh-all that joins the spell changes nothing). False when it is
+  // not refreshing, or `row` is out of range.
+  bool is_retrying(int row) const;
+  // Whether the Error of the card at `row` is the failed refresh-all's (RefreshAllFailedRole).
+  bool is_refresh_all_failed(int row) const;
+
   // A point of the session's clock as the wall-clock time it stands for, read now.
   static QDateTime wall_time(session::TimePoint when);
 
@@ -142,6 +149,8 @@ class CardListModel : public QAbstractListModel {
   // The failed refresh-all's sequence (0: none, or a later one succeeded) and its message.
   std::uint64_t refresh_all_failure_sequence_ = 0;
   QString refresh_all_failure_;
+  // By row: whether the card was in Error when its busy spell began (see is_retrying()).
+  std::vector<bool> failed_before_spell_;
   // By session slot; the session keeps its slots few (one per request in flight) and reuses them.
   std::vector<std::optional<InFlight>> in_flight_;
 };

@@ -10,6 +10,7 @@
 #include <QStyle>
 #include <QToolTip>
 #include <algorithm>
+#include <climits>
 
 #include "card_accessible.h"
 #include "card_list_model.h"
@@ -107,6 +108,30 @@ void CardView::set_busy(bool busy) {
     busy_timer_.start();
   } else {
     busy_timer_.stop();
+  }
+}
+
+void CardView::setModel(QAbstractItemModel* model) {
+  for (const QMetaObject::Connection& connection : model_connections_) disconnect(connection);
+  model_connections_.clear();
+  QListView::setModel(model);
+  if (model == nullptr) return;
+  model_connections_ << connect(
+      model, &QAbstractItemModel::rowsInserted, this,
+      [this](const QModelIndex& /*parent*/, int first, int /*last*/) { cards_moved(first); });
+  model_connections_ << connect(
+      model, &QAbstractItemModel::rowsRemoved, this,
+      [this](const QModelIndex& /*parent*/, int first, int /*last*/) { cards_moved(first); });
+  model_connections_ << connect(model, &QAbstractItemModel::layoutChanged, this,
+                                [this] { cards_moved(0); });
+  model_connections_ << connect(model, &QAbstractItemModel::modelReset, this,
+                                [this] { cards_moved(0); });
+}
+
+void CardView::cards_moved(int first) {
+  if (auto* accessible =
+          dynamic_cast<CardViewAccessible*>(QAccessible::queryAccessibleInterface(this))) {
+    accessible->cards_changed(first, INT_MAX);
   }
 }
 

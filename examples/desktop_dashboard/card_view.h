@@ -25,6 +25,7 @@
 #ifndef DESKTOP_DASHBOARD_CARD_VIEW_H_
 #define DESKTOP_DASHBOARD_CARD_VIEW_H_
 
+#include <QList>
 #include <QListView>
 #include <QPersistentModelIndex>
 #include <QTimer>
@@ -42,6 +43,7 @@ class CardView : public QListView {
   explicit CardView(QWidget* parent = nullptr);
 
   CardDelegate* card_delegate() const { return delegate_; }
+  void setModel(QAbstractItemModel* model) override;
 
   // Starts or stops the busy indicator's steps; the window calls it when the summary changes.
   void set_busy(bool busy);
@@ -66,6 +68,9 @@ class CardView : public QListView {
   // The first and last rows of the cards in sight (and perhaps a few around them), or none.
   std::optional<std::pair<int, int>> rows_in_sight() const;
   void repaint_busy_indicators();
+  // Tells the accessible objects of the cards from `first` on that they changed: rows came or went
+  // (a filter), so each row may now hold another card.
+  void cards_moved(int first);
   // Shares the view's width among the columns of cards.
   void fit_cards_to_width();
   // The card whose enabled control is at `point` of the viewport, or an invalid index.
@@ -74,6 +79,7 @@ class CardView : public QListView {
   void set_pressed(const QModelIndex& index);
 
   CardDelegate* delegate_;
+  QList<QMetaObject::Connection> model_connections_;
   QPersistentModelIndex hovered_;
   QPersistentModelIndex pressed_;
   QTimer busy_timer_;

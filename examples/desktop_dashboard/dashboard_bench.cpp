@@ -8,10 +8,18 @@
 //   what painting costs. The long message is what a backend says when it cannot reach half of
 //   10,000 recipients ("cannot reach r-1, r-3, ...", about 44,000 characters), which every card
 //   holds a copy of.
+// - filterCards: one change of the filter on 10,000 cards in a shown window, as the user types:
+//   the field's text set, the view laid out again, and the cards in sight repainted. Each round
+//   goes one way, from the first text (or choice) to the second, or back, so that every round is
+//   one keystroke, alternately typing the character and erasing it. The rows with failed cards
+//   fail them first: every other card on its own, or all of them by a failed refresh-all (with a
+//   short message, or the long one above, which the cards share).
 // - roundTrip: commands sent to a backend that answers at once, until every answer is back on this
 //   thread; through the RefreshRunner (QtConcurrent and a QFutureWatcher per command) and through a
 //   bare thread pool whose workers post each answer back as a queued call.
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QLineEdit>
 #include <QMetaObject>
 #include <QTest>
 #include <QThreadPool>
@@ -20,6 +28,9 @@
 #include <variant>
 #include <vector>
 
+#include "card_filter_model.h"
+#include "card_list_model.h"
+#include "card_view.h"
 #include "dashboard_window.h"
 #include "delayed_backend.h"
 #include "refresh/dispatch.h"
@@ -46,6 +57,8 @@ class DashboardBench : public QObject {
  private slots:
   void applyRefreshAllOutcome_data();
   void applyRefreshAllOutcome();
+  void filterCards_data();
+  void filterCards();
   void roundTrip_data();
   void roundTrip();
 };
@@ -93,6 +106,103 @@ void DashboardBench::applyRefreshAllOutcome() {
     if (repaints) window.card_view()->viewport()->repaint();
   }
   QCOMPARE(window.session().failed_count(), fails ? std::size_t(count) : std::size_t{0});
+}
+
+void DashboardBench::filterCards_data() {
+  QTest::addColumn<QString>("from");
+  QTest::addColumn<QString>("to");
+  QTest::addColumn<int>("choice_from");
+  QTest::addColumn<int>("choice_to");
+  QTest::addColumn<QString>("failures");
+  QTest::addColumn<bool>("lays_out");
+  constexpr int kAll = static_cast<int>(CardFilterModel::StateChoice::All);
+  constexpr int kFailed = static_cast<int>(CardFilterModel::StateChoice::Failed);
+  constexpr int kRefreshing = static_cast<int>(CardFilterModel::StateChoice::Refreshing);
+  QTest::newRow("'' and 'r' (every card matches)") << ""
+                                                   << "r" << kAll << kAll << "" << true;
+  QTest::newRow("'r-' and 'r-1' (10,000 and 1,112 shown)") << "r-"
+                                                           << "r-1" << kAll << kAll << "" << true;
+  QTest::newRow("'r-1' and 'r-12' (1,112 and 112 shown)") << "r-1"
+                                                          << "r-12" << kAll << kAll << "" << true;
+  QTest::newRow("'r-12' and 'r-123' (112 and 12 shown)") << "r-12"
+                                                         << "r-123" << kAll << kAll << "" << true;
+  QTest::newRow("'' and '5' (3,439 shown, scattered)") << ""
+                                                       << "5" << kAll << kAll << "" << true;
+  QTest::newRow("'' and '5', no layout or repaint") << ""
+                                                    << "5" << kAll << kAll << "" << false;
+  QTest::newRow("'' and 'reach', every other card failed on its own")
+      << ""
+      << "reach" << kAll << kAll << "own" << true;
+  QTest::newRow("'' and 'reach', a failed refresh-all") << ""
+                                                        << "reach" << kAll << kAll << "all" << true;
+  QTest::newRow("'' and 'disk', a failed refresh-all's long message")
+      << ""
+      << "disk" << kAll << kAll << "long" << true;
+  QTest::newRow("choice all and failed, every other card failed")
+      << ""
+      << "" << kAll << kFailed << "own" << true;
+  QTest::newRow("choice all and refreshing, none refreshing")
+      << ""
+      << "" << kAll << kRefreshing << "" << true;
+}
+
+void DashboardBench::filterCards() {
+  QFETCH(QString, from);
+  QFETCH(QString, to);
+  QFETCH(int, choice_from);
+  QFETCH(int, choice_to);
+  QFETCH(QString, failures);
+  QFETCH(bool, lays_out);
+  constexpr int kCount = 10'000;
+  const DelayedRefreshBackend backend({.delay = 0ms});
+  RefreshRunner runner(backend, 1);
+  DashboardWindow window(cards(kCount), runner);
+  window.resize(1000, 700);
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  auto* model = window.findChild<CardListModel*>(QStringLiteral("card-model"));
+  auto* view = window.findChild<CardView*>(QStringLiteral("cards"));
+  auto* field = window.findChild<QLineEdit*>(QStringLiteral("filter-text"));
+  auto* choice = window.findChild<QComboBox*>(QStringLiteral("state-choice"));
+  QVERIFY(model != nullptr && view != nullptr && field != nullptr && choice != nullptr);
+  const session::TimePoint now = session::Clock::now();
+  refresh::RefreshOutcome failure;
+  failure.succeeded = false;
+  if (failures == QStringLiteral("own")) {
+    for (int row = 0; row < kCount; row += 2) {
+      const session::RequestResult result = model->request_card_refresh(row, now);
+      const auto* request = std::get_if<session::Request>(&result);
+      QVERIFY(request != nullptr);
+      failure.error = "cannot reach r-" + std::to_string(row + 1);
+      QVERIFY(model->answer(request->ticket, failure, now));
+    }
+  } else if (!failures.isEmpty()) {
+    failure.error = "cannot reach r-3";
+    if (failures == QStringLiteral("long")) {
+      std::string message = "cannot reach r-1";
+      for (int i = 3; i <= kCount; i += 2) message += ", r-" + std::to_string(i);
+      failure.error = std::move(message);
+    }
+    const session::RequestResult result = model->request_refresh_all(now);
+    const auto* request = std::get_if<session::Request>(&result);
+    QVERIFY(request != nullptr);
+    QVERIFY(model->answer(request->ticket, failure, now));
+  }
+  field->setText(from);
+  choice->setCurrentIndex(choice->findData(choice_from));
+  view->doItemsLayout();
+  bool forth = true;
+
+  QBENCHMARK {
+    if (from != to) field->setText(forth ? to : from);
+    if (choice_from != choice_to)
+      choice->setCurrentIndex(choice->findData(forth ? choice_to : choice_from));
+    forth = !forth;
+    if (lays_out) {
+      view->doItemsLayout();
+      view->viewport()->repaint();
+    }
+  }
 }
 
 void DashboardBench::roundTrip_data() {

@@ -1,9 +1,11 @@
 #include "dashboard_window.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QActionGroup>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDateTime>
 #include <QFrame>
 #include <QGuiApplication>
@@ -11,6 +13,7 @@
 #include <QIcon>
 #include <QKeySequence>
 #include <QLabel>
+#include <QLineEdit>
 #include <QList>
 #include <QLocale>
 #include <QMenu>
@@ -40,7 +43,9 @@ const QString kThemeKey = QStringLiteral("window/theme");
 
 DashboardWindow::DashboardWindow(std::span<const session::CardSetup> cards, RefreshRunner& runner,
                                  std::chrono::milliseconds timeout, QWidget* parent)
-    : QMainWindow(parent), model_(cards, timeout), runner_(runner) {
+    : QMainWindow(parent), model_(cards, timeout, this), filter_(model_, this), runner_(runner) {
+  model_.setObjectName(QStringLiteral("card-model"));
+  filter_.setObjectName(QStringLiteral("card-filter"));
   setWindowTitle(tr("Desktop dashboard"));
   create_actions();
   create_menus();
@@ -96,7 +101,7 @@ void DashboardWindow::create_actions() {
   // Only on the cards: Escape elsewhere (a menu, a dialog) keeps its own meaning.
   cancel_card_->setShortcutContext(Qt::WidgetShortcut);
   connect(cancel_card_, &QAction::triggered, this,
-          [this] { model_.cancel_card_refresh(view_->currentIndex().row()); });
+          [this] { model_.cancel_card_refresh(model_row(view_->currentIndex())); });
 
   copy_message_ = new QAction(tr("C&opy message"), this);
   copy_message_->setObjectName(QStringLiteral("copy-message"));
@@ -122,6 +127,15 @@ void DashboardWindow::create_actions() {
     connect(action, &QAction::triggered, this, [this, theme = theme] { choose_theme(theme); });
   }
 
+  find_ = new QAction(tr("&Filter cards"), this);
+  find_->setObjectName(QStringLiteral("find"));
+  find_->setShortcuts(QKeySequence::Find);
+  find_->setStatusTip(tr("Show only the cards whose id or message holds a text"));
+  connect(find_, &QAction::triggered, this, [this] {
+    filter_text_->setFocus(Qt::ShortcutFocusReason);
+    filter_text_->selectAll();
+  });
+
   quit_ = new QAction(tr("&Quit"), this);
   quit_->setObjectName(QStringLiteral("quit"));
   quit_->setShortcuts(QKeySequence::Quit);
@@ -138,6 +152,7 @@ void DashboardWindow::create_menus() {
   dashboard_menu->addAction(quit_);
   QMenu* view_menu = menuBar()->addMenu(tr("&View"));
   view_menu->setObjectName(QStringLiteral("view-menu"));
+  view_menu->addAction(find_);
   QMenu* theme_menu = view_menu->addMenu(tr("&Theme"));
   theme_menu->addActions(themes_->actions());
   QToolBar* tools = addToolBar(tr("Dashboard"));
@@ -164,7 +179,7 @@ void DashboardWindow::create_cards() {
   view_ = new CardView;
   view_->setObjectName(QStringLiteral("cards"));
   view_->setAccessibleName(tr("Cards"));
-  view_->setModel(&model_);
+  view_->setModel(&filter_);
   view_->addAction(cancel_card_);
   view_->addAction(copy_message_);
   view_->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -198,18 +213,67 @@ void DashboardWindow::create_cards() {
   bar_layout->addWidget(dismiss);
   failure_bar_->hide();
 
+  // The filter: a field and a state choice, above the cards. Both shrink with a narrow window, the
+  // field to a few characters and the choice to its shortest item.
+  auto* filter_bar = new QWidget;
+  filter_bar->setObjectName(QStringLiteral("filter-bar"));
+  filter_text_ = new QLineEdit;
+  filter_text_->setObjectName(QStringLiteral("filter-text"));
+  filter_text_->setAccessibleName(tr("Filter cards"));
+  filter_text_->setPlaceholderText(tr("Filter by id or message"));
+  filter_text_->setToolTip(tr("Show only the cards whose id or message holds this text (%1)")
+                               .arg(find_->shortcut().toString(QKeySequence::NativeText)));
+  filter_text_->setClearButtonEnabled(true);
+  // The field's clear button, which Qt leaves nameless.
+  for (auto* clear : filter_text_->findChildren<QToolButton*>()) {
+    clear->setAccessibleName(tr("Clear the filter"));
+    clear->setToolTip(tr("Clear the filter"));
+  }
+  filter_text_->setMinimumWidth(filter_text_->fontMetrics().averageCharWidth() * 4);
+  connect(filter_text_, &QLineEdit::textChanged, this, &DashboardWindow::apply_filter);
+  // Enter takes the keyboard to the cards, where Space and Enter refresh the current one.
+  connect(filter_text_, &QLineEdit::returnPressed, this, [this] { view_->setFocus(); });
+  state_choice_ = new QComboBox;
+  state_choice_->setObjectName(QStringLiteral("state-choice"));
+  state_choice_->setAccessibleName(tr("Show cards"));
+  state_choice_->setToolTip(tr("Show cards"));
+  // The list that drops down, which an accessible tool lists as the choice's child.
+  state_choice_->view()->setAccessibleName(tr("Show cards"));
+  state_choice_->addItem(tr("All cards"), static_cast<int>(CardFilterModel::StateChoice::All));
+  // Each item says what it shows: on Linux, a screen reader names the choice by its item.
+  state_choice_->addItem(tr("Failed cards"),
+                         static_cast<int>(CardFilterModel::StateChoice::Failed));
+  state_choice_->addItem(tr("Refreshing cards"),
+                         static_cast<int>(CardFilterModel::StateChoice::Refreshing));
+  state_choice_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  state_choice_->setMinimumContentsLength(4);
+  connect(state_choice_, &QComboBox::currentIndexChanged, this, &DashboardWindow::apply_filter);
+  auto* filter_layout = new QHBoxLayout(filter_bar);
+  filter_layout->addWidget(filter_text_, 1);
+  filter_layout->addWidget(state_choice_);
+
   auto* centre = new QWidget;
   auto* layout = new QVBoxLayout(centre);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
+  layout->addWidget(filter_bar);
   layout->addWidget(failure_bar_);
   layout->addWidget(view_, 1);
   setCentralWidget(centre);
+  setTabOrder(filter_text_, state_choice_);
+  setTabOrder(state_choice_, view_);
   connect(view_, &CardView::refresh_requested, this, &DashboardWindow::refresh_row);
   connect(view_, &QWidget::customContextMenuRequested, this, &DashboardWindow::show_card_menu);
   connect(view_->selectionModel(), &QItemSelectionModel::currentChanged, this,
           &DashboardWindow::update_card_actions);
-  if (model_.rowCount() > 0) view_->setCurrentIndex(model_.index(0));
+  // A card that leaves the view, by a change of the filter or of its state, may be the current
+  // one; another shown card becomes current, so that the keys on the cards still act on one.
+  connect(&filter_, &QAbstractItemModel::rowsRemoved, this, &DashboardWindow::keep_a_current_card);
+  connect(&filter_, &QAbstractItemModel::rowsInserted, this, &DashboardWindow::keep_a_current_card);
+  connect(&filter_, &QAbstractItemModel::layoutChanged, this,
+          &DashboardWindow::keep_a_current_card);
+  connect(&filter_, &QAbstractItemModel::modelReset, this, &DashboardWindow::keep_a_current_card);
+  if (filter_.rowCount() > 0) view_->setCurrentIndex(filter_.index(0, 0));
   view_->setFocus();
 }
 
@@ -252,12 +316,32 @@ void DashboardWindow::choose_theme(Theme theme) {
 }
 
 void DashboardWindow::refresh_card(std::string_view recipient_id) {
-  refresh_row(model_.index_of(recipient_id));
-}
-
-void DashboardWindow::refresh_row(const QModelIndex& index) {
+  const QModelIndex index = model_.index_of(recipient_id);
   if (!index.isValid()) return;
   send(model_.request_card_refresh(index.row(), session::Clock::now()));
+}
+
+int DashboardWindow::model_row(const QModelIndex& shown) const {
+  return shown.isValid() ? filter_.mapToSource(shown).row() : -1;
+}
+
+void DashboardWindow::refresh_row(const QModelIndex& shown) {
+  const int row = model_row(shown);
+  if (row < 0) return;
+  send(model_.request_card_refresh(row, session::Clock::now()));
+}
+
+void DashboardWindow::apply_filter() {
+  filter_.set_state_choice(
+      static_cast<CardFilterModel::StateChoice>(state_choice_->currentData().toInt()));
+  filter_.set_text(filter_text_->text());
+}
+
+void DashboardWindow::keep_a_current_card() {
+  if (!view_->currentIndex().isValid() && filter_.rowCount() > 0) {
+    view_->setCurrentIndex(filter_.index(0, 0));
+  }
+  update_card_actions();
 }
 
 void DashboardWindow::refresh_all() {
@@ -286,7 +370,7 @@ void DashboardWindow::update_card_actions() {
   refresh_card_->setEnabled(current.isValid() &&
                             current.data(CardListModel::HasControlRole).toBool() &&
                             !current.data(CardListModel::ControlDisabledRole).toBool());
-  cancel_card_->setEnabled(model_.is_cancellable(current.row()));
+  cancel_card_->setEnabled(model_.is_cancellable(model_row(current)));
   copy_message_->setEnabled(!current.data(CardListModel::MessageRole).toString().isEmpty());
 }
 

@@ -7,6 +7,12 @@
 // copies its message). The status bar sums the dashboard up: how many cards, how many
 // refresh and failed, and when refresh-all last succeeded.
 //
+// Above the cards, a filter field (Ctrl+F) and a state choice (all cards, failed, refreshing)
+// narrow the cards shown as the user types (card_filter_model.h says what matches). The actions
+// act on the whole dashboard whatever is shown: Refresh all refreshes every card and Refresh
+// failed cards every failed card, the hidden ones too, and the status bar counts them all. The
+// card actions, the keys on the cards and the card menu act on the shown card they name.
+//
 // A failed refresh-all shows its message once, in a bar above the cards with Retry (another
 // refresh-all) and Dismiss; the cards it decided say only that they were not refreshed, with the
 // whole message in their tool tips. The bar goes when a refresh-all starts or succeeds.
@@ -37,6 +43,7 @@
 #include <span>
 #include <string_view>
 
+#include "card_filter_model.h"
 #include "card_list_model.h"
 #include "card_view.h"
 #include "refresh_runner.h"
@@ -45,8 +52,10 @@
 
 class QAction;
 class QActionGroup;
+class QComboBox;
 class QFrame;
 class QLabel;
+class QLineEdit;
 class QMenu;
 class QPushButton;
 
@@ -87,7 +96,12 @@ class DashboardWindow : public QMainWindow {
   void write_settings() const;
   void choose_theme(Theme theme);
 
-  void refresh_row(const QModelIndex& index);
+  // The row of the model that a row of the view, which shows the filtered cards, stands for.
+  int model_row(const QModelIndex& shown) const;
+  void refresh_row(const QModelIndex& shown);
+  void apply_filter();
+  // Makes a shown card current when the filter hid the current one.
+  void keep_a_current_card();
   void send(const session::RequestResult& result);
   void show_card_menu(const QPoint& position);
   void update_summary();
@@ -99,6 +113,7 @@ class DashboardWindow : public QMainWindow {
   void arm_deadline_timer();
 
   CardListModel model_;
+  CardFilterModel filter_;
   RefreshRunner& runner_;
   CardView* view_ = nullptr;
   QAction* refresh_all_ = nullptr;
@@ -107,10 +122,13 @@ class DashboardWindow : public QMainWindow {
   QAction* cancel_card_ = nullptr;
   QAction* copy_message_ = nullptr;
   QAction* refresh_failed_ = nullptr;
+  QAction* find_ = nullptr;
   QAction* quit_ = nullptr;
   QActionGroup* themes_ = nullptr;
   QMenu* card_menu_ = nullptr;
   QLabel* summary_ = nullptr;
+  QLineEdit* filter_text_ = nullptr;
+  QComboBox* state_choice_ = nullptr;
   QFrame* failure_bar_ = nullptr;
   QLabel* failure_text_ = nullptr;
   // The failure the user dismissed (a shared copy); cleared when a refresh-all is asked for.

@@ -10,12 +10,14 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QColor>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDeadlineTimer>
 #include <QFrame>
 #include <QHelpEvent>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPaintEvent>
@@ -50,6 +52,7 @@
 
 #include "app_options.h"
 #include "card_delegate.h"
+#include "card_filter_model.h"
 #include "card_list_model.h"
 #include "card_view.h"
 #include "dashboard/card_view_state.h"
@@ -179,14 +182,38 @@ class ShownDashboard {
     return backend_.calls();
   }
 
-  QModelIndex index(const std::string& id) { return window_->model().index_of(id); }
+  CardListModel& model() {
+    return *window_->findChild<CardListModel*>(QStringLiteral("card-model"));
+  }
+  CardFilterModel& filter() {
+    return *window_->findChild<CardFilterModel*>(QStringLiteral("card-filter"));
+  }
+  QLineEdit* filter_text() { return window_->findChild<QLineEdit*>(QStringLiteral("filter-text")); }
+  QComboBox* state_choice() {
+    return window_->findChild<QComboBox*>(QStringLiteral("state-choice"));
+  }
+  // Where `widget` is in the window.
+  QRect in_window(const QWidget* widget) {
+    return {widget->mapTo(window_.get(), QPoint(0, 0)), widget->size()};
+  }
+  // The card as the view shows it: invalid while the filter hides it.
+  QModelIndex index(const std::string& id) { return filter().mapFromSource(model().index_of(id)); }
+  // What the card holds, shown or not.
   QString state(const std::string& id) {
-    const auto state =
-        static_cast<dashboard::RefreshState>(index(id).data(CardListModel::StateRole).toInt());
+    const auto state = static_cast<dashboard::RefreshState>(
+        model().index_of(id).data(CardListModel::StateRole).toInt());
     return QString::fromUtf8(dashboard::to_string(state).data());
   }
   bool control_disabled(const std::string& id) {
-    return index(id).data(CardListModel::ControlDisabledRole).toBool();
+    return model().index_of(id).data(CardListModel::ControlDisabledRole).toBool();
+  }
+  // The ids of the cards the view shows, in order.
+  QStringList shown() {
+    QStringList ids;
+    for (int row = 0; row < view()->model()->rowCount(); ++row) {
+      ids << view()->model()->index(row, 0).data(CardListModel::RecipientIdRole).toString();
+    }
+    return ids;
   }
   QString current() {
     return view()->currentIndex().data(CardListModel::RecipientIdRole).toString();
@@ -262,6 +289,11 @@ class DashboardWindowTest : public QObject {
   void aRefreshAllInFlightCanBeCancelled_data();
   void aRefreshAllInFlightCanBeCancelled();
   void refreshFailedCardsRefreshesEachFailedCard();
+  void theFilterNarrowsTheCardsAsYouType();
+  void theKeysAndTheCardsControlsActOnTheShownCards();
+  void refreshFailedCardsAlsoRefreshesTheHiddenOnes();
+  void aCardLeavesTheRefreshingViewWhenItsRefreshEnds();
+  void theShownCardsAreTheAccessibleOnes();
   void aClickNeedsThePressAndTheReleaseOnOneControl();
   void aHeldOrHoveredControlIsDrawnSo();
   void anIconControlSaysWhatItDoes();
@@ -749,6 +781,152 @@ void DashboardWindowTest::refreshFailedCardsRefreshesEachFailedCard() {
            (std::vector<std::string>{"refresh_recipient r-2", "refresh_recipient r-5"}));
 }
 
+void DashboardWindowTest::theFilterNarrowsTheCardsAsYouType() {
+  ShownDashboard dashboard({.delay = 0ms, .unreachable_once = {"r-2", "r-11"}}, cards(12));
+  QVERIFY(dashboard.activate());
+  dashboard.window()->refresh_card("r-2");
+  dashboard.window()->refresh_card("r-11");
+  QTRY_COMPARE(dashboard.state("r-11"), QStringLiteral("Error"));
+  QTRY_COMPARE(dashboard.state("r-2"), QStringLiteral("Error"));
+
+  // Ctrl+F, wherever the focus is, goes to the field.
+  QTest::keyClick(dashboard.view(), Qt::Key_F, Qt::ControlModifier);
+  QTRY_VERIFY(dashboard.filter_text()->hasFocus());
+  QTest::keyClicks(dashboard.filter_text(), QStringLiteral("R-1"));
+  QCOMPARE(dashboard.shown(), (QStringList{"r-1", "r-10", "r-11", "r-12"}));
+  QVERIFY(dashboard.filter_text()->hasFocus());
+  // Painted where the view lays them out: the first shown card is r-1, the next r-10.
+  QVERIFY(dashboard.card_rect("r-1").isValid());
+  QVERIFY(!dashboard.index("r-2").isValid());
+  QTRY_COMPARE(dashboard.card_rect("r-10").top(), dashboard.card_rect("r-1").top());
+  QVERIFY(dashboard.card_rect("r-10").left() > dashboard.card_rect("r-1").right());
+
+  // The messages match too, in any case, and the choice narrows what the text shows.
+  dashboard.filter_text()->clear();
+  QTest::keyClicks(dashboard.filter_text(), QStringLiteral("CANNOT"));
+  QCOMPARE(dashboard.shown(), (QStringList{"r-2", "r-11"}));
+  dashboard.filter_text()->clear();
+  QCOMPARE(dashboard.shown().size(), 12);
+  dashboard.state_choice()->setCurrentIndex(
+      dashboard.state_choice()->findData(static_cast<int>(CardFilterModel::StateChoice::Failed)));
+  QCOMPARE(dashboard.shown(), (QStringList{"r-2", "r-11"}));
+  QTest::keyClicks(dashboard.filter_text(), QStringLiteral("r-1"));
+  QCOMPARE(dashboard.shown(), QStringList{"r-11"});
+  dashboard.state_choice()->setCurrentIndex(dashboard.state_choice()->findData(
+      static_cast<int>(CardFilterModel::StateChoice::Refreshing)));
+  QCOMPARE(dashboard.shown(), QStringList{});
+  // The status bar still counts every card.
+  QVERIFY2(dashboard.window()
+               ->findChild<QLabel*>(QStringLiteral("summary"))
+               ->text()
+               .startsWith(QStringLiteral("12 cards · 0 refreshing · 2 failed")),
+           qPrintable(dashboard.window()->findChild<QLabel*>(QStringLiteral("summary"))->text()));
+}
+
+void DashboardWindowTest::theKeysAndTheCardsControlsActOnTheShownCards() {
+  ShownDashboard dashboard;
+  QVERIFY(dashboard.activate());
+  QCOMPARE(dashboard.current(), QStringLiteral("r-1"));
+  dashboard.backend().hold_answers();
+
+  // The filter hides the current card: a shown one becomes current, and Enter in the field takes
+  // the keyboard to the cards, where Space refreshes that card.
+  dashboard.filter_text()->setFocus();
+  QTest::keyClicks(dashboard.filter_text(), QStringLiteral("r-4"));
+  QCOMPARE(dashboard.shown(), QStringList{"r-4"});
+  QCOMPARE(dashboard.current(), QStringLiteral("r-4"));
+  QTest::keyClick(dashboard.filter_text(), Qt::Key_Return);
+  QVERIFY(dashboard.view()->hasFocus());
+  QTest::keyClick(dashboard.view(), Qt::Key_Space);
+  QCOMPARE(dashboard.state("r-4"), QStringLiteral("Refreshing"));
+  QCOMPARE(dashboard.state("r-1"), QStringLiteral("Idle"));
+  QTRY_COMPARE(dashboard.backend().calls(), std::vector<std::string>{"refresh_recipient r-4"});
+  // Escape cancels the shown card's own refresh.
+  QTest::keyClick(dashboard.view(), Qt::Key_Escape);
+  QCOMPARE(dashboard.state("r-4"), QStringLiteral("Idle"));
+
+  // A click on a shown card's control, and the card menu's Refresh, refresh that card.
+  dashboard.filter_text()->setText(QStringLiteral("r-5"));
+  dashboard.click("r-5");
+  QCOMPARE(dashboard.state("r-5"), QStringLiteral("Refreshing"));
+  dashboard.filter_text()->setText(QStringLiteral("r-6"));
+  QCOMPARE(dashboard.current(), QStringLiteral("r-6"));
+  dashboard.window()->findChild<QAction*>(QStringLiteral("refresh-card"))->trigger();
+  QCOMPARE(dashboard.state("r-6"), QStringLiteral("Refreshing"));
+
+  // F5 refreshes every card, the hidden ones too.
+  QTest::keyClick(dashboard.view(), Qt::Key_F5);
+  QCOMPARE(dashboard.state("r-1"), QStringLiteral("Refreshing"));
+  QVERIFY(dashboard.view()->hasFocus());
+  QCOMPARE(dashboard.current(), QStringLiteral("r-6"));
+  QCOMPARE(sorted(dashboard.all_calls()),
+           (std::vector<std::string>{"refresh_all", "refresh_recipient r-4",
+                                     "refresh_recipient r-5", "refresh_recipient r-6"}));
+}
+
+void DashboardWindowTest::refreshFailedCardsAlsoRefreshesTheHiddenOnes() {
+  ShownDashboard dashboard({.delay = 0ms, .unreachable_once = {"r-2", "r-5"}});
+  dashboard.window()->refresh_card("r-2");
+  dashboard.window()->refresh_card("r-5");
+  QTRY_COMPARE(dashboard.state("r-2"), QStringLiteral("Error"));
+  QTRY_COMPARE(dashboard.state("r-5"), QStringLiteral("Error"));
+  dashboard.filter_text()->setText(QStringLiteral("r-2"));
+  QCOMPARE(dashboard.shown(), QStringList{"r-2"});
+
+  dashboard.window()->findChild<QAction*>(QStringLiteral("refresh-failed"))->trigger();
+
+  QTRY_COMPARE(dashboard.state("r-2"), QStringLiteral("Idle"));
+  QTRY_COMPARE(dashboard.state("r-5"), QStringLiteral("Idle"));
+  std::vector<std::string> calls = dashboard.all_calls();
+  calls.erase(calls.begin(), calls.begin() + 2);
+  QCOMPARE(sorted(calls),
+           (std::vector<std::string>{"refresh_recipient r-2", "refresh_recipient r-5"}));
+}
+
+void DashboardWindowTest::aCardLeavesTheRefreshingViewWhenItsRefreshEnds() {
+  ShownDashboard dashboard;
+  QVERIFY(dashboard.activate());
+  dashboard.state_choice()->setCurrentIndex(dashboard.state_choice()->findData(
+      static_cast<int>(CardFilterModel::StateChoice::Refreshing)));
+  QCOMPARE(dashboard.shown(), QStringList{});
+  dashboard.backend().hold_answers();
+  dashboard.window()->refresh_card("r-3");
+  QCOMPARE(dashboard.shown(), QStringList{"r-3"});
+  QCOMPARE(dashboard.current(), QStringLiteral("r-3"));
+  QTRY_COMPARE(dashboard.backend().calls().size(), std::size_t{1});
+  dashboard.backend().release_answers();
+  QTRY_COMPARE(dashboard.shown(), QStringList{});
+  QCOMPARE(dashboard.state("r-3"), QStringLiteral("Idle"));
+  // Nothing is current, so the keys on the cards send nothing.
+  QTest::keyClick(dashboard.view(), Qt::Key_Space);
+  QCOMPARE(dashboard.all_calls(), std::vector<std::string>{"refresh_recipient r-3"});
+}
+
+void DashboardWindowTest::theShownCardsAreTheAccessibleOnes() {
+  ShownDashboard dashboard;
+  QVERIFY(dashboard.activate());
+  dashboard.backend().hold_answers();
+  QAccessibleInterface* list = QAccessible::queryAccessibleInterface(dashboard.view());
+  QVERIFY(list != nullptr);
+  // Made before the filter, so that the objects of the rows must follow it.
+  QCOMPARE(list->child(0)->text(QAccessible::Name), QStringLiteral("r-1: Idle"));
+
+  dashboard.filter_text()->setText(QStringLiteral("r-5"));
+
+  QCOMPARE(list->childCount(), 1);
+  QAccessibleInterface* card = list->child(0);
+  QCOMPARE(card->text(QAccessible::Name), QStringLiteral("r-5: Idle"));
+  QAccessibleInterface* button = card->child(0);
+  QVERIFY(button != nullptr);
+  QCOMPARE(button->text(QAccessible::Name), QStringLiteral("Refresh r-5"));
+  QCOMPARE(button->rect().center(),
+           dashboard.view()->viewport()->mapToGlobal(dashboard.parts("r-5").control.center()));
+  button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  QCOMPARE(dashboard.state("r-5"), QStringLiteral("Refreshing"));
+  QVERIFY(button->state().disabled);
+  QCOMPARE(dashboard.all_calls(), std::vector<std::string>{"refresh_recipient r-5"});
+}
+
 void DashboardWindowTest::aClickNeedsThePressAndTheReleaseOnOneControl() {
   ShownDashboard dashboard;
   QVERIFY(dashboard.activate());
@@ -1096,6 +1274,19 @@ void DashboardWindowTest::aNarrowWindowStaysUsable() {
   const QRect control = dashboard.parts("r-1").control;
   QVERIFY2(viewport.contains(control) || dashboard.view()->horizontalScrollBar()->maximum() > 0,
            qPrintable(QStringLiteral("%1 %2").arg(viewport.width()).arg(control.right())));
+  // The filter's field and choice stay whole in the window, side by side, the field wide enough
+  // for a few characters.
+  const QRect field = dashboard.in_window(dashboard.filter_text());
+  const QRect choice = dashboard.in_window(dashboard.state_choice());
+  QVERIFY2(dashboard.window()->rect().contains(field) &&
+               dashboard.window()->rect().contains(choice) && !field.intersects(choice),
+           qPrintable(QStringLiteral("field %1-%2, choice %3-%4")
+                          .arg(field.left())
+                          .arg(field.right())
+                          .arg(choice.left())
+                          .arg(choice.right())));
+  QVERIFY(field.left() < choice.left());
+  QVERIFY(field.width() >= 3 * dashboard.filter_text()->fontMetrics().averageCharWidth());
   dashboard.backend().hold_answers();
   dashboard.view()->scrollTo(dashboard.index("r-1"));
   dashboard.click("r-1");
@@ -1116,6 +1307,10 @@ void DashboardWindowTest::rightToLeftMirrorsTheCardsAndTheirControls() {
     const QRect viewport = dashboard.view()->viewport()->rect();
     QVERIFY2(first.left() > viewport.width() / 2, qPrintable(QString::number(first.left())));
     QVERIFY(dashboard.card_rect("r-2").right() < first.left());
+    // The filter's field comes first from the right, its choice to its left.
+    QVERIFY(dashboard.in_window(dashboard.state_choice()).right() <
+            dashboard.in_window(dashboard.filter_text()).left());
+    QVERIFY(dashboard.in_window(dashboard.filter_text()).right() > dashboard.window()->width() / 2);
     // Inside a card, the id and the control are on the right; the left of each is empty.
     const QImage picture = dashboard.picture();
     const CardDelegate::Geometry parts = dashboard.parts("r-1");
@@ -1539,6 +1734,14 @@ void DashboardWindowTest::changesRaiseAccessibilityEvents() {
   // Cards no tool has asked for raise nothing.
   for (const QString& event : heard())
     QVERIFY2(!event.contains(QStringLiteral("r-1")), qPrintable(event));
+
+  // The filter moves r-3 to the first row, which a tool has read as r-1's: the row says so.
+  QVERIFY(view->child(0) != nullptr);
+  heard().clear();
+  dashboard.filter_text()->setText(QStringLiteral("r-3"));
+  QTRY_VERIFY2(heard().contains(QStringLiteral("name r-3: Error, cannot reach r-3")),
+               qPrintable(heard().join(QLatin1Char('|'))));
+  QCOMPARE(view->child(0)->text(QAccessible::Name), QStringLiteral("r-3: Error, cannot reach r-3"));
 }
 
 void DashboardWindowTest::everyControlHasAnAccessibleName() {

@@ -3,8 +3,10 @@
 // German; the English fallback is loaded here with an explicit locale.
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDateTime>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
@@ -109,6 +111,19 @@ class TranslationTest : public QObject {
                                 "letzte Gesamtaktualisierung: nie"));
     const QString failed = window.model().index_of("r-2").data(Qt::AccessibleTextRole).toString();
     QVERIFY2(failed.startsWith(QStringLiteral("r-2: Fehler, ")), qPrintable(failed));
+    // The filter: its field, what it says when empty, and the state choice's items.
+    const auto* field = window.findChild<QLineEdit*>(QStringLiteral("filter-text"));
+    QVERIFY(field != nullptr);
+    QCOMPARE(field->accessibleName(), QStringLiteral("Karten filtern"));
+    QCOMPARE(field->placeholderText(), QStringLiteral("Nach Kennung oder Meldung filtern"));
+    const auto* choice = window.findChild<QComboBox*>(QStringLiteral("state-choice"));
+    QVERIFY(choice != nullptr);
+    QCOMPARE(choice->accessibleName(), QStringLiteral("Angezeigte Karten"));
+    QStringList items;
+    for (int i = 0; i < choice->count(); ++i) items << choice->itemText(i);
+    QCOMPARE(items,
+             (QStringList{QStringLiteral("Alle Karten"), QStringLiteral("Fehlgeschlagene Karten"),
+                          QStringLiteral("Karten in Aktualisierung")}));
   }
 
   // German has a singular and a plural, and groups thousands with a dot.

@@ -316,5 +316,45 @@ Qt&apos;s own options, such as -style NAME, -platform NAME and -reverse, work as
         <source>Refresh-all failed: %1</source>
         <translation>Gesamtaktualisierung fehlgeschlagen: %1</translation>
     </message>
+    <message>
+        <source>&amp;Filter cards</source>
+        <translation>Karten &amp;filtern</translation>
+    </message>
+    <message>
+        <source>Show only the cards whose id or message holds a text</source>
+        <translation>Nur die Karten zeigen, deren Kennung oder Meldung einen Text enthält</translation>
+    </message>
+    <message>
+        <source>Filter cards</source>
+        <translation>Karten filtern</translation>
+    </message>
+    <message>
+        <source>Filter by id or message</source>
+        <translation>Nach Kennung oder Meldung filtern</translation>
+    </message>
+    <message>
+        <source>Show only the cards whose id or message holds this text (%1)</source>
+        <translation>Nur die Karten zeigen, deren Kennung oder Meldung diesen Text enthält (%1)</translation>
+    </message>
+    <message>
+        <source>Clear the filter</source>
+        <translation>Filter leeren</translation>
+    </message>
+    <message>
+        <source>Show cards</source>
+        <translation>Angezeigte Karten</translation>
+    </message>
+    <message>
+        <source>All cards</source>
+        <translation>Alle Karten</translation>
+    </message>
+    <message>
+        <source>Failed cards</source>
+        <translation>Fehlgeschlagene Karten</translation>
+    </message>
+    <message>
+        <source>Refreshing cards</source>
+        <translation>Karten in Aktualisierung</translation>
+    </message>
 </context>
 </TS>
