@@ -39,6 +39,7 @@ CardView::CardView(QWidget* parent) : QListView(parent), delegate_(new CardDeleg
   clock_timer_.setInterval(30'000);
   connect(&clock_timer_, &QTimer::timeout, viewport(), qOverload<>(&QWidget::update));
   clock_timer_.start();
+  busy_timer_.setObjectName(QStringLiteral("busy-indicator-timer"));
   busy_timer_.setInterval(100);
   connect(&busy_timer_, &QTimer::timeout, this, [this] {
     delegate_->set_busy_phase(++busy_phase_);

@@ -42,12 +42,10 @@ class CardView : public QListView {
  public:
   explicit CardView(QWidget* parent = nullptr);
 
-  CardDelegate* card_delegate() const { return delegate_; }
   void setModel(QAbstractItemModel* model) override;
 
   // Starts or stops the busy indicator's steps; the window calls it when the summary changes.
   void set_busy(bool busy);
-  bool is_busy() const { return busy_timer_.isActive(); }
 
  signals:
   // The user asked, by key or by clicking its control, for the refresh of the card at `index`.
@@ -82,7 +80,8 @@ class CardView : public QListView {
   QList<QMetaObject::Connection> model_connections_;
   QPersistentModelIndex hovered_;
   QPersistentModelIndex pressed_;
-  QTimer busy_timer_;
+  // A child, named "busy-indicator-timer", so that it can be found.
+  QTimer busy_timer_{this};
   QTimer clock_timer_;
   int busy_phase_ = 0;
 };

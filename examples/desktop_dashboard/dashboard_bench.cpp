@@ -98,14 +98,18 @@ void DashboardBench::applyRefreshAllOutcome() {
     outcome.error = std::move(message);
   }
 
+  auto* model = window.findChild<CardListModel*>(QStringLiteral("card-model"));
+  auto* view = window.findChild<CardView*>(QStringLiteral("cards"));
+  QVERIFY(model != nullptr && view != nullptr);
+
   QBENCHMARK {
-    const session::RequestResult result = window.model().request_refresh_all(session::Clock::now());
+    const session::RequestResult result = model->request_refresh_all(session::Clock::now());
     const auto* request = std::get_if<session::Request>(&result);
     QVERIFY(request != nullptr);
-    QVERIFY(window.model().answer(request->ticket, outcome, session::Clock::now()));
-    if (repaints) window.card_view()->viewport()->repaint();
+    QVERIFY(model->answer(request->ticket, outcome, session::Clock::now()));
+    if (repaints) view->viewport()->repaint();
   }
-  QCOMPARE(window.session().failed_count(), fails ? std::size_t(count) : std::size_t{0});
+  QCOMPARE(model->session().failed_count(), fails ? std::size_t(count) : std::size_t{0});
 }
 
 void DashboardBench::filterCards_data() {

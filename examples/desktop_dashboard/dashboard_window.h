@@ -71,12 +71,10 @@ class DashboardWindow : public QMainWindow {
   DashboardWindow(std::span<const session::CardSetup> cards, RefreshRunner& runner,
                   std::chrono::milliseconds timeout = kDefaultTimeout, QWidget* parent = nullptr);
 
+  // The cards' session, read-only: what every card shows. The window's parts are found by their
+  // object names (QObject::findChild): "card-model", "card-filter", "cards", "summary",
+  // "filter-text", "state-choice", and each action's, such as "refresh-all".
   const session::RefreshSession& session() const { return model_.session(); }
-  CardListModel& model() { return model_; }
-  CardView* card_view() const { return view_; }
-  // The one refresh-all action of the menu, the tool bar and F5.
-  QAction* refresh_all_action() const { return refresh_all_; }
-  QLabel* summary() const { return summary_; }
 
   // What a card's control and the refresh-all action do.
   void refresh_card(std::string_view recipient_id);

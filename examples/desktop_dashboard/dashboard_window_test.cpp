@@ -160,7 +160,12 @@ class ShownDashboard {
   DelayedRefreshBackend& backend() { return backend_; }
   RefreshRunner& runner() { return *runner_; }
   DashboardWindow* window() { return window_.get(); }
-  CardView* view() { return window_->card_view(); }
+  // The window's part named `name` (its object name), or null.
+  template <typename Part>
+  Part* find(const char* name) {
+    return window_->findChild<Part*>(QLatin1String(name));
+  }
+  CardView* view() { return find<CardView>("cards"); }
   void destroy_window() { window_.reset(); }
 
   // Makes the window active with the focus on the cards, as a user who clicked into it.
@@ -182,16 +187,10 @@ class ShownDashboard {
     return backend_.calls();
   }
 
-  CardListModel& model() {
-    return *window_->findChild<CardListModel*>(QStringLiteral("card-model"));
-  }
-  CardFilterModel& filter() {
-    return *window_->findChild<CardFilterModel*>(QStringLiteral("card-filter"));
-  }
-  QLineEdit* filter_text() { return window_->findChild<QLineEdit*>(QStringLiteral("filter-text")); }
-  QComboBox* state_choice() {
-    return window_->findChild<QComboBox*>(QStringLiteral("state-choice"));
-  }
+  CardListModel& model() { return *find<CardListModel>("card-model"); }
+  CardFilterModel& filter() { return *find<CardFilterModel>("card-filter"); }
+  QLineEdit* filter_text() { return find<QLineEdit>("filter-text"); }
+  QComboBox* state_choice() { return find<QComboBox>("state-choice"); }
   // Where `widget` is in the window.
   QRect in_window(const QWidget* widget) {
     return {widget->mapTo(window_.get(), QPoint(0, 0)), widget->size()};
@@ -354,7 +353,7 @@ void DashboardWindowTest::clickingACardDisablesThatCardOnly() {
     QVERIFY2(!dashboard.control_disabled(id), id.c_str());
     QCOMPARE(dashboard.state(id), QStringLiteral("Idle"));
   }
-  QVERIFY(dashboard.window()->refresh_all_action()->isEnabled());
+  QVERIFY(dashboard.find<QAction>("refresh-all")->isEnabled());
   QTRY_COMPARE(dashboard.backend().calls(), std::vector<std::string>{"refresh_recipient r-2"});
 
   // Another card stays usable while r-2's refresh is in flight; a click on r-2's disabled control
@@ -383,11 +382,11 @@ void DashboardWindowTest::refreshAllSendsOneAllCommand() {
   QFETCH(QString, how);
   ShownDashboard dashboard;
   QVERIFY(dashboard.activate());
-  QAction* action = dashboard.window()->refresh_all_action();
+  QAction* action = dashboard.find<QAction>("refresh-all");
   // One action serves the menu, the tool bar and the key.
   auto* menu = dashboard.window()->menuBar()->findChild<QMenu*>();
   QVERIFY(menu != nullptr && menu->actions().contains(action));
-  auto* tools = dashboard.window()->findChild<QToolBar*>(QStringLiteral("dashboard-tools"));
+  auto* tools = dashboard.find<QToolBar>("dashboard-tools");
   QVERIFY(tools != nullptr);
   auto* tool_button = qobject_cast<QToolButton*>(tools->widgetForAction(action));
   QVERIFY(tool_button != nullptr);
@@ -586,7 +585,7 @@ void DashboardWindowTest::closingWithRefreshesInFlightDoesNotWait() {
 void DashboardWindowTest::aCallThatNeverAnswersFailsAtItsDeadline() {
   ShownDashboard dashboard({.delay = 0ms, .hanging = {"r-1"}}, cards(6), 200ms);
   QVERIFY(dashboard.activate());
-  auto* deadline = dashboard.window()->findChild<QTimer*>(QStringLiteral("deadline-timer"));
+  auto* deadline = dashboard.find<QTimer>("deadline-timer");
   QVERIFY(deadline != nullptr);
   QVERIFY2(!deadline->isActive(), "a deadline timer runs with nothing in flight");
 
@@ -607,13 +606,13 @@ void DashboardWindowTest::aCallThatNeverAnswersFailsAtItsDeadline() {
   // A refresh-all covers r-1, so it hangs too, and every card fails at its deadline; refresh-all
   // can be asked for again.
   QTest::keyClick(dashboard.view(), Qt::Key_F5);
-  QVERIFY(!dashboard.window()->refresh_all_action()->isEnabled());
+  QVERIFY(!dashboard.find<QAction>("refresh-all")->isEnabled());
   for (const std::string& id : kIds) {
     QTRY_COMPARE(dashboard.index(id).data(CardListModel::MessageRole).toString(),
                  QStringLiteral("no answer within 200 ms"));
   }
-  QVERIFY(dashboard.window()->refresh_all_action()->isEnabled());
-  QCOMPARE(dashboard.window()->summary()->text(),
+  QVERIFY(dashboard.find<QAction>("refresh-all")->isEnabled());
+  QCOMPARE(dashboard.find<QLabel>("summary")->text(),
            QStringLiteral("6 cards · 0 refreshing · 6 failed · last refresh-all: never"));
   dashboard.backend().stop();
   QCOMPARE(
@@ -661,9 +660,9 @@ void DashboardWindowTest::escapeCancelsTheCurrentCardsOwnRefresh() {
 void DashboardWindowTest::theCardMenuRefreshesAndCancels() {
   ShownDashboard dashboard;
   QVERIFY(dashboard.activate());
-  auto* menu = dashboard.window()->findChild<QMenu*>(QStringLiteral("card-menu"));
-  auto* refresh = dashboard.window()->findChild<QAction*>(QStringLiteral("refresh-card"));
-  auto* cancel = dashboard.window()->findChild<QAction*>(QStringLiteral("cancel-card"));
+  auto* menu = dashboard.find<QMenu>("card-menu");
+  auto* refresh = dashboard.find<QAction>("refresh-card");
+  auto* cancel = dashboard.find<QAction>("cancel-card");
   QVERIFY(menu != nullptr && refresh != nullptr && cancel != nullptr);
   QVERIFY(menu->actions().contains(refresh) && menu->actions().contains(cancel));
   QCOMPARE(cancel->shortcut(), QKeySequence(Qt::Key_Escape));
@@ -706,11 +705,11 @@ void DashboardWindowTest::aRefreshAllInFlightCanBeCancelled() {
   QFETCH(QString, how);
   ShownDashboard dashboard({.delay = 0ms, .unreachable_once = {"r-2"}});
   QVERIFY(dashboard.activate());
-  auto* cancel = dashboard.window()->findChild<QAction*>(QStringLiteral("cancel-refresh-all"));
+  auto* cancel = dashboard.find<QAction>("cancel-refresh-all");
   QVERIFY(cancel != nullptr);
-  auto* menu = dashboard.window()->findChild<QMenu*>(QStringLiteral("dashboard-menu"));
+  auto* menu = dashboard.find<QMenu>("dashboard-menu");
   QVERIFY(menu != nullptr && menu->actions().contains(cancel));
-  auto* tools = dashboard.window()->findChild<QToolBar*>(QStringLiteral("dashboard-tools"));
+  auto* tools = dashboard.find<QToolBar>("dashboard-tools");
   auto* button = qobject_cast<QToolButton*>(tools->widgetForAction(cancel));
   QVERIFY(button != nullptr);
   QVERIFY(!cancel->isEnabled());
@@ -735,7 +734,7 @@ void DashboardWindowTest::aRefreshAllInFlightCanBeCancelled() {
            QStringLiteral("cannot reach r-2"));
   QCOMPARE(dashboard.state("r-4"), QStringLiteral("Refreshing"));
   QVERIFY(!cancel->isEnabled());
-  QVERIFY(dashboard.window()->refresh_all_action()->isEnabled());
+  QVERIFY(dashboard.find<QAction>("refresh-all")->isEnabled());
   dashboard.backend().release_answers();
   QTRY_COMPARE(dashboard.state("r-4"), QStringLiteral("Idle"));
   QTRY_COMPARE(dashboard.backend().calls().size(), std::size_t{3});
@@ -743,7 +742,7 @@ void DashboardWindowTest::aRefreshAllInFlightCanBeCancelled() {
   // The cancelled refresh-all's success is dropped: r-2 keeps its error, and the status bar has no
   // refresh-all to show.
   QCOMPARE(dashboard.state("r-2"), QStringLiteral("Error"));
-  QVERIFY(dashboard.window()->summary()->text().endsWith(QStringLiteral("never")));
+  QVERIFY(dashboard.find<QLabel>("summary")->text().endsWith(QStringLiteral("never")));
   QCOMPARE(
       sorted(dashboard.all_calls()),
       (std::vector<std::string>{"refresh_all", "refresh_recipient r-2", "refresh_recipient r-4"}));
@@ -753,7 +752,7 @@ void DashboardWindowTest::refreshFailedCardsRefreshesEachFailedCard() {
   std::vector<session::CardSetup> setup = cards(6);
   setup[5].control = dashboard::RefreshControl::None;
   ShownDashboard dashboard({.delay = 0ms, .unreachable_once = {"r-2", "r-5", "r-6"}}, setup);
-  auto* action = dashboard.window()->findChild<QAction*>(QStringLiteral("refresh-failed"));
+  auto* action = dashboard.find<QAction>("refresh-failed");
   QVERIFY(action != nullptr);
   QVERIFY2(!action->isEnabled(), "offered with no failed card");
   // r-6 fails too, through the refresh-all, but has no control of its own.
@@ -764,7 +763,7 @@ void DashboardWindowTest::refreshFailedCardsRefreshesEachFailedCard() {
   dashboard.click("r-4");
   for (const char* id : {"r-1", "r-3", "r-4"})
     QTRY_COMPARE(dashboard.state(id), QStringLiteral("Idle"));
-  QCOMPARE(dashboard.window()->session().failed_count(), std::size_t{3});
+  QCOMPARE(dashboard.model().session().failed_count(), std::size_t{3});
   QTRY_COMPARE(dashboard.backend().calls().size(), std::size_t{4});
   QVERIFY(action->isEnabled());
   const std::size_t before = dashboard.backend().calls().size();
@@ -820,7 +819,7 @@ void DashboardWindowTest::theFilterNarrowsTheCardsAsYouType() {
                ->findChild<QLabel*>(QStringLiteral("summary"))
                ->text()
                .startsWith(QStringLiteral("12 cards · 0 refreshing · 2 failed")),
-           qPrintable(dashboard.window()->findChild<QLabel*>(QStringLiteral("summary"))->text()));
+           qPrintable(dashboard.find<QLabel>("summary")->text()));
 }
 
 void DashboardWindowTest::theKeysAndTheCardsControlsActOnTheShownCards() {
@@ -851,7 +850,7 @@ void DashboardWindowTest::theKeysAndTheCardsControlsActOnTheShownCards() {
   QCOMPARE(dashboard.state("r-5"), QStringLiteral("Refreshing"));
   dashboard.filter_text()->setText(QStringLiteral("r-6"));
   QCOMPARE(dashboard.current(), QStringLiteral("r-6"));
-  dashboard.window()->findChild<QAction*>(QStringLiteral("refresh-card"))->trigger();
+  dashboard.find<QAction>("refresh-card")->trigger();
   QCOMPARE(dashboard.state("r-6"), QStringLiteral("Refreshing"));
 
   // F5 refreshes every card, the hidden ones too.
@@ -873,7 +872,7 @@ void DashboardWindowTest::refreshFailedCardsAlsoRefreshesTheHiddenOnes() {
   dashboard.filter_text()->setText(QStringLiteral("r-2"));
   QCOMPARE(dashboard.shown(), QStringList{"r-2"});
 
-  dashboard.window()->findChild<QAction*>(QStringLiteral("refresh-failed"))->trigger();
+  dashboard.find<QAction>("refresh-failed")->trigger();
 
   QTRY_COMPARE(dashboard.state("r-2"), QStringLiteral("Idle"));
   QTRY_COMPARE(dashboard.state("r-5"), QStringLiteral("Idle"));
@@ -1044,8 +1043,8 @@ void DashboardWindowTest::theBusyIndicatorRepaintsOnlyTheRefreshingCardsInSight(
 void DashboardWindowTest::aCardsMessageCanBeCopied() {
   ShownDashboard dashboard({.delay = 0ms, .unreachable = {"r-3"}});
   QVERIFY(dashboard.activate());
-  auto* copy = dashboard.window()->findChild<QAction*>(QStringLiteral("copy-message"));
-  auto* menu = dashboard.window()->findChild<QMenu*>(QStringLiteral("card-menu"));
+  auto* copy = dashboard.find<QAction>("copy-message");
+  auto* menu = dashboard.find<QMenu>("card-menu");
   QVERIFY(copy != nullptr && menu != nullptr && menu->actions().contains(copy));
   dashboard.click("r-3");
   QTRY_COMPARE(dashboard.state("r-3"), QStringLiteral("Error"));
@@ -1376,7 +1375,7 @@ void DashboardWindowTest::aClippedMessageEndsInAnEllipsis() {
 
 void DashboardWindowTest::aFailedRefreshAllLeavesTheLastRefreshAllTime() {
   ShownDashboard dashboard({.delay = 0ms, .unreachable = {"r-3"}});
-  QLabel* summary = dashboard.window()->summary();
+  QLabel* summary = dashboard.find<QLabel>("summary");
   dashboard.window()->refresh_all();
   QTRY_COMPARE(dashboard.state("r-1"), QStringLiteral("Error"));
   // Answered, and failed: there is still no refresh-all to show.
@@ -1406,7 +1405,7 @@ void DashboardWindowTest::aFailedRefreshAllShowsItsMessageOnceAboveTheCards() {
   QVERIFY(bar != nullptr);
   QVERIFY(!bar->isVisible());
   dashboard.window()->refresh_all();
-  QTRY_COMPARE(dashboard.window()->session().failed_count(), std::size_t{6});
+  QTRY_COMPARE(dashboard.model().session().failed_count(), std::size_t{6});
 
   const QString message = QStringLiteral("cannot reach r-3, r-5");
   QTRY_VERIFY(bar->isVisible());
@@ -1447,7 +1446,7 @@ void DashboardWindowTest::aFailedRefreshAllShowsItsMessageOnceAboveTheCards() {
   auto* retry = bar->findChild<QPushButton*>(QStringLiteral("retry"));
   QVERIFY(retry != nullptr);
   QTest::mouseClick(retry, Qt::LeftButton);
-  QTRY_VERIFY(!dashboard.window()->session().is_refresh_all_allowed());
+  QTRY_VERIFY(!dashboard.model().session().is_refresh_all_allowed());
   QVERIFY(!bar->isVisible());
   dashboard.backend().release_answers();
   QTRY_VERIFY(bar->isVisible());
@@ -1457,7 +1456,7 @@ void DashboardWindowTest::aFailedRefreshAllShowsItsMessageOnceAboveTheCards() {
 void DashboardWindowTest::aCardsOwnLaterFailureShowsItsOwnMessage() {
   ShownDashboard dashboard({.delay = 0ms, .unreachable = {"r-3", "r-5"}});
   dashboard.window()->refresh_all();
-  QTRY_COMPARE(dashboard.window()->session().failed_count(), std::size_t{6});
+  QTRY_COMPARE(dashboard.model().session().failed_count(), std::size_t{6});
   QTRY_VERIFY(!dashboard.control_disabled("r-3"));
   dashboard.click("r-3");
   QTRY_COMPARE(dashboard.index("r-3").data(CardListModel::BriefMessageRole).toString(),
@@ -1487,10 +1486,10 @@ void DashboardWindowTest::theFailureBarGoesWhenARefreshAllSucceedsOrIsDismissed(
 
   dashboard.backend().make_everything_reachable();
   dashboard.window()->refresh_all();
-  QTRY_COMPARE(dashboard.window()->session().failed_count(), std::size_t{0});
-  QTRY_VERIFY(dashboard.window()->session().is_refresh_all_allowed());
+  QTRY_COMPARE(dashboard.model().session().failed_count(), std::size_t{0});
+  QTRY_VERIFY(dashboard.model().session().is_refresh_all_allowed());
   QVERIFY(!bar->isVisible());
-  QCOMPARE(dashboard.window()->model().refresh_all_failure(), QString());
+  QCOMPARE(dashboard.model().refresh_all_failure(), QString());
 }
 
 void DashboardWindowTest::anExpiredRefreshAllShowsItsTimeoutInTheBar() {
@@ -1505,7 +1504,7 @@ void DashboardWindowTest::anExpiredRefreshAllShowsItsTimeoutInTheBar() {
 
 void DashboardWindowTest::statusBarSumsTheDashboardUp() {
   ShownDashboard dashboard({.delay = 0ms, .unreachable = {"r-3"}});
-  QLabel* summary = dashboard.window()->summary();
+  QLabel* summary = dashboard.find<QLabel>("summary");
   QCOMPARE(summary->text(),
            QStringLiteral("6 cards · 0 refreshing · 0 failed · last refresh-all: never"));
 
@@ -1516,10 +1515,10 @@ void DashboardWindowTest::statusBarSumsTheDashboardUp() {
   dashboard.click("r-1");
   QCOMPARE(summary->text(),
            QStringLiteral("6 cards · 1 refreshing · 1 failed · last refresh-all: never"));
-  QVERIFY(dashboard.view()->is_busy());
+  QVERIFY(dashboard.find<QTimer>("busy-indicator-timer")->isActive());
   dashboard.backend().make_everything_reachable();
   dashboard.backend().release_answers();
-  QTRY_VERIFY(!dashboard.view()->is_busy());
+  QTRY_VERIFY(!dashboard.find<QTimer>("busy-indicator-timer")->isActive());
   dashboard.window()->refresh_all();
   QTRY_VERIFY(!summary->text().endsWith(QStringLiteral("never")));
   QVERIFY2(summary->text().startsWith(QStringLiteral("6 cards · 0 refreshing · 0 failed · last "
@@ -1583,8 +1582,8 @@ void DashboardWindowTest::theThemeIsChosenAndKept() {
   };
   {
     ShownDashboard dashboard;
-    auto* dark = dashboard.window()->findChild<QAction*>(QStringLiteral("theme-dark"));
-    auto* system = dashboard.window()->findChild<QAction*>(QStringLiteral("theme-system"));
+    auto* dark = dashboard.find<QAction>("theme-dark");
+    auto* system = dashboard.find<QAction>("theme-system");
     QVERIFY(dark != nullptr && system != nullptr);
     QVERIFY(system->isChecked());
     QVERIFY(base_luminance() > 0.5);
@@ -1599,10 +1598,10 @@ void DashboardWindowTest::theThemeIsChosenAndKept() {
     // A new window comes back with the choice; System brings the palette back as it was.
     QApplication::setPalette(before);
     ShownDashboard dashboard;
-    auto* dark = dashboard.window()->findChild<QAction*>(QStringLiteral("theme-dark"));
+    auto* dark = dashboard.find<QAction>("theme-dark");
     QVERIFY(dark->isChecked());
     QVERIFY(base_luminance() < 0.05);
-    dashboard.window()->findChild<QAction*>(QStringLiteral("theme-system"))->trigger();
+    dashboard.find<QAction>("theme-system")->trigger();
     QCOMPARE(QApplication::palette().color(QPalette::Base), before.color(QPalette::Base));
     QCOMPARE(QSettings().value(QStringLiteral("window/theme")).toString(),
              QStringLiteral("system"));

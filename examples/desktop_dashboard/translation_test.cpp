@@ -64,7 +64,10 @@ class TranslatedDashboard {
 
   bool loaded() const { return loaded_; }
   DashboardWindow& window() { return *window_; }
-  QString summary() const { return window_->summary()->text(); }
+  QString summary() const { return window_->findChild<QLabel*>(QStringLiteral("summary"))->text(); }
+  CardListModel& model() const {
+    return *window_->findChild<CardListModel*>(QStringLiteral("card-model"));
+  }
 
  private:
   QTranslator translator_;
@@ -95,8 +98,9 @@ class TranslationTest : public QObject {
     QCOMPARE(window.windowTitle(), QStringLiteral("Desktop-Dashboard"));
     QCOMPARE(menu_titles(window),
              (QStringList{QStringLiteral("&Dashboard"), QStringLiteral("&Ansicht")}));
-    QCOMPARE(window.refresh_all_action()->text(), QStringLiteral("&Alle aktualisieren"));
-    const QModelIndex first = window.model().index_of("r-1");
+    QCOMPARE(window.findChild<QAction*>(QStringLiteral("refresh-all"))->text(),
+             QStringLiteral("&Alle aktualisieren"));
+    const QModelIndex first = dashboard.model().index_of("r-1");
     // What a screen reader says of a card.
     QCOMPARE(first.data(Qt::AccessibleTextRole).toString(), QStringLiteral("r-1: Bereit"));
     QCOMPARE(first.data(Qt::AccessibleDescriptionRole).toString(),
@@ -109,7 +113,8 @@ class TranslationTest : public QObject {
     QTRY_COMPARE(dashboard.summary(),
                  QStringLiteral("6 Karten · 0 werden aktualisiert · 1 fehlgeschlagen · "
                                 "letzte Gesamtaktualisierung: nie"));
-    const QString failed = window.model().index_of("r-2").data(Qt::AccessibleTextRole).toString();
+    const QString failed =
+        dashboard.model().index_of("r-2").data(Qt::AccessibleTextRole).toString();
     QVERIFY2(failed.startsWith(QStringLiteral("r-2: Fehler, ")), qPrintable(failed));
     // The filter: its field, what it says when empty, and the state choice's items.
     const auto* field = window.findChild<QLineEdit*>(QStringLiteral("filter-text"));
