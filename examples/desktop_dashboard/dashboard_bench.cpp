@@ -33,6 +33,7 @@
 #include "card_view.h"
 #include "dashboard_window.h"
 #include "delayed_backend.h"
+#include "numbered_cards.h"
 #include "refresh/dispatch.h"
 #include "refresh_runner.h"
 
@@ -41,12 +42,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::vector<session::CardSetup> cards(int count) {
-  std::vector<session::CardSetup> setup;
-  for (int i = 1; i <= count; ++i) {
-    setup.push_back({"r-" + std::to_string(i), dashboard::RefreshControl::Button});
-  }
-  return setup;
+// What a backend says when it cannot reach every other one of `count` recipients: "cannot reach
+// r-1, r-3, ...".
+std::string unreachable_every_other(int count) {
+  std::string message = "cannot reach r-1";
+  for (int i = 3; i <= count; i += 2) message += ", r-" + std::to_string(i);
+  return message;
 }
 
 }  // namespace
@@ -85,18 +86,14 @@ void DashboardBench::applyRefreshAllOutcome() {
   QFETCH(bool, long_message);
   const DelayedRefreshBackend backend({.delay = 0ms});
   RefreshRunner runner(backend, 1);
-  DashboardWindow window(cards(count), runner);
+  DashboardWindow window(numbered_cards(count), runner);
   window.resize(1000, 700);
   window.show();
   QVERIFY(QTest::qWaitForWindowExposed(&window));
   refresh::RefreshOutcome outcome;
   outcome.succeeded = !fails;
   if (fails) outcome.error = "cannot reach r-3";
-  if (long_message) {
-    std::string message = "cannot reach r-1";
-    for (int i = 3; i <= count; i += 2) message += ", r-" + std::to_string(i);
-    outcome.error = std::move(message);
-  }
+  if (long_message) outcome.error = unreachable_every_other(count);
 
   auto* model = window.findChild<CardListModel*>(QStringLiteral("card-model"));
   auto* view = window.findChild<CardView*>(QStringLiteral("cards"));
@@ -160,7 +157,7 @@ void DashboardBench::filterCards() {
   constexpr int kCount = 10'000;
   const DelayedRefreshBackend backend({.delay = 0ms});
   RefreshRunner runner(backend, 1);
-  DashboardWindow window(cards(kCount), runner);
+  DashboardWindow window(numbered_cards(kCount), runner);
   window.resize(1000, 700);
   window.show();
   QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -182,11 +179,7 @@ void DashboardBench::filterCards() {
     }
   } else if (!failures.isEmpty()) {
     failure.error = "cannot reach r-3";
-    if (failures == QStringLiteral("long")) {
-      std::string message = "cannot reach r-1";
-      for (int i = 3; i <= kCount; i += 2) message += ", r-" + std::to_string(i);
-      failure.error = std::move(message);
-    }
+    if (failures == QStringLiteral("long")) failure.error = unreachable_every_other(kCount);
     const session::RequestResult result = model->request_refresh_all(now);
     const auto* request = std::get_if<session::Request>(&result);
     QVERIFY(request != nullptr);

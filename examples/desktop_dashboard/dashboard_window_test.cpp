@@ -58,6 +58,7 @@
 #include "dashboard/card_view_state.h"
 #include "dashboard_window.h"
 #include "delayed_backend.h"
+#include "numbered_cards.h"
 #include "refresh/refresh.h"
 #include "refresh_runner.h"
 #include "screenshot_scene.h"
@@ -70,13 +71,9 @@ using namespace std::chrono_literals;
 
 const std::vector<std::string> kIds = {"r-1", "r-2", "r-3", "r-4", "r-5", "r-6"};
 
+// As the program makes them: odd cards with a button, even ones with an icon.
 std::vector<session::CardSetup> cards(int count) {
-  std::vector<session::CardSetup> setup;
-  for (int i = 1; i <= count; ++i) {
-    setup.push_back({"r-" + std::to_string(i), i % 2 == 1 ? dashboard::RefreshControl::Button
-                                                          : dashboard::RefreshControl::Icon});
-  }
-  return setup;
+  return numbered_cards(count, CardControls::ButtonsAndIcons);
 }
 
 // Relative luminance and contrast ratio, worked out here from the pixels' own values.

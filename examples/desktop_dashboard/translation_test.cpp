@@ -21,6 +21,7 @@
 #include "dashboard/card_view_state.h"
 #include "dashboard_window.h"
 #include "delayed_backend.h"
+#include "numbered_cards.h"
 #include "refresh_runner.h"
 #include "relative_time.h"
 #include "session/refresh_session.h"
@@ -31,14 +32,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::vector<session::CardSetup> cards(int count) {
-  std::vector<session::CardSetup> setup;
-  for (int i = 1; i <= count; ++i) {
-    setup.push_back({"r-" + std::to_string(i), dashboard::RefreshControl::Button});
-  }
-  return setup;
-}
-
 // A window on a backend that answers at once, with `translator` installed for its lifetime.
 class TranslatedDashboard {
  public:
@@ -48,7 +41,7 @@ class TranslatedDashboard {
     loaded_ = load_translation(translator_, locale);
     QApplication::installTranslator(&translator_);
     runner_ = std::make_unique<RefreshRunner>(backend_, 4);
-    window_ = std::make_unique<DashboardWindow>(cards(card_count), *runner_);
+    window_ = std::make_unique<DashboardWindow>(numbered_cards(card_count), *runner_);
     window_->show();
   }
   TranslatedDashboard(const TranslatedDashboard&) = delete;
