@@ -11,6 +11,7 @@
 
 #include "card_filter_model.h"
 #include "card_list_model.h"
+#include "card_model_script.h"
 #include "refresh/refresh.h"
 #include "session/refresh_session.h"
 
@@ -41,10 +42,9 @@ class CardFilterModelTest : public QObject {
   void aChangedCardIsSignalledAtItsShownRow();
 };
 
-// A step is "request <id|all>", "answer <id|all> ok", "answer <id|all> fail <message>", "cancel
-// <id|all>", "text <text>" (the rest of the step; "text" alone empties it) or "choice
-// <all|failed|refreshing>". An answer or cancel goes to the last accepted request of that name.
-// `shown` is what the view shows after the last step.
+// A step is one of CardModelScript's (card_model_script.h), each of which the model must take,
+// "text <text>" (the rest of the step; "text" alone empties it) or "choice
+// <all|failed|refreshing>". `shown` is what the view shows after the last step.
 void CardFilterModelTest::showsTheCardsThatMatch_data() {
   QTest::addColumn<QStringList>("steps");
   QTest::addColumn<QStringList>("shown");
@@ -134,10 +134,13 @@ void CardFilterModelTest::showsTheCardsThatMatch() {
   QFETCH(QStringList, shown);
   CardListModel model(kCards, 100ms);
   CardFilterModel filter(model);
-  const session::TimePoint now{};
-  std::map<std::string, session::Ticket> tickets;
+  CardModelScript script(model);
 
   for (const QString& step : steps) {
+    if (CardModelScript::is_model_step(step)) {
+      QVERIFY2(script.run(step), qPrintable(step));
+      continue;
+    }
     const QString verb = step.section(QLatin1Char(' '), 0, 0);
     const QString rest = step.section(QLatin1Char(' '), 1);
     if (verb == QStringLiteral("text")) {
@@ -153,28 +156,7 @@ void CardFilterModelTest::showsTheCardsThatMatch() {
       filter.set_state_choice(choices.at(rest));
       continue;
     }
-    const QStringList words = step.split(QLatin1Char(' '));
-    const std::string target = words[1].toStdString();
-    const int row = target == "all" ? -1 : model.index_of(target).row();
-    if (verb == QStringLiteral("request")) {
-      const session::RequestResult result =
-          target == "all" ? model.request_refresh_all(now) : model.request_card_refresh(row, now);
-      const auto* request = std::get_if<session::Request>(&result);
-      QVERIFY2(request != nullptr, qPrintable(step));
-      tickets[target] = request->ticket;
-      continue;
-    }
-    QVERIFY2(tickets.count(target) == 1, qPrintable(step));
-    if (verb == QStringLiteral("cancel")) {
-      QVERIFY2(target == "all" ? model.cancel_refresh_all() : model.cancel_card_refresh(row),
-               qPrintable(step));
-      continue;
-    }
-    QCOMPARE(verb, QStringLiteral("answer"));
-    refresh::RefreshOutcome outcome;
-    outcome.succeeded = words[2] == QStringLiteral("ok");
-    if (!outcome.succeeded) outcome.error = words.mid(3).join(QLatin1Char(' ')).toStdString();
-    QVERIFY2(model.answer(tickets[target], outcome, now), qPrintable(step));
+    QFAIL(qPrintable(QStringLiteral("not a step: ") + step));
   }
 
   QCOMPARE(shown_ids(filter), shown);
@@ -211,16 +193,7 @@ void CardFilterModelTest::aChangedCardIsSignalledAtItsShownRow() {
   CardFilterModel filter(model);
   filter.set_text(QStringLiteral("r-1"));
   QSignalSpy changed(&filter, &QAbstractItemModel::dataChanged);
-  const auto rows = [&] {
-    QStringList spans;
-    for (const QList<QVariant>& signal : changed) {
-      spans << QStringLiteral("%1-%2")
-                   .arg(signal[0].toModelIndex().row())
-                   .arg(signal[1].toModelIndex().row());
-    }
-    changed.clear();
-    return spans;
-  };
+  const auto rows = [&] { return changed_rows(changed); };
 
   static_cast<void>(model.request_card_refresh(3, session::TimePoint{}));
   QCOMPARE(rows(), QStringList{"1-1"});

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "card_list_model.h"
+#include "card_model_script.h"
 #include "dashboard/card_view_state.h"
 #include "refresh/refresh.h"
 #include "session/refresh_session.h"
@@ -57,11 +58,8 @@ class CardListModelTest : public QObject {
   void lastRefreshedIsTheWallTimeOfTheSuccess();
 };
 
-// A step is "request <id|all>", "answer <id|all> ok", "answer <id|all> fail <message>", "cancel
-// <id|all>" or "wait <ms>" (the clock moves on and what is due expires). An answer or cancel goes
-// to the ticket of the last accepted request of that name, or to a ticket never issued. The
-// timeout is 100 ms. `commands` counts the accepted requests, `dropped` the answers and cancels the
-// model turned down.
+// The steps are CardModelScript's (card_model_script.h). The timeout is 100 ms. `commands` counts
+// the accepted requests, `dropped` the answers and cancels the model turned down.
 void CardListModelTest::requestsAnswersCancelsAndDeadlines_data() {
   QTest::addColumn<QStringList>("steps");
   QTest::addColumn<int>("commands");
@@ -133,42 +131,19 @@ void CardListModelTest::requestsAnswersCancelsAndDeadlines() {
   QFETCH(int, dropped);
   QFETCH(QStringList, expected);
   CardListModel model(kTwoCards, 100ms);
-  session::TimePoint now{};
-  std::map<std::string, session::Ticket> tickets;
-  // A ticket no request of this model ever had.
-  const session::Ticket never{1'000'000, 0};
+  CardModelScript script(model);
 
   for (const QString& step : steps) {
-    const QStringList words = step.split(QLatin1Char(' '));
-    const std::string target = words[1].toStdString();
-    if (words[0] == QStringLiteral("wait")) {
-      now += std::chrono::milliseconds(words[1].toInt());
-      model.expire(now);
-      continue;
+    const bool taken = script.run(step);
+    if (step.startsWith(QStringLiteral("request"))) {
+      if (!taken) continue;
+      QVERIFY(script.last_command().has_value());
+      QCOMPARE(std::holds_alternative<refresh::All>(*script.last_command()),
+               step == QStringLiteral("request all"));
+      --commands;
+    } else if (!taken) {
+      --dropped;
     }
-    const int row = target == "all" ? -1 : model.index_of(target).row();
-    if (words[0] == QStringLiteral("request")) {
-      const session::RequestResult result =
-          target == "all" ? model.request_refresh_all(now) : model.request_card_refresh(row, now);
-      if (const auto* request = std::get_if<session::Request>(&result)) {
-        QCOMPARE(std::holds_alternative<refresh::All>(request->command), target == "all");
-        tickets[target] = request->ticket;
-        --commands;
-      }
-      continue;
-    }
-    const auto found = tickets.find(target);
-    const session::Ticket ticket = found == tickets.end() ? never : found->second;
-    bool accepted = false;
-    if (words[0] == QStringLiteral("cancel")) {
-      accepted = target == "all" ? model.cancel_refresh_all() : model.cancel_card_refresh(row);
-    } else {
-      refresh::RefreshOutcome outcome;
-      outcome.succeeded = words[2] == QStringLiteral("ok");
-      if (!outcome.succeeded) outcome.error = words.mid(3).join(QLatin1Char(' ')).toStdString();
-      accepted = model.answer(ticket, outcome, now);
-    }
-    if (!accepted) --dropped;
   }
 
   QCOMPARE(commands, 0);  // every command expected was sent, and no other
@@ -180,16 +155,7 @@ void CardListModelTest::eachChangeSignalsTheRowsItCovers() {
   CardListModel model(std::vector<session::CardSetup>{{"r-1"}, {"r-2"}, {"r-3"}}, 100ms);
   QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
   QSignalSpy summary(&model, &CardListModel::summary_changed);
-  const auto rows = [&] {
-    QStringList spans;
-    for (const QList<QVariant>& signal : changed) {
-      spans << QStringLiteral("%1-%2")
-                   .arg(signal[0].toModelIndex().row())
-                   .arg(signal[1].toModelIndex().row());
-    }
-    changed.clear();
-    return spans;
-  };
+  const auto rows = [&] { return changed_rows(changed); };
   const session::TimePoint now{};
 
   const session::RequestResult own = model.request_card_refresh(1, now);
