@@ -267,12 +267,10 @@ void DashboardWindow::create_cards() {
   connect(view_->selectionModel(), &QItemSelectionModel::currentChanged, this,
           &DashboardWindow::update_card_actions);
   // A card that leaves the view, by a change of the filter or of its state, may be the current
-  // one; another shown card becomes current, so that the keys on the cards still act on one.
-  connect(&filter_, &QAbstractItemModel::rowsRemoved, this, &DashboardWindow::keep_a_current_card);
-  connect(&filter_, &QAbstractItemModel::rowsInserted, this, &DashboardWindow::keep_a_current_card);
+  // one; another shown card becomes current, so that the keys on the cards still act on one. The
+  // filter tells of every such change as a layout change.
   connect(&filter_, &QAbstractItemModel::layoutChanged, this,
           &DashboardWindow::keep_a_current_card);
-  connect(&filter_, &QAbstractItemModel::modelReset, this, &DashboardWindow::keep_a_current_card);
   if (filter_.rowCount() > 0) view_->setCurrentIndex(filter_.index(0, 0));
   view_->setFocus();
 }

@@ -379,7 +379,7 @@ void DashboardWindowTest::refreshAllSendsOneAllCommand() {
   QFETCH(QString, how);
   ShownDashboard dashboard;
   QVERIFY(dashboard.activate());
-  QAction* action = dashboard.find<QAction>("refresh-all");
+  auto* action = dashboard.find<QAction>("refresh-all");
   // One action serves the menu, the tool bar and the key.
   auto* menu = dashboard.window()->menuBar()->findChild<QMenu*>();
   QVERIFY(menu != nullptr && menu->actions().contains(action));
@@ -1372,7 +1372,7 @@ void DashboardWindowTest::aClippedMessageEndsInAnEllipsis() {
 
 void DashboardWindowTest::aFailedRefreshAllLeavesTheLastRefreshAllTime() {
   ShownDashboard dashboard({.delay = 0ms, .unreachable = {"r-3"}});
-  QLabel* summary = dashboard.find<QLabel>("summary");
+  auto* summary = dashboard.find<QLabel>("summary");
   dashboard.window()->refresh_all();
   QTRY_COMPARE(dashboard.state("r-1"), QStringLiteral("Error"));
   // Answered, and failed: there is still no refresh-all to show.
@@ -1501,7 +1501,7 @@ void DashboardWindowTest::anExpiredRefreshAllShowsItsTimeoutInTheBar() {
 
 void DashboardWindowTest::statusBarSumsTheDashboardUp() {
   ShownDashboard dashboard({.delay = 0ms, .unreachable = {"r-3"}});
-  QLabel* summary = dashboard.find<QLabel>("summary");
+  auto* summary = dashboard.find<QLabel>("summary");
   QCOMPARE(summary->text(),
            QStringLiteral("6 cards · 0 refreshing · 0 failed · last refresh-all: never"));
 
