@@ -1263,6 +1263,8 @@ void DashboardWindowTest::aNarrowWindowStaysUsable() {
   ShownDashboard dashboard;
   dashboard.window()->resize(150, 500);
   QVERIFY(dashboard.activate());
+  // Nothing in the window makes it wider than asked for.
+  QCOMPARE(dashboard.window()->width(), 150);
   QTRY_VERIFY(dashboard.card_rect("r-1").width() <
               CardDelegate::card_size(dashboard.view()->font()).width());
   // A card's control is in sight, whole, or can be scrolled to; and a click on it works.
