@@ -12,18 +12,20 @@
 // by the caller's id and copies nothing.
 //
 // How a cell is timed, so that neither the branch predictor nor the machine's load can flatter
-// one table: a cell (an operation, an id length, a card count) builds every table once, then runs
-// rounds. In a round each table, in an order shuffled afresh, runs one lap: the same sequence of
-// at least 16,384 operations for every table, its ids in a shuffled order (at 10 cards, 1,639
-// shuffles of the ten ids one after another). Where a cell has more cards than a lap has
-// operations, one shuffle of all its ids is cut into laps and each round runs the next one, so
-// that a round meets cards no round touched just before, as a caller of a large table does: with
-// one lap run again every round, its 16,384 cards (about 3 MB of one table's entries and keys)
-// stay in the last-level cache, and a setter's or a hit's misses in memory are never measured. A
-// lap's thread CPU time per operation is one sample; bench/run_benchmarks divides the project's
-// sample by each anchor's of the same round and reports the median of those per-round ratios and
-// their spread. The lap's ids are copies laid out in visiting order, so that the caller's ids are
-// at hand and only the tables' own cache misses count.
+// one table: a cell (an operation, an id length, a card count) builds every table once, all of
+// them together, a card at a time round the tables and each table in its own shuffled order of
+// the ids (so that no table's memory is all allocated before another's), then runs rounds. In a
+// round each table, in an order shuffled afresh, runs one lap: the same sequence of at least 16,384
+// operations for every table, its ids in a shuffled order (at 10 cards, 1,639 shuffles of the ten
+// ids one after another). Where a cell has more cards than a lap has operations, one shuffle of all
+// its ids is cut into laps and each round runs the next one, so that a round meets cards no round
+// touched just before, as a caller of a large table does: with one lap run again every round, its
+// 16,384 cards (about 3 MB of one table's entries and keys) stay in the last-level cache, and a
+// setter's or a hit's misses in memory are never measured. A lap's thread CPU time per operation is
+// one sample; bench/run_benchmarks divides the project's sample by each anchor's of the same round
+// and reports the median of those per-round ratios and their spread. The lap's ids are copies laid
+// out in visiting order, so that the caller's ids are at hand and only the tables' own cache misses
+// count.
 //
 // New cards: a lap fills fresh tables card by card, growth included, with at least 16,384 cards in
 // all (1,639 tables of 10 cards, or one table at 100,000 cards and more); each table gets its own
@@ -205,8 +207,10 @@ class Contender {
   virtual ~Contender() = default;
 
   virtual const char* name() const = 0;
-  // Builds the table of a cell with a card for each of `ids`, in that order.
-  virtual void build(const std::vector<std::string>& ids) = 0;
+  // Starts the fresh table of a cell.
+  virtual void create() = 0;
+  // Gives the cell's table a card for `id`, through the setter.
+  virtual void add(const std::string& id) = 0;
   virtual void release() = 0;
   // Runs the lap of `operation` for round `round` and returns its thread CPU time in seconds.
   virtual double run(Operation operation, const Laps& laps, std::size_t round) = 0;
@@ -227,10 +231,8 @@ class ContenderOf final : public Contender {
 
   const char* name() const override { return name_; }
 
-  void build(const std::vector<std::string>& ids) override {
-    table_ = std::make_unique<Table>();
-    for (const std::string& id : ids) table_->set_refreshing(id);
-  }
+  void create() override { table_ = std::make_unique<Table>(); }
+  void add(const std::string& id) override { table_->set_refreshing(id); }
   void release() override { table_.reset(); }
 
   double run(Operation operation, const Laps& laps, std::size_t round) override {
@@ -372,8 +374,13 @@ int run(const Options& options) {
       if (operations.empty()) continue;
 
       const std::vector<std::string> ids = make_ids("r-", count, id_length);
-      std::vector<std::string> build_order = ids;
-      std::shuffle(build_order.begin(), build_order.end(), random);
+      // Each table's own order of adding the cards.
+      std::vector<std::vector<std::size_t>> build_orders(tables.size());
+      for (auto& build_order : build_orders) {
+        build_order.resize(count);
+        for (std::size_t i = 0; i < count; ++i) build_order[i] = i;
+        std::shuffle(build_order.begin(), build_order.end(), random);
+      }
       Laps laps;
       laps.present = laps_of(ids, random);
       laps.absent = laps_of(make_ids("x-", count, id_length), random);
@@ -388,7 +395,15 @@ int run(const Options& options) {
         std::cerr << name << std::flush;
         const bool needs_table = operation != Operation::InsertNew;
         if (needs_table) {
-          for (auto& table : tables) table->build(build_order);
+          // Every table is built at once, one card at a time round the tables, each in its own
+          // order: so that no table's entries and keys are all allocated before another's (at a
+          // million cards, the 32-byte setter's ratio moved by about 0.15 with which table was
+          // built first), and so that a key's neighbours in memory, which may share its cache
+          // line, are other tables' keys of other ids, which the same lap seldom visits.
+          for (auto& table : tables) table->create();
+          for (std::size_t i = 0; i < count; ++i) {
+            for (std::size_t t = 0; t < tables.size(); ++t) tables[t]->add(ids[build_orders[t][i]]);
+          }
         }
         const auto operations_per_lap =
             static_cast<double>(operation == Operation::LookupMiss  ? laps.absent.front().size()
