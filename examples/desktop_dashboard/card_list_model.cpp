@@ -77,11 +77,10 @@ QVariant CardListModel::data(const QModelIndex& index, int role) const {
     case CancellableRole:
       return own_requests_[position].has_value();
     case BriefMessageRole:
-      return !message.isEmpty() && is_refresh_all_failure(position)
-                 ? tr("Not refreshed: the refresh-all failed")
-                 : message;
+      return is_refresh_all_failed(index.row()) ? tr("Not refreshed: the refresh-all failed")
+                                                : message;
     case RefreshAllFailedRole:
-      return !message.isEmpty() && is_refresh_all_failure(position);
+      return is_refresh_all_failed(index.row());
     case Qt::ToolTipRole:
       // Escaped: a tool tip renders text that looks like markup as rich text.
       return message.isEmpty()
@@ -91,8 +90,8 @@ QVariant CardListModel::data(const QModelIndex& index, int role) const {
       if (message.isEmpty()) return tr("%1: %2").arg(id, state_name(card.refresh_state));
       return tr("%1: %2, %3")
           .arg(id, state_name(card.refresh_state),
-               is_refresh_all_failure(position) ? tr("Not refreshed: the refresh-all failed")
-                                                : message);
+               is_refresh_all_failed(index.row()) ? tr("Not refreshed: the refresh-all failed")
+                                                  : message);
     case Qt::AccessibleDescriptionRole:
       if (!card.should_show_refresh_control())
         return tr("%1 cannot be refreshed on its own").arg(id);
