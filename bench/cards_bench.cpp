@@ -58,6 +58,7 @@
 #include <iostream>
 #include <limits>
 #include <memory>
+#include <numeric>
 #include <random>
 #include <regex>
 #include <sstream>
@@ -172,7 +173,7 @@ std::vector<std::string> make_ids(std::string_view prefix, std::size_t count, st
 std::vector<std::vector<std::string>> laps_of(const std::vector<std::string>& ids,
                                               std::mt19937_64& random) {
   std::vector<std::size_t> order(ids.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::iota(order.begin(), order.end(), std::size_t{0});
   if (ids.size() > kLapOperations) {
     std::shuffle(order.begin(), order.end(), random);
     const std::size_t count = ids.size() / kLapOperations;
@@ -378,7 +379,7 @@ int run(const Options& options) {
       std::vector<std::vector<std::size_t>> build_orders(tables.size());
       for (auto& build_order : build_orders) {
         build_order.resize(count);
-        for (std::size_t i = 0; i < count; ++i) build_order[i] = i;
+        std::iota(build_order.begin(), build_order.end(), std::size_t{0});
         std::shuffle(build_order.begin(), build_order.end(), random);
       }
       Laps laps;
