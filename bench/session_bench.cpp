@@ -143,7 +143,9 @@ void BM_SessionCardRequest_Setters(benchmark::State& state) {
 void BM_SessionExpireNothingDue(benchmark::State& state) {
   const std::vector<session::CardSetup> cards = setups(static_cast<std::size_t>(state.range(0)));
   RefreshSession session(cards);
-  for (const session::CardSetup& card : cards) session.request(card.recipient_id, kNow, 30s);
+  for (const session::CardSetup& card : cards) {
+    benchmark::DoNotOptimize(session.request(card.recipient_id, kNow, 30s));
+  }
   for (auto _ : state) benchmark::DoNotOptimize(session.expire(kNow + 1s));
 }
 
@@ -174,9 +176,11 @@ void BM_SessionMemory(benchmark::State& state) {
     }
     const heap_bytes::HeapBytes counted;
     RefreshSession session(cards);
-    if (state.range(1) == 1) session.request_all(kNow, 30s);
+    if (state.range(1) == 1) benchmark::DoNotOptimize(session.request_all(kNow, 30s));
     if (state.range(1) == 2) {
-      for (const session::CardSetup& card : cards) session.request(card.recipient_id, kNow, 30s);
+      for (const session::CardSetup& card : cards) {
+        benchmark::DoNotOptimize(session.request(card.recipient_id, kNow, 30s));
+      }
     }
     per_card = static_cast<double>(counted.held() - view_bytes) / static_cast<double>(cards.size());
   }

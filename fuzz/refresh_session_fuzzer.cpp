@@ -7,22 +7,30 @@
 // (RefreshControl(b % 3)), then a stream of records, one event each:
 //   op byte o, then by o % 8:
 //     0  a request of card (next byte b) b % (cards + 1) + 1, where the last is a card the
-//        session does not have; then a timeout byte t (t ms, or no deadline for t = 255)
+//        session does not have; then a timeout byte t: t ms, but no deadline for 255, a timeout
+//        whose deadline is past the end of the clock for 254, and -5 ms for 253
 //     1  a refresh-all, then a timeout byte as above
-//     2  a success answer, 3 a failure answer (message "failed #N"), 4 a cancel: then a ticket byte
-//        s, the s-th newest ticket issued, or past those a ticket that was never issued
+//     2  a success answer, 3 a failure answer (message "failed #N", or none when o >> 3 is odd),
+//        4 a cancel (by the card's id when o >> 3 is odd and the ticket is a card's): then a
+//        ticket byte s, the s-th newest ticket issued, or past those a ticket that was never
+//        issued (s even) or an issued one as another session would have stamped it (s odd)
 //     5  the clock moves on by (o >> 3) ms
-//     6  expire() now
+//     6  by (o >> 3) % 4: expire() now; the session is replaced by its clone; it is moved into a
+//        new session and back, and the one moved from must be empty; or the clock jumps to 1 ms
+//        before the end of its range
 //     7  the clock moves to the earliest deadline in flight, if any, and expire() there
 // Every event also moves the clock on by 1 ms first. Answers carry the recipient id of their
 // request, as a dispatch's outcome does.
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -42,7 +50,29 @@ struct Issued {
 };
 
 std::chrono::milliseconds timeout_of(std::uint8_t byte) {
-  return byte == 255 ? RefreshSession::kNoTimeout : std::chrono::milliseconds(byte);
+  switch (byte) {
+    case 255:
+      return RefreshSession::kNoTimeout;
+    case 254:
+      return RefreshSession::kNoTimeout - std::chrono::milliseconds(1);
+    case 253:
+      return std::chrono::milliseconds(-5);
+    default:
+      return std::chrono::milliseconds(byte);
+  }
+}
+
+// `now` moved on by `step`, or the end of the clock's range when that comes first.
+session::TimePoint later(session::TimePoint now, std::chrono::milliseconds step) {
+  return now > session::TimePoint::max() - step ? session::TimePoint::max() : now + step;
+}
+
+void check(const session::Changes& changes, const session_model::Model& model) {
+  const std::string difference = model.agree(changes);
+  if (!difference.empty()) {
+    static_cast<void>(std::fprintf(stderr, "report and model differ: %s\n", difference.c_str()));
+  }
+  FUZZ_CHECK(difference.empty());
 }
 
 void check(const RefreshSession& session, const session_model::Model& model) {
@@ -69,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   while (!input.empty()) {
     const std::uint8_t op = input.byte();
-    now += 1ms;
+    now = later(now, 1ms);
     switch (op % 8) {
       case 0:
       case 1: {
@@ -97,40 +127,69 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       case 3:
       case 4: {
         const std::uint8_t selector = input.byte();
-        const Issued chosen = selector < issued.size()
-                                  ? issued[issued.size() - 1 - selector]
-                                  : Issued{Ticket{model.issued() + selector, selector % 4u}, "r-1"};
+        Issued chosen{Ticket{model.issued() + selector, selector % 4u, 0}, "r-1"};
+        bool foreign = false;
+        if (selector < issued.size()) {
+          chosen = issued[issued.size() - 1 - selector];
+        } else if (selector % 2 == 1 && !issued.empty()) {
+          chosen = issued[selector % issued.size()];
+          chosen.ticket.session += 1;
+          foreign = true;
+        }
+        const bool variant = ((op >> 3) & 1) != 0;
         bool expected = false;
-        bool got = false;
+        session::Changes got;
         if (op % 8 == 4) {
-          expected = model.cancel(chosen.ticket.sequence);
-          got = session.cancel(chosen.ticket);
+          const bool by_id = variant && chosen.recipient_id && !foreign &&
+                             model.own_request(*chosen.recipient_id) == chosen.ticket.sequence;
+          expected = !foreign && model.cancel(chosen.ticket.sequence);
+          got = by_id ? session.cancel(std::string_view(*chosen.recipient_id))
+                      : session.cancel(chosen.ticket);
         } else {
           const bool succeeded = op % 8 == 2;
-          const std::string message = "failed #" + std::to_string(chosen.ticket.sequence);
-          expected = model.answer(chosen.ticket.sequence, succeeded, message, now);
-          got = session.answer(chosen.ticket,
-                               {chosen.recipient_id, succeeded,
-                                succeeded ? std::nullopt : std::optional<std::string>(message)},
+          const std::string message =
+              variant ? std::string() : "failed #" + std::to_string(chosen.ticket.sequence);
+          expected = !foreign && model.answer(chosen.ticket.sequence, succeeded, message, now);
+          std::optional<std::string> error;
+          if (!succeeded && !variant) error = message;
+          got = session.answer(chosen.ticket, {chosen.recipient_id, succeeded, std::move(error)},
                                now);
         }
-        FUZZ_CHECK(got == expected);
+        FUZZ_CHECK(static_cast<bool>(got) == expected);
+        if (expected) check(got, model);
         break;
       }
       case 5:
-        now += std::chrono::milliseconds(op >> 3);
+        now = later(now, std::chrono::milliseconds(op >> 3));
         break;
       case 6:
+        if ((op >> 3) % 4 == 1) {
+          session = session.clone();
+          break;
+        }
+        if ((op >> 3) % 4 == 2) {
+          RefreshSession moved(std::move(session));
+          // NOLINTNEXTLINE(bugprone-use-after-move): what a moved-from session holds is the point
+          FUZZ_CHECK(session.card_count() == 0 && session.in_flight_count() == 0 &&
+                     session.refreshing_count() == 0 && session.failed_count() == 0 &&
+                     session.is_refresh_all_allowed() && !session.next_deadline());
+          for (const Issued& request : issued) FUZZ_CHECK(!session.is_in_flight(request.ticket));
+          session = std::move(moved);
+          break;
+        }
+        if ((op >> 3) % 4 == 3) {
+          now = std::max(now, session::TimePoint::max() - 1ms);
+          break;
+        }
+        [[fallthrough]];
       case 7: {
         if (op % 8 == 7) {
           if (const std::optional<session::TimePoint> due = session.next_deadline()) {
             if (*due > now) now = *due;
           }
         }
-        const std::vector<std::uint64_t> expected = model.expire(now);
-        const std::vector<Ticket> got = session.expire(now);
-        FUZZ_CHECK(got.size() == expected.size());
-        for (std::size_t i = 0; i < got.size(); ++i) FUZZ_CHECK(got[i].sequence == expected[i]);
+        model.expire(now);
+        check(session.expire(now), model);
         break;
       }
       default:

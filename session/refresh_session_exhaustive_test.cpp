@@ -16,6 +16,7 @@
 // does, and the walk covers it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <iostream>
@@ -30,6 +31,7 @@
 #include <vector>
 
 #include "session/refresh_session.h"
+#include "session/refresh_session_debug.h"
 #include "session/refresh_session_model.h"
 #include "session/test_printers.h"
 
@@ -52,9 +54,10 @@ struct Requestable {
   std::chrono::milliseconds timeout;
 };
 const Requestable kRequests[] = {
-    {"r-1", 2ms},
+    // A refresh-all issued two events after r-1's request expires with it.
+    {"r-1", 4ms},
     {"r-2", RefreshSession::kNoTimeout},
-    {nullptr, 4ms},
+    {nullptr, 2ms},
 };
 // Requests tried at every step; the model says which are refused and why.
 const char* const kProbedIds[] = {"r-1", "r-2", "r-3", "r-9", ""};
@@ -86,8 +89,25 @@ struct Explorer {
   std::uint64_t sequences = 0;
   std::uint64_t steps = 0;
   std::optional<std::string> failure;
-  // Every transition a card made on the way, as (from, move, to).
-  std::set<std::tuple<dashboard::RefreshState, session::CardMove, dashboard::RefreshState>> seen;
+  // Every transition a card made on the way, as (from, move, to), as the session made them; and
+  // the moves of the step being taken.
+  using Move = std::tuple<dashboard::RefreshState, session::CardMove, dashboard::RefreshState>;
+  std::set<Move> seen;
+  std::vector<Move> step_moves;
+  // How often an expiry ended two requests or more at once, and the most deadlines of ended
+  // requests the session kept at one time.
+  std::uint64_t joint_expiries = 0;
+  std::size_t most_ended_deadlines = 0;
+
+  // Makes `walk`'s session, and every session cloned from it, report its cards' moves here.
+  void watch(Walk& walk) {
+    session::observe_card_moves(
+        walk.session,
+        [](void* context, const session::CardTransition& move) {
+          static_cast<Explorer*>(context)->step_moves.emplace_back(move.from, move.move, move.to);
+        },
+        this);
+  }
 
   void fail(const Walk& walk, const std::string& what) {
     if (failure) return;
@@ -98,6 +118,12 @@ struct Explorer {
   }
 
   void check(Walk& walk) {
+    std::size_t live_deadlines = 0;
+    for (const std::uint64_t sequence : walk.model.in_flight()) {
+      live_deadlines += walk.model.has_deadline(sequence);
+    }
+    most_ended_deadlines =
+        std::max(most_ended_deadlines, session::deadline_entries(walk.session) - live_deadlines);
     if (const std::string difference = walk.model.agree(walk.session); !difference.empty()) {
       fail(walk, difference);
     }
@@ -127,11 +153,23 @@ struct Explorer {
     }
     dropped.push_back({Ticket{walk.model.issued() + 1, 0}, "r-1"});
     dropped.push_back({Ticket{}, std::nullopt});
+    // Every ticket in flight, as another session would have issued it.
+    for (const std::uint64_t sequence : walk.model.in_flight()) {
+      Walk::Issued foreign = walk.issued.at(sequence);
+      foreign.ticket.session += 1;
+      dropped.push_back(foreign);
+    }
     for (const auto& [ticket, recipient_id] : dropped) {
       if (walk.session.answer(ticket, {recipient_id, true, std::nullopt}, walk.now) ||
           walk.session.answer(ticket, {recipient_id, false, "late"}, walk.now) ||
-          walk.session.cancel(ticket)) {
+          walk.session.cancel(ticket) || walk.session.is_in_flight(ticket) ||
+          walk.session.card_of(ticket)) {
         return fail(walk, "a dropped ticket was applied: #" + std::to_string(ticket.sequence));
+      }
+    }
+    for (const char* id : kProbedIds) {
+      if (walk.model.own_request(id) == 0 && walk.session.cancel(std::string_view(id))) {
+        return fail(walk, std::string("cancel '") + id + "' applied without its own request");
       }
     }
     check(walk);
@@ -150,11 +188,19 @@ struct Explorer {
       Walk next(walk);
       next.now += 1ms;
       next.trail.push_back(std::move(event));
+      step_moves.clear();
       apply(next);
       if (failure) return;
+      // The session's cards moved as the model's did.
+      std::vector<Move> expected;
       for (const session::CardTransition& move : next.model.last_moves()) {
-        seen.emplace(move.from, move.move, move.to);
+        expected.emplace_back(move.from, move.move, move.to);
       }
+      std::vector<Move> made = step_moves;
+      std::sort(expected.begin(), expected.end());
+      std::sort(made.begin(), made.end());
+      if (made != expected) return fail(next, "the cards moved otherwise than the model's");
+      seen.insert(made.begin(), made.end());
       check(next);
       if (!failure) explore(next, depth + 1);
     };
@@ -193,47 +239,92 @@ struct Explorer {
       });
     }
 
+    // Each call's report must say what the model's call did.
+    const auto reported = [&](Walk& next, const std::string& event, const session::Changes& got) {
+      if (!got) return fail(next, event + " dropped");
+      if (const std::string difference = next.model.agree(got); !difference.empty()) {
+        fail(next, event + " reported otherwise: " + difference);
+      }
+    };
     for (const std::uint64_t sequence : walk.model.in_flight()) {
       const Ticket ticket = walk.issued.at(sequence).ticket;
       const std::optional<std::string> recipient_id = walk.issued.at(sequence).recipient_id;
       const std::string number = std::to_string(sequence);
       branch("success#" + number, [&](Walk& next) {
         next.model.answer(sequence, true, {}, next.now);
-        if (!next.session.answer(ticket, {recipient_id, true, std::nullopt}, next.now)) {
-          fail(next, "success#" + number + " dropped");
-        }
+        reported(next, "success#" + number,
+                 next.session.answer(ticket, {recipient_id, true, std::nullopt}, next.now));
       });
+      // Every other failure comes without a message, which reads as the empty one.
       branch("failure#" + number, [&](Walk& next) {
-        const std::string message = "failed #" + number;
+        const bool with_message = sequence % 2 == 1;
+        const std::string message = with_message ? "failed #" + number : std::string();
         next.model.answer(sequence, false, message, next.now);
-        if (!next.session.answer(ticket, {recipient_id, false, message}, next.now)) {
-          fail(next, "failure#" + number + " dropped");
-        }
+        reported(
+            next, "failure#" + number,
+            next.session.answer(
+                ticket, {recipient_id, false, with_message ? std::optional(message) : std::nullopt},
+                next.now));
       });
+      // A card's own request is cancelled by its card's id, a refresh-all by its ticket.
       branch("cancel#" + number, [&](Walk& next) {
         next.model.cancel(sequence);
-        if (!next.session.cancel(ticket)) fail(next, "cancel#" + number + " dropped");
+        reported(next, "cancel#" + number,
+                 recipient_id ? next.session.cancel(std::string_view(*recipient_id))
+                              : next.session.cancel(ticket));
       });
     }
 
     if (const std::optional<TimePoint> due = walk.session.next_deadline()) {
       branch("expire", [&](Walk& next) {
         next.now = std::max(next.now, *due);
-        const std::vector<std::uint64_t> expected = next.model.expire(next.now);
-        std::vector<std::uint64_t> got;
-        for (const Ticket& ticket : next.session.expire(next.now)) got.push_back(ticket.sequence);
-        if (got != expected || got.empty()) fail(next, "expire ended other requests");
+        next.model.expire(next.now);
+        const session::Changes got = next.session.expire(next.now);
+        joint_expiries += got.ended.size() >= 2;
+        reported(next, "expire", got);
       });
     }
   }
 };
 
+// The state a second walk starts from: r-1's request in flight with a deadline far off, and behind
+// it the deadlines of 17 cancelled refresh-alls, later still, which the session keeps until its
+// heap of deadlines is compacted; the walk's events then compact it at every point they can.
+void leave_ended_deadlines(Explorer& explorer, Walk& walk) {
+  const auto issue = [&](const char* recipient_id, std::chrono::milliseconds timeout) {
+    walk.now += 1ms;
+    const auto sequence = recipient_id != nullptr
+                              ? walk.model.request(recipient_id, walk.now, timeout)
+                              : walk.model.request_all(walk.now, timeout);
+    const session::RequestResult got = recipient_id != nullptr
+                                           ? walk.session.request(recipient_id, walk.now, timeout)
+                                           : walk.session.request_all(walk.now, timeout);
+    const Ticket ticket = std::get<session::Request>(got).ticket;
+    EXPECT_EQ(ticket.sequence, std::get<std::uint64_t>(sequence));
+    walk.issued[ticket.sequence] = {
+        ticket, recipient_id != nullptr ? std::optional<std::string>(recipient_id) : std::nullopt};
+    walk.trail.push_back(recipient_id != nullptr ? std::string("request:") + recipient_id
+                                                 : std::string("request_all"));
+    return ticket;
+  };
+  issue("r-1", 50ms);
+  for (int i = 0; i < 17; ++i) {
+    const Ticket all = issue(nullptr, 100ms);
+    walk.model.cancel(all.sequence);
+    EXPECT_TRUE(walk.session.cancel(all));
+    walk.trail.push_back("cancel#" + std::to_string(all.sequence));
+  }
+  explorer.check(walk);
+}
+
 TEST(RefreshSessionExhaustiveTest, EverySequenceOfEightEventsAgreesWithTheModel) {
   Explorer explorer;
   Walk start;
+  explorer.watch(start);
   explorer.check(start);
   explorer.explore(start, 0);
   ASSERT_FALSE(explorer.failure) << *explorer.failure;
+  EXPECT_GT(explorer.joint_expiries, 0U) << "no expiry ended two requests at once";
   // The walk reached its full depth, and not just a few times: an event the walk cannot take
   // would shrink these.
   EXPECT_GT(explorer.sequences, 100'000U);
@@ -245,6 +336,21 @@ TEST(RefreshSessionExhaustiveTest, EverySequenceOfEightEventsAgreesWithTheModel)
     listed.emplace(listed_move.from, listed_move.move, listed_move.to);
   }
   EXPECT_EQ(explorer.seen, listed);
+  std::cout << "explored " << explorer.sequences << " sequences of " << explorer.max_depth
+            << " events in " << explorer.steps << " steps\n";
+}
+
+TEST(RefreshSessionExhaustiveTest, EverySequenceOfSevenEventsAfterManyEndedDeadlinesAgrees) {
+  Explorer explorer;
+  explorer.max_depth = 7;
+  Walk start;
+  explorer.watch(start);
+  leave_ended_deadlines(explorer, start);
+  ASSERT_FALSE(explorer.failure) << *explorer.failure;
+  explorer.explore(start, 0);
+  ASSERT_FALSE(explorer.failure) << *explorer.failure;
+  EXPECT_GT(explorer.most_ended_deadlines, 16U);
+  EXPECT_GT(explorer.sequences, 1'000U);
   std::cout << "explored " << explorer.sequences << " sequences of " << explorer.max_depth
             << " events in " << explorer.steps << " steps\n";
 }

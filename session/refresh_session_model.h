@@ -70,18 +70,43 @@ class Model {
   }
 
   bool answer(std::uint64_t sequence, bool succeeded, const std::string& message, TimePoint now) {
+    begin_call();
     if (!in_flight(sequence)) return false;
-    last_moves_.clear();
-    end(sequence, Outcome{succeeded, succeeded ? std::string() : message, now});
+    end(sequence, Outcome{succeeded, succeeded ? std::string() : message, now, false});
     return true;
   }
 
   bool cancel(std::uint64_t sequence) {
+    begin_call();
     if (!in_flight(sequence)) return false;
-    last_moves_.clear();
     end(sequence, std::nullopt);
     return true;
   }
+
+  // The sequence of the own request in flight of `recipient_id`'s card; 0 when it has none.
+  std::uint64_t own_request(const std::string& recipient_id) const {
+    for (const auto& [sequence, request] : requests_) {
+      if (!request.all && request.in_flight && request.covers.count(recipient_id) != 0) {
+        return sequence;
+      }
+    }
+    return 0;
+  }
+
+  std::uint64_t refresh_all_request() const {
+    for (const auto& [sequence, request] : requests_) {
+      if (request.all && request.in_flight) return sequence;
+    }
+    return 0;
+  }
+
+  // One request that the last call ended, as the session reports it.
+  struct Ended {
+    std::uint64_t sequence = 0;
+    session::RequestEnd end = session::RequestEnd::Cancelled;
+    std::optional<std::size_t> card;
+    std::string message;
+  };
 
   std::vector<std::uint64_t> expire(TimePoint now) {
     std::vector<std::pair<TimePoint, std::uint64_t>> due;
@@ -91,12 +116,12 @@ class Model {
       }
     }
     std::sort(due.begin(), due.end());
-    if (!due.empty()) last_moves_.clear();
+    begin_call();
     std::vector<std::uint64_t> expired;
     for (const auto& [deadline, sequence] : due) {
       const std::string message =
           "no answer within " + std::to_string(requests_[sequence].timeout.count()) + " ms";
-      end(sequence, Outcome{false, message, now});
+      end(sequence, Outcome{false, message, now, true});
       expired.push_back(sequence);
     }
     return expired;
@@ -115,11 +140,51 @@ class Model {
     return found != requests_.end() && found->second.in_flight;
   }
 
+  bool has_deadline(std::uint64_t sequence) const {
+    return requests_.at(sequence).deadline.has_value();
+  }
+
   // Every sequence number issued so far, in flight or ended.
   std::uint64_t issued() const { return next_sequence_ - 1; }
 
   // The transitions the cards made in the last call that changed something.
   const std::vector<session::CardTransition>& last_moves() const { return last_moves_; }
+
+  // An empty text when `changes`, the session's report of the last answer, cancel or expire, says
+  // what the model's last call did; else the first difference.
+  std::string agree(const session::Changes& changes) const {
+    std::ostringstream out;
+    if (changes.ended.size() != ended_.size()) {
+      out << "ended " << changes.ended.size() << " requests, model " << ended_.size();
+      return out.str();
+    }
+    bool all_ended = false;
+    for (std::size_t i = 0; i < ended_.size(); ++i) {
+      const session::EndedRequest& got = changes.ended[i];
+      const Ended& expected = ended_[i];
+      all_ended = all_ended || !expected.card;
+      if (got.ticket.sequence != expected.sequence || got.end != expected.end ||
+          got.card != expected.card || got.message != expected.message) {
+        out << "ended #" << got.ticket.sequence << " " << to_string(got.end) << " '" << got.message
+            << "', model #" << expected.sequence << " " << to_string(expected.end) << " '"
+            << expected.message << "'";
+        return out.str();
+      }
+    }
+    if (changes.every_card != all_ended) return "every_card differs";
+    const std::set<std::size_t> listed(changes.cards.begin(), changes.cards.end());
+    if (listed.size() != changes.cards.size()) return "a card is reported twice";
+    for (std::size_t position = 0; position < order_.size(); ++position) {
+      const bool changed = settled_.count(order_[position]) != 0;
+      const bool reported =
+          listed.count(position) != 0 || (changes.every_card && own_request(order_[position]) == 0);
+      if (changed != reported) {
+        out << order_[position] << (changed ? " changed, not reported" : " reported, unchanged");
+        return out.str();
+      }
+    }
+    return {};
+  }
 
   // An empty text when `session` shows what the model does; else the first difference.
   std::string agree(const session::RefreshSession& session) const {
@@ -149,15 +214,42 @@ class Model {
         out << id << ": card() is not the view state's card";
         return out.str();
       }
+      // A failed refresh-all's message is the session's, once; its cards carry a short text.
+      const std::optional<std::string> carried =
+          expected.shows_all_failure
+              ? std::optional<std::string>(session::RefreshSession::kRefreshAllFailedText)
+              : expected.message;
       if (card.refresh_control != expected.control || card.refresh_state != expected.state ||
-          card.error_message != expected.message || card.extra_value != 0 || card.extra_flag ||
-          card.extra_text) {
+          card.error_message != carried || card.extra_value != 0 || card.extra_flag ||
+          card.extra_text || session.message(position) != expected.message.value_or("")) {
         out << id << ": " << card.refresh_state << " '" << card.error_message.value_or("(none)")
             << "', model " << expected.state << " '" << expected.message.value_or("(none)") << "'";
         return out.str();
       }
       if (session.last_success(position) != expected.last_success) {
         out << id << ": last_success differs";
+        return out.str();
+      }
+      if (session.shows_refresh_all_failure(position) != expected.shows_all_failure) {
+        out << id << ": shows_refresh_all_failure differs";
+        return out.str();
+      }
+      if (session.cause(position) != expected.cause) {
+        out << id << ": cause " << to_string(session.cause(position)) << ", model "
+            << to_string(expected.cause);
+        return out.str();
+      }
+      const std::optional<RefreshState> before = expected.state == RefreshState::Refreshing
+                                                     ? std::optional(expected.state_before)
+                                                     : std::nullopt;
+      if (session.state_before_spell(position) != before) {
+        out << id << ": state_before_spell differs";
+        return out.str();
+      }
+      const std::optional<session::Ticket> own = session.own_request(position);
+      if ((own ? own->sequence : 0) != own_request(id) ||
+          (own && (!session.is_in_flight(*own) || session.card_of(*own) != position))) {
+        out << id << ": own_request differs";
         return out.str();
       }
     }
@@ -177,6 +269,12 @@ class Model {
       }
     }
     if (session.is_refresh_all_allowed() == all_in_flight) return "is_refresh_all_allowed differs";
+    const std::optional<session::Ticket> all = session.refresh_all_request();
+    if ((all ? all->sequence : 0) != refresh_all_request() ||
+        (all && (!session.is_in_flight(*all) || session.card_of(*all)))) {
+      return "refresh_all_request differs";
+    }
+    if (session.refresh_all_failure() != all_failure_) return "refresh_all_failure differs";
     if (session.last_refresh_all_success() != last_all_success_) {
       return "last_refresh_all_success differs";
     }
@@ -196,6 +294,7 @@ class Model {
     bool succeeded = false;
     std::string message;
     TimePoint at;
+    bool expired = false;
   };
 
   struct Request {
@@ -212,20 +311,33 @@ class Model {
     RefreshState state = RefreshState::Idle;
     std::optional<std::string> message;
     std::optional<TimePoint> last_success;
+    session::ViewCause cause = session::ViewCause::None;
+    bool shows_all_failure = false;  // its Error is a failed refresh-all's
     // Where the card's current busy spell began, and what the card showed just before it.
     std::uint64_t spell_start = 0;
     RefreshState state_before = RefreshState::Idle;
     std::optional<std::string> message_before;
+    bool all_failure_before = false;
   };
+
+  void begin_call() {
+    last_moves_.clear();
+    ended_.clear();
+    settled_.clear();
+  }
 
   std::uint64_t issue(bool all, std::set<std::string> covers, TimePoint now,
                       std::chrono::milliseconds timeout) {
     const std::uint64_t sequence = next_sequence_++;
-    last_moves_.clear();
+    begin_call();
     Request request;
     request.all = all;
     request.timeout = std::max(timeout, std::chrono::milliseconds::zero());
-    if (timeout != session::RefreshSession::kNoTimeout) request.deadline = now + request.timeout;
+    // A deadline past the end of the clock never comes.
+    const auto room = std::chrono::duration_cast<std::chrono::milliseconds>(TimePoint::max() - now);
+    if (timeout != session::RefreshSession::kNoTimeout && request.timeout <= room) {
+      request.deadline = now + request.timeout;
+    }
     for (const std::string& id : covers) {
       Card& card = cards_.at(id);
       const RefreshState from = card.state;
@@ -233,8 +345,11 @@ class Model {
         card.spell_start = sequence;
         card.state_before = card.state;
         card.message_before = card.message;
+        card.all_failure_before = card.shows_all_failure;
         card.state = RefreshState::Refreshing;
         card.message.reset();
+        card.shows_all_failure = false;
+        card.cause = all ? session::ViewCause::RefreshAll : session::ViewCause::Request;
       }
       last_moves_.push_back(
           {from, all ? session::CardMove::RefreshAll : session::CardMove::Request, card.state});
@@ -248,8 +363,23 @@ class Model {
     Request& ended = requests_.at(sequence);
     ended.in_flight = false;
     ended.outcome = std::move(outcome);
+    Ended report{sequence, session::RequestEnd::Cancelled, std::nullopt, {}};
+    if (ended.outcome) {
+      report.end = ended.outcome->succeeded ? session::RequestEnd::Succeeded
+                   : ended.outcome->expired ? session::RequestEnd::Expired
+                                            : session::RequestEnd::Failed;
+      report.message = ended.outcome->message;
+    }
+    if (!ended.all) {
+      report.card = static_cast<std::size_t>(
+          std::find(order_.begin(), order_.end(), *ended.covers.begin()) - order_.begin());
+    }
+    ended_.push_back(std::move(report));
     if (ended.all && ended.outcome && ended.outcome->succeeded) {
       last_all_success_ = ended.outcome->at;
+      all_failure_.clear();
+    } else if (ended.all && ended.outcome) {
+      all_failure_ = ended.outcome->message;
     }
     for (const std::string& id : ended.covers) {
       if (covered(id)) {
@@ -272,25 +402,35 @@ class Model {
   // with one, or else what it showed before the spell.
   void settle(const std::string& id) {
     Card& card = cards_.at(id);
-    const Outcome* newest = nullptr;
+    settled_.insert(id);
+    const Request* newest = nullptr;
     session::CardMove move{};
     for (const auto& [sequence, request] : requests_) {
       if (sequence >= card.spell_start && request.covers.count(id) != 0 && request.outcome) {
-        newest = &*request.outcome;
+        newest = &request;
       }
     }
     if (newest == nullptr) {
       move = session::CardMove::EndWithoutOutcome;
       card.state = card.state_before;
       card.message = card.message_before;
-    } else if (newest->succeeded) {
+      card.shows_all_failure = card.all_failure_before;
+      card.cause = session::ViewCause::Cancel;
+      return last_moves_.push_back({RefreshState::Refreshing, move, card.state});
+    }
+    const Outcome& outcome = *newest->outcome;
+    card.cause = outcome.expired ? session::ViewCause::Deadline
+                 : newest->all   ? session::ViewCause::RefreshAll
+                                 : session::ViewCause::Request;
+    card.shows_all_failure = newest->all && !outcome.succeeded;
+    if (outcome.succeeded) {
       move = session::CardMove::EndWithSuccess;
       card.state = RefreshState::Idle;
-      card.last_success = newest->at;
+      card.last_success = outcome.at;
     } else {
       move = session::CardMove::EndWithFailure;
       card.state = RefreshState::Error;
-      card.message = newest->message;
+      card.message = outcome.message;
     }
     last_moves_.push_back({RefreshState::Refreshing, move, card.state});
   }
@@ -300,7 +440,11 @@ class Model {
   std::map<std::uint64_t, Request> requests_;
   std::uint64_t next_sequence_ = 1;
   std::optional<TimePoint> last_all_success_;
+  std::string all_failure_;  // the last failed refresh-all's message, until one succeeds
   std::vector<session::CardTransition> last_moves_;
+  // What the last call ended, and the cards whose spell it ended.
+  std::vector<Ended> ended_;
+  std::set<std::string> settled_;
 };
 
 }  // namespace session_model

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <set>
 #include <string>
@@ -29,6 +30,13 @@ using session::TimePoint;
 const TimePoint kStart = TimePoint{} + 1h;
 
 refresh::RefreshOutcome success() { return {std::nullopt, true, std::nullopt}; }
+
+// The tickets of the requests a call ended, in the order it ended them.
+std::vector<Ticket> ended(const session::Changes& changes) {
+  std::vector<Ticket> tickets;
+  for (const session::EndedRequest& request : changes.ended) tickets.push_back(request.ticket);
+  return tickets;
+}
 refresh::RefreshOutcome failure(std::string message) {
   return {std::nullopt, false, std::move(message)};
 }
@@ -162,7 +170,8 @@ TEST_F(RefreshSessionTest, TheNewerRequestWinsWhicheverAnswerArrivesLast) {
       EXPECT_EQ(crossing.last_success(0), all_answered);
     } else {
       EXPECT_EQ(r1.refresh_state, RefreshState::Error);
-      EXPECT_EQ(r1.error_message, "all failed");
+      EXPECT_EQ(crossing.message(0), "all failed");
+      EXPECT_EQ(crossing.cause(0), session::ViewCause::RefreshAll);
       EXPECT_EQ(crossing.last_success(0), std::nullopt);
     }
     EXPECT_EQ(crossing.card(1), r1) << "r-2, covered by the refresh-all alone, shows the same";
@@ -207,25 +216,102 @@ TEST_F(RefreshSessionTest, AnAnswerMeetsItsTicketNotTheRecipientItNames) {
 
 TEST_F(RefreshSessionTest, AFailureWithoutAMessageShowsTheEmptyMessage) {
   const Ticket ticket = request("r-1");
-  ASSERT_TRUE(session.answer(ticket, {"r-1", false, std::nullopt}, kStart));
+  // The outcome once held a message: what its storage still holds must not be read.
+  refresh::RefreshOutcome outcome = failure("stale");
+  outcome.error.reset();
+  const session::Changes changes = session.answer(ticket, std::move(outcome), kStart);
+  ASSERT_TRUE(changes);
+  EXPECT_EQ(changes.ended[0].message, "");
   EXPECT_EQ(card("r-1").refresh_state, RefreshState::Error);
   EXPECT_EQ(card("r-1").error_message, "");
+  const Ticket all = request_all();
+  outcome = failure("stale too");
+  outcome.error.reset();
+  ASSERT_TRUE(session.answer(all, std::move(outcome), kStart));
+  EXPECT_EQ(session.message(0), "");
+}
+
+// Two requests whose deadlines come at once end in the order they were issued, and one call
+// reports both, with the cards they changed.
+TEST_F(RefreshSessionTest, DeadlinesThatComeTogetherEndInTheOrderOfTheirRequests) {
+  const Ticket later_issued_first = request("r-2", 3s);
+  const Ticket own = request("r-1", 2s);
+  const session::Changes changes = session.expire(kStart + 5s);
+  EXPECT_EQ(ended(changes), (std::vector<Ticket>{own, later_issued_first}));
+  RefreshSession tied(std::vector<session::CardSetup>{{"r-1"}, {"r-2"}, {"r-3"}});
+  std::vector<Ticket> issued;
+  for (const char* id : {"r-3", "r-1", "r-2"}) {
+    issued.push_back(std::get<session::Request>(tied.request(id, kStart, 1s)).ticket);
+  }
+  const session::Changes together = tied.expire(kStart + 1s);
+  EXPECT_EQ(ended(together), issued);
+  ASSERT_EQ(together.ended.size(), 3U);
+  for (const session::EndedRequest& request : together.ended) {
+    EXPECT_EQ(request.end, session::RequestEnd::Expired);
+    EXPECT_EQ(request.message, "no answer within 1000 ms");
+  }
+  EXPECT_FALSE(together.every_card);
+  EXPECT_EQ(std::vector<std::uint32_t>(together.cards.begin(), together.cards.end()),
+            (std::vector<std::uint32_t>{2, 0, 1}));
+}
+
+// What an application asks of a card and a ticket, through one request's life and a refresh-all's.
+TEST_F(RefreshSessionTest, ATicketLeadsToItsCardAndACardToItsTicket) {
+  const Ticket own = request("r-1");
+  EXPECT_EQ(session.card_of(own), 0U);
+  EXPECT_EQ(session.own_request(0), own);
+  EXPECT_EQ(session.own_request(1), std::nullopt);
+  EXPECT_EQ(session.cause(0), session::ViewCause::Request);
+  EXPECT_EQ(session.cause(1), session::ViewCause::None);
+  EXPECT_EQ(session.state_before_spell(0), RefreshState::Idle);
+  EXPECT_EQ(session.state_before_spell(1), std::nullopt);
+  const Ticket all = request_all();
+  EXPECT_EQ(session.refresh_all_request(), all);
+  EXPECT_TRUE(session.is_in_flight(all));
+  EXPECT_EQ(session.card_of(all), std::nullopt) << "a refresh-all covers every card";
+  EXPECT_EQ(session.cause(0), session::ViewCause::Request) << "r-1's spell began with its own";
+  EXPECT_EQ(session.cause(1), session::ViewCause::RefreshAll);
+
+  // Cancelled by its card's id; the refresh-all still covers r-1, whose view stays Refreshing.
+  EXPECT_FALSE(session.cancel(std::string_view("r-2"))) << "no own request of r-2";
+  EXPECT_FALSE(session.cancel(std::string_view("r-9")));
+  const session::Changes cancelled = session.cancel(std::string_view("r-1"));
+  ASSERT_EQ(ended(cancelled), std::vector<Ticket>{own});
+  EXPECT_EQ(cancelled.ended[0].end, session::RequestEnd::Cancelled);
+  EXPECT_EQ(cancelled.ended[0].card, 0U);
+  EXPECT_TRUE(cancelled.cards.empty()) << "no card's view changed";
+  EXPECT_EQ(session.own_request(0), std::nullopt);
+  EXPECT_FALSE(session.is_in_flight(own));
+
+  const session::Changes failed = session.answer(all, failure("all down"), kStart + 1s);
+  EXPECT_TRUE(failed.every_card);
+  EXPECT_EQ(session.refresh_all_request(), std::nullopt);
+  // A card in Error refreshes again: what it showed before is known, and a cancel restores it.
+  const Ticket retry = request("r-2");
+  EXPECT_EQ(session.state_before_spell(1), RefreshState::Error);
+  const session::Changes restored = session.cancel(retry);
+  EXPECT_EQ(std::vector<std::uint32_t>(restored.cards.begin(), restored.cards.end()),
+            std::vector<std::uint32_t>{1});
+  EXPECT_EQ(session.cause(1), session::ViewCause::Cancel);
+  EXPECT_EQ(session.message(1), "all down");
+  EXPECT_EQ(session.cause(0), session::ViewCause::RefreshAll);
 }
 
 TEST_F(RefreshSessionTest, AnExpiredRequestFailsWithItsTimeoutAndItsAnswerIsDropped) {
   const Ticket card_ticket = request("r-1", 30s);
   const Ticket all_ticket = request_all(45s);
   EXPECT_EQ(session.next_deadline(), kStart + 30s);
-  EXPECT_TRUE(session.expire(kStart + 30s - 1ns).empty()) << "not due yet";
+  EXPECT_FALSE(session.expire(kStart + 30s - 1ns)) << "not due yet";
 
-  EXPECT_EQ(session.expire(kStart + 30s), std::vector<Ticket>{card_ticket});
+  EXPECT_EQ(ended(session.expire(kStart + 30s)), std::vector<Ticket>{card_ticket});
   EXPECT_TRUE(card("r-1").is_refresh_disabled()) << "the refresh-all still covers r-1";
   EXPECT_EQ(session.next_deadline(), kStart + 45s);
 
-  EXPECT_EQ(session.expire(kStart + 1h), std::vector<Ticket>{all_ticket});
+  EXPECT_EQ(ended(session.expire(kStart + 1h)), std::vector<Ticket>{all_ticket});
   for (const char* id : {"r-1", "r-2", "r-3"}) {
     EXPECT_EQ(card(id).refresh_state, RefreshState::Error) << id;
-    EXPECT_EQ(card(id).error_message, "no answer within 45000 ms") << id;
+    EXPECT_EQ(session.message(*session.position(id)), "no answer within 45000 ms") << id;
+    EXPECT_EQ(session.cause(*session.position(id)), session::ViewCause::Deadline) << id;
   }
   EXPECT_EQ(session.next_deadline(), std::nullopt);
   EXPECT_FALSE(session.answer(card_ticket, success(), kStart + 2h));
@@ -255,10 +341,10 @@ TEST_F(RefreshSessionTest, ExpiryStatesTheTimeoutAndNeverOverflowsTheClock) {
     const Ticket ticket = std::get<session::Request>(alone.request("r-1", now, timeout)).ticket;
     EXPECT_EQ(alone.next_deadline(), deadline);
     if (deadline) {
-      EXPECT_EQ(alone.expire(*deadline), std::vector<Ticket>{ticket});
+      EXPECT_EQ(ended(alone.expire(*deadline)), std::vector<Ticket>{ticket});
       EXPECT_EQ(alone.card(0).error_message, message);
     } else {
-      EXPECT_TRUE(alone.expire(TimePoint::max()).empty());
+      EXPECT_FALSE(alone.expire(TimePoint::max()));
       EXPECT_TRUE(alone.card(0).is_refresh_disabled());
     }
   }
@@ -304,11 +390,20 @@ TEST_F(RefreshSessionTest, ACancelFallsBackToTheNewestOutcomeOfTheSpell) {
   EXPECT_EQ(session.last_refresh_all_success(), kStart + 2s);
 }
 
-TEST_F(RefreshSessionTest, AFailedRefreshAllPutsEveryCardIntoErrorWithItsMessage) {
-  ASSERT_TRUE(session.answer(request_all(), failure("cannot reach r-2"), kStart));
+TEST_F(RefreshSessionTest, AFailedRefreshAllPutsEveryCardIntoErrorWithItsMessageOnce) {
+  const std::string message(1000, 'm');
+  const session::Changes changes = session.answer(request_all(), failure(message), kStart);
+  ASSERT_TRUE(changes);
+  EXPECT_TRUE(changes.every_card);
+  ASSERT_EQ(changes.ended.size(), 1U);
+  EXPECT_EQ(changes.ended[0].message, message);
+  EXPECT_EQ(changes.ended[0].card, std::nullopt);
   for (std::size_t position = 0; position < session.card_count(); ++position) {
     EXPECT_EQ(session.card(position).refresh_state, RefreshState::Error);
-    EXPECT_EQ(session.card(position).error_message, "cannot reach r-2");
+    EXPECT_EQ(session.card(position).error_message, RefreshSession::kRefreshAllFailedText);
+    EXPECT_EQ(session.message(position), message);
+    EXPECT_EQ(session.message(position).data(), session.message(0).data()) << "kept once";
+    EXPECT_EQ(session.cause(position), session::ViewCause::RefreshAll);
   }
   EXPECT_EQ(session.failed_count(), 3U);
   EXPECT_EQ(session.last_refresh_all_success(), std::nullopt);
@@ -340,6 +435,50 @@ TEST(RefreshSessionSetupTest, ASessionWithoutCardsStillRefreshesAll) {
   EXPECT_EQ(session.last_refresh_all_success(), kStart);
 }
 
+TEST(RefreshSessionTicketTest, ATicketOfAnotherSessionIsRefusedLikeAnUnknownOne) {
+  RefreshSession first(std::vector<session::CardSetup>{{"r-1"}});
+  RefreshSession second(std::vector<session::CardSetup>{{"r-1"}});
+  const Ticket of_first = std::get<session::Request>(first.request("r-1", kStart, 1s)).ticket;
+  const Ticket of_second = std::get<session::Request>(second.request("r-1", kStart, 1s)).ticket;
+  ASSERT_EQ(of_first.sequence, of_second.sequence);
+  ASSERT_EQ(of_first.slot, of_second.slot);
+  EXPECT_FALSE(first.answer(of_second, failure("the other's"), kStart));
+  EXPECT_FALSE(first.cancel(of_second));
+  EXPECT_FALSE(first.is_in_flight(of_second));
+  EXPECT_EQ(first.card_of(of_second), std::nullopt);
+  EXPECT_TRUE(first.card(0).is_refresh_disabled());
+  EXPECT_TRUE(first.answer(of_first, success(), kStart));
+}
+
+TEST(RefreshSessionMoveTest, AMovedFromSessionIsEmptyAndConsistent) {
+  RefreshSession original(std::vector<session::CardSetup>{{"r-1"}, {"r-2"}});
+  const Ticket before = std::get<session::Request>(original.request("r-1", kStart, 1s)).ticket;
+  static_cast<void>(original.request_all(kStart, 1s));
+  RefreshSession moved(std::move(original));
+  for (RefreshSession* emptied : {&original, &moved}) {
+    if (emptied == &moved) {
+      RefreshSession assigned(std::vector<session::CardSetup>{{"other"}});
+      assigned = std::move(moved);
+      EXPECT_TRUE(assigned.is_in_flight(before)) << "the requests follow the cards";
+    }
+    // NOLINTNEXTLINE(bugprone-use-after-move): what a moved-from session holds is the point
+    RefreshSession& left = *emptied;
+    EXPECT_EQ(left.card_count(), 0U);
+    EXPECT_EQ(left.view().cards.size(), 0U);
+    EXPECT_EQ(left.in_flight_count(), 0U);
+    EXPECT_EQ(left.refreshing_count(), 0U);
+    EXPECT_EQ(left.failed_count(), 0U);
+    EXPECT_EQ(left.next_deadline(), std::nullopt);
+    EXPECT_TRUE(left.tickets_in_flight().empty());
+    EXPECT_FALSE(left.is_in_flight(before));
+    const RequestResult all = left.request_all(kStart, 1s);
+    ASSERT_TRUE(std::holds_alternative<session::Request>(all));
+    const Ticket fresh = std::get<session::Request>(all).ticket;
+    EXPECT_EQ(fresh.sequence, 1U) << "it starts over";
+    EXPECT_TRUE(left.answer(fresh, success(), kStart));
+  }
+}
+
 TEST(RefreshSessionMoveTest, AMovedSessionKeepsItsCardsAndRequests) {
   RefreshSession original(std::vector<session::CardSetup>{{"r-1"}, {"r-2"}});
   const Ticket ticket = std::get<session::Request>(original.request("r-2", kStart, 1s)).ticket;
@@ -351,10 +490,16 @@ TEST(RefreshSessionMoveTest, AMovedSessionKeepsItsCardsAndRequests) {
   EXPECT_TRUE(moved.answer(ticket, failure("down"), kStart));
   EXPECT_EQ(moved.card(1).error_message, "down");
 
+  // A deadline in flight moves with the session, by construction and by assignment.
+  const Ticket timed = std::get<session::Request>(moved.request("r-1", kStart, 2s)).ticket;
   RefreshSession assigned(std::vector<session::CardSetup>{{"other"}});
+  static_cast<void>(assigned.request("other", kStart, 1s));
   assigned = std::move(moved);
   EXPECT_EQ(assigned.position("r-2"), 1U);
   EXPECT_EQ(assigned.failed_count(), 1U);
+  EXPECT_EQ(assigned.next_deadline(), kStart + 2s);
+  EXPECT_EQ(ended(assigned.expire(kStart + 2s)), std::vector<Ticket>{timed});
+  EXPECT_EQ(assigned.card(0).error_message, "no answer within 2000 ms");
 }
 
 TEST(RefreshSessionCloneTest, ACloneGoesOnOnItsOwn) {
@@ -366,7 +511,8 @@ TEST(RefreshSessionCloneTest, ACloneGoesOnOnItsOwn) {
   EXPECT_EQ(copy.failed_count(), 2U);
   EXPECT_EQ(original.refreshing_count(), 2U);
   EXPECT_TRUE(original.answer(ticket, success(), kStart));
-  EXPECT_EQ(copy.card(1).error_message, "down");
+  EXPECT_EQ(copy.message(1), "down");
+  EXPECT_EQ(original.message(1), "");
   EXPECT_EQ(copy.position("r-2"), 1U);
 }
 
@@ -391,7 +537,7 @@ TEST(RefreshSessionScaleTest, TenThousandCardsAnsweredOutOfOrder) {
     ASSERT_TRUE(session.answer(tickets[i], i % 2 == 0 ? success() : failure("odd"), kStart));
     ASSERT_EQ(session.next_deadline(), kStart + 1000ms);
   }
-  EXPECT_EQ(session.expire(kStart + 1000ms), std::vector<Ticket>{tickets[0]});
+  EXPECT_EQ(ended(session.expire(kStart + 1000ms)), std::vector<Ticket>{tickets[0]});
   EXPECT_EQ(session.next_deadline(), std::nullopt);
   EXPECT_EQ(session.refreshing_count(), 0U);
   EXPECT_EQ(session.failed_count(), kCards / 2 + 1);

@@ -90,7 +90,7 @@ bool CardFilterModel::matches_text(int source_row) const {
   if (holds(cards_.session().recipient_id(position), text_)) return true;
   const dashboard::CardViewState& card = cards_.session().card(position);
   if (card.refresh_state != dashboard::RefreshState::Error || !card.error_message) return false;
-  // The session keeps a copy of the refresh-all's message in every card it decided.
+  // The session keeps the refresh-all's message once; the cards it decided carry a short text.
   if (cards_.is_refresh_all_failed(source_row)) return failure_matches();
   return holds(*card.error_message, text_);
 }
