@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -253,6 +255,43 @@ TEST_F(RefreshSessionTest, DeadlinesThatComeTogetherEndInTheOrderOfTheirRequests
   EXPECT_FALSE(together.every_card);
   EXPECT_EQ(std::vector<std::uint32_t>(together.cards.begin(), together.cards.end()),
             (std::vector<std::uint32_t>{2, 0, 1}));
+}
+
+// Many requests, eight to a deadline, two thirds of them cancelled, which leaves their deadlines
+// behind until the session compacts its heap of them: the rest still expire in the order of their
+// deadlines, and those of one deadline in the order they were issued.
+TEST(RefreshSessionDeadlineTest, ManyDeadlinesExpireInOrderAfterEndedOnesAreCompacted) {
+  constexpr std::size_t kCards = 64;
+  std::vector<session::CardSetup> setups;
+  for (std::size_t i = 0; i < kCards; ++i) setups.push_back({"card-" + std::to_string(i)});
+  RefreshSession session(setups);
+  struct Expected {
+    std::chrono::seconds timeout;
+    std::size_t issued;
+    Ticket ticket;
+  };
+  std::vector<Expected> expected;
+  for (std::size_t i = 0; i < kCards; ++i) {
+    const std::chrono::seconds timeout((i * 5) % 8 + 1);
+    const Ticket ticket =
+        std::get<session::Request>(session.request(setups[i].recipient_id, kStart, timeout)).ticket;
+    expected.push_back({timeout, i, ticket});
+  }
+  std::erase_if(expected, [&](const Expected& each) {
+    const bool cancelled = each.issued % 3 != 0;
+    if (cancelled) {
+      EXPECT_TRUE(session.cancel(each.ticket));
+    }
+    return cancelled;
+  });
+  std::sort(expected.begin(), expected.end(), [](const Expected& left, const Expected& right) {
+    return std::tie(left.timeout, left.issued) < std::tie(right.timeout, right.issued);
+  });
+  std::vector<Ticket> in_order;
+  for (const Expected& each : expected) in_order.push_back(each.ticket);
+  EXPECT_EQ(session.next_deadline(), kStart + 1s);
+  EXPECT_EQ(ended(session.expire(kStart + 1h)), in_order);
+  EXPECT_EQ(session.in_flight_count(), 0U);
 }
 
 // What an application asks of a card and a ticket, through one request's life and a refresh-all's.
