@@ -10,7 +10,9 @@
 //        session does not have; then a timeout byte t: t ms, but no deadline for 255, a timeout
 //        whose deadline is past the end of the clock for 254, and -5 ms for 253
 //     1  a refresh-all, then a timeout byte as above
-//     2  a success answer, 3 a failure answer (message "failed #N", or none when o >> 3 is odd),
+//     2  a success answer, 3 a failure answer (message "failed #N", or none when o >> 3 is odd;
+//        when bit 4 of o is set, through answer_refresh_all naming the recipients of the set bits
+//        of the byte after the ticket byte),
 //        4 a cancel (by the card's id when o >> 3 is odd and the ticket is a card's): then a
 //        ticket byte s, the s-th newest ticket issued, or past those a ticket that was never
 //        issued (s even) or an issued one as another session would have stamped it (s odd)
@@ -145,6 +147,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           expected = !foreign && model.cancel(chosen.ticket.sequence);
           got = by_id ? session.cancel(std::string_view(*chosen.recipient_id))
                       : session.cancel(chosen.ticket);
+        } else if (op % 8 == 3 && ((op >> 4) & 1) != 0) {
+          // A failure naming the recipients of the set bits of the next byte, the last of them a
+          // card the session does not have, through the refresh-all's answer.
+          const std::uint8_t names = input.byte();
+          std::vector<std::pair<std::string, std::string>> named;
+          refresh::RefreshAllOutcome outcome{{chosen.recipient_id, false, "partly"}, {}};
+          for (std::size_t i = 0; i <= cards.size(); ++i) {
+            if (((names >> (i % 8)) & 1) == 0) continue;
+            const std::string id = "r-" + std::to_string(i + 1);
+            named.emplace_back(id, id + " failed #" + std::to_string(chosen.ticket.sequence));
+            outcome.failed.push_back({named.back().first, named.back().second});
+          }
+          if (chosen.recipient_id || named.empty()) {
+            expected = !foreign && model.answer(chosen.ticket.sequence, false, "partly", now);
+          } else {
+            expected =
+                !foreign && model.answer_naming(chosen.ticket.sequence, "partly", named, now);
+          }
+          got = session.answer_refresh_all(chosen.ticket, std::move(outcome), now);
         } else {
           const bool succeeded = op % 8 == 2;
           const std::string message =

@@ -359,6 +359,32 @@ std::optional<std::uint32_t> RefreshSession::slot_of(Ticket ticket) const noexce
   return finish_report();
 }
 
+Changes RefreshSession::answer_refresh_all(Ticket ticket, refresh::RefreshAllOutcome outcome,
+                                           TimePoint now) noexcept {
+  const std::optional<std::uint32_t> slot = slot_of(ticket);
+  if (!slot || slots_[*slot].card != kAllCards || outcome.outcome.succeeded ||
+      outcome.failed.empty()) {
+    return answer(ticket, std::move(outcome.outcome), now);
+  }
+  begin_report();
+  named_.clear();
+  for (refresh::RecipientFailure& failure : outcome.failed) {
+    if (const std::optional<std::size_t> found = position(failure.recipient_id)) {
+      named_.emplace_back(static_cast<std::uint32_t>(*found), &failure.message);
+    }
+  }
+  // Sorted by position, the first naming of each card first, which is the one that counts.
+  std::stable_sort(named_.begin(), named_.end(),
+                   [](const auto& left, const auto& right) { return left.first < right.first; });
+  named_.erase(
+      std::unique(named_.begin(), named_.end(),
+                  [](const auto& left, const auto& right) { return left.first == right.first; }),
+      named_.end());
+  if (!outcome.outcome.error) outcome.outcome.error.emplace();
+  end_request(*slot, Ending{RequestEnd::Failed, now, &*outcome.outcome.error, &named_});
+  return finish_report();
+}
+
 Changes RefreshSession::cancel(Ticket ticket) noexcept {
   begin_report();
   const std::optional<std::uint32_t> slot = slot_of(ticket);
@@ -465,6 +491,10 @@ void RefreshSession::end_request(std::uint32_t slot, const Ending& ending) {
     } else if (failed) {
       all_failure_message_ = std::move(*ending.message);
     }
+    if (ending.named != nullptr) {
+      end_named_refresh_all(ending);
+      return;
+    }
     for (CardRecord& card : records_) {
       if (card.own_slot != kNoSlot) {
         // Still busy with its own, older request: this outcome is the newest of the spell.
@@ -501,6 +531,31 @@ void RefreshSession::end_request(std::uint32_t slot, const Ending& ending) {
   } else {
     show_failure(card, std::move(*ending.message),
                  ending.kind == RequestEnd::Expired ? ViewCause::Deadline : ViewCause::Request);
+  }
+}
+
+void RefreshSession::end_named_refresh_all(const Ending& ending) {
+  auto next_named = ending.named->begin();
+  for (std::uint32_t position = 0; position < records_.size(); ++position) {
+    CardRecord& card = records_[position];
+    std::string* message = nullptr;
+    if (next_named != ending.named->end() && next_named->first == position) {
+      message = next_named->second;
+      ++next_named;
+    }
+    if (card.own_slot != kNoSlot) {
+      Shown shown{RefreshState::Idle, ViewCause::RefreshAll, false, {}, ending.at};
+      if (message != nullptr)
+        shown = {RefreshState::Error, ViewCause::RefreshAll, false, std::move(*message),
+                 std::nullopt};
+      spell_of(card).fallback = std::move(shown);
+      card.decided_by_all = 1;
+      note_move(RefreshState::Refreshing, CardMove::EndStillCovered, RefreshState::Refreshing);
+    } else if (message != nullptr) {
+      show_failure(card, std::move(*message), ViewCause::RefreshAll);
+    } else {
+      show_success(card, ending.at, ViewCause::RefreshAll);
+    }
   }
 }
 
@@ -564,9 +619,7 @@ void RefreshSession::start_spell(CardRecord& card, ViewCause cause) {
   card.shows_all_failure = 0;
   card.decided_by_all = 0;
   card.cause = static_cast<std::uint32_t>(cause);
-  // What set_card_refreshing(id, true) does, on the card in hand.
-  view.refresh_state = RefreshState::Refreshing;
-  view.error_message.reset();
+  dashboard::mark_card_refreshing(view, true);
   ++refreshing_count_;
   note_move(from, cause == ViewCause::Request ? CardMove::Request : CardMove::RefreshAll,
             RefreshState::Refreshing);
@@ -586,8 +639,7 @@ RefreshSession::Spell& RefreshSession::spell_of(CardRecord& card) {
 }
 
 void RefreshSession::show_success(CardRecord& card, TimePoint answered_at, ViewCause cause) {
-  // What set_card_refreshing(id, false) does.
-  card.entry->value.refresh_state = RefreshState::Idle;
+  dashboard::mark_card_refreshing(card.entry->value, false);
   card.last_success = answered_at;
   card.has_success = 1;
   card.cause = static_cast<std::uint32_t>(cause);
@@ -598,10 +650,7 @@ void RefreshSession::show_success(CardRecord& card, TimePoint answered_at, ViewC
 }
 
 void RefreshSession::show_failure(CardRecord& card, std::string message, ViewCause cause) {
-  // What set_card_refresh_failed does.
-  dashboard::CardViewState& view = card.entry->value;
-  view.refresh_state = RefreshState::Error;
-  view.error_message = std::move(message);
+  dashboard::mark_card_refresh_failed(card.entry->value, std::move(message));
   ++failed_count_;
   card.cause = static_cast<std::uint32_t>(cause);
   end_spell(card);
@@ -625,7 +674,7 @@ void RefreshSession::show(CardRecord& card, Shown shown) {
   } else if (shown.succeeded_at) {
     show_success(card, *shown.succeeded_at, shown.cause);
   } else {
-    card.entry->value.refresh_state = RefreshState::Idle;
+    dashboard::mark_card_refreshing(card.entry->value, false);
     card.cause = static_cast<std::uint32_t>(shown.cause);
     end_spell(card);
     note_move(RefreshState::Refreshing, CardMove::EndWithoutOutcome, RefreshState::Idle);

@@ -68,6 +68,7 @@
 #include "dashboard/abi_namespace.h"
 #include "dashboard/card_view_state.h"
 #include "dashboard/dashboard_view_state.h"
+#include "refresh/recipient_failures.h"
 #include "refresh/refresh.h"
 
 namespace session {
@@ -244,6 +245,14 @@ class RefreshSession {
   // changes nothing, when no request waits for this ticket.
   [[nodiscard]] Changes answer(Ticket ticket, refresh::RefreshOutcome outcome,
                                TimePoint now) noexcept;
+  // The same for an answer that may name the recipients a failed refresh-all failed for
+  // (refresh::dispatch_refresh_all). When it names any, only their cards show Error, each with its
+  // own part of the message, and every other card the refresh-all decides shows a success; ids the
+  // session has no card of are passed over, and a repeated id counts once, as named first. The
+  // refresh-all itself failed: its whole message is refresh_all_failure(), and its own last
+  // success does not move. Names are not read for a card's request.
+  [[nodiscard]] Changes answer_refresh_all(Ticket ticket, refresh::RefreshAllOutcome outcome,
+                                           TimePoint now) noexcept;
   // Ends `ticket`'s request without an outcome. Reports nothing, and changes nothing, when no
   // request waits for this ticket.
   [[nodiscard]] Changes cancel(Ticket ticket) noexcept;
@@ -359,6 +368,9 @@ class RefreshSession {
     RequestEnd kind;
     TimePoint at;          // when it was answered or expired
     std::string* message;  // a failure's or an expiry's
+    // The recipients a failed refresh-all failed for, when it named them, by position and each
+    // with its message to move from; sorted by position.
+    const std::vector<std::pair<std::uint32_t, std::string*>>* named = nullptr;
   };
 
   struct Slot {
@@ -381,6 +393,8 @@ class RefreshSession {
   void build_index();
   Ticket issue(std::uint32_t card, TimePoint now, std::chrono::milliseconds timeout);
   void end_request(std::uint32_t slot, const Ending& ending);
+  // The cards a failed refresh-all decides when it named the recipients it failed for.
+  void end_named_refresh_all(const Ending& ending);
   // The ending as a fallback, with its message copied, or moved when `take_message`.
   Shown shown_of(const Ending& ending, bool of_all, bool take_message) const;
   void free_slot(std::uint32_t slot) noexcept;
@@ -438,6 +452,8 @@ class RefreshSession {
   };
   std::vector<MessageRef> messages_;
   std::string report_text_;
+  // The positions a refresh-all's answer named, reused from one answer to the next.
+  std::vector<std::pair<std::uint32_t, std::string*>> named_;
   bool every_card_changed_ = false;
   // Set by tests (session/refresh_session_debug.h): called with every move a card makes.
   void (*move_observer_)(void* context, const CardTransition&) = nullptr;

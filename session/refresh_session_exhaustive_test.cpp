@@ -266,6 +266,18 @@ struct Explorer {
                 ticket, {recipient_id, false, with_message ? std::optional(message) : std::nullopt},
                 next.now));
       });
+      // A refresh-all that names r-2, a card it does not have, and r-2 again as its failures.
+      if (!recipient_id) {
+        branch("naming#" + number, [&](Walk& next) {
+          const std::vector<std::pair<std::string, std::string>> named = {
+              {"r-2", "r-2 failed #" + number}, {"r-9", "no such"}, {"r-2", "twice"}};
+          next.model.answer_naming(sequence, "partly #" + number, named, next.now);
+          refresh::RefreshAllOutcome outcome{{std::nullopt, false, "partly #" + number}, {}};
+          for (const auto& [id, message] : named) outcome.failed.push_back({id, message});
+          reported(next, "naming#" + number,
+                   next.session.answer_refresh_all(ticket, std::move(outcome), next.now));
+        });
+      }
       // A card's own request is cancelled by its card's id, a refresh-all by its ticket.
       branch("cancel#" + number, [&](Walk& next) {
         next.model.cancel(sequence);

@@ -72,7 +72,23 @@ class Model {
   bool answer(std::uint64_t sequence, bool succeeded, const std::string& message, TimePoint now) {
     begin_call();
     if (!in_flight(sequence)) return false;
-    end(sequence, Outcome{succeeded, succeeded ? std::string() : message, now, false});
+    end(sequence, Outcome{succeeded, succeeded ? std::string() : message, now, false, {}});
+    return true;
+  }
+
+  // A refresh-all's failure that names the recipients it failed for, each with its own message:
+  // only their cards (the first naming of each that the model has) fail, the others it decides
+  // succeed.
+  bool answer_naming(std::uint64_t sequence, const std::string& message,
+                     const std::vector<std::pair<std::string, std::string>>& failed,
+                     TimePoint now) {
+    begin_call();
+    if (!in_flight(sequence)) return false;
+    Outcome outcome{false, message, now, false, {}};
+    for (const auto& [id, part] : failed) {
+      if (cards_.count(id) != 0) outcome.named.emplace(id, part);  // emplace keeps the first
+    }
+    end(sequence, std::move(outcome));
     return true;
   }
 
@@ -121,7 +137,7 @@ class Model {
     for (const auto& [deadline, sequence] : due) {
       const std::string message =
           "no answer within " + std::to_string(requests_[sequence].timeout.count()) + " ms";
-      end(sequence, Outcome{false, message, now, true});
+      end(sequence, Outcome{false, message, now, true, {}});
       expired.push_back(sequence);
     }
     return expired;
@@ -295,6 +311,8 @@ class Model {
     std::string message;
     TimePoint at;
     bool expired = false;
+    // A refresh-all's failure that named the recipients it failed for: their messages.
+    std::map<std::string, std::string> named;
   };
 
   struct Request {
@@ -422,8 +440,17 @@ class Model {
     card.cause = outcome.expired ? session::ViewCause::Deadline
                  : newest->all   ? session::ViewCause::RefreshAll
                                  : session::ViewCause::Request;
-    card.shows_all_failure = newest->all && !outcome.succeeded;
-    if (outcome.succeeded) {
+    card.shows_all_failure = newest->all && !outcome.succeeded && outcome.named.empty();
+    const auto named = outcome.named.find(id);
+    if (!outcome.named.empty() && named == outcome.named.end()) {
+      move = session::CardMove::EndWithSuccess;
+      card.state = RefreshState::Idle;
+      card.last_success = outcome.at;
+    } else if (!outcome.named.empty()) {
+      move = session::CardMove::EndWithFailure;
+      card.state = RefreshState::Error;
+      card.message = named->second;
+    } else if (outcome.succeeded) {
       move = session::CardMove::EndWithSuccess;
       card.state = RefreshState::Idle;
       card.last_success = outcome.at;

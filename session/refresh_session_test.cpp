@@ -453,6 +453,53 @@ TEST_F(RefreshSessionTest, AFailedRefreshAllPutsEveryCardIntoErrorWithItsMessage
   EXPECT_EQ(session.refreshing_count(), 3U);
 }
 
+// Forty cards, a refresh-all that fails for r-3 and r-5 and says so: only those two show Error,
+// each with its own part of the message, and the other cards it decided show a success. r-7's own
+// request, older than the refresh-all, is still in flight when it answers, and ends showing its
+// success too.
+TEST(RefreshSessionNamedFailureTest, OnlyTheRecipientsARefreshAllFailedForShowError) {
+  std::vector<session::CardSetup> setups;
+  for (int i = 1; i <= 40; ++i) setups.push_back({"r-" + std::to_string(i)});
+  RefreshSession session(setups);
+  const Ticket own = std::get<session::Request>(session.request("r-7", kStart, 30s)).ticket;
+  const Ticket all = std::get<session::Request>(session.request_all(kStart, 30s)).ticket;
+  refresh::RefreshAllOutcome outcome{failure("cannot reach r-3 and r-5"),
+                                     {{"r-3", "cannot reach r-3"},
+                                      {"r-5", "cannot reach r-5"},
+                                      {"r-99", "not a card of the session"}}};
+  const session::Changes changes = session.answer_refresh_all(all, std::move(outcome), kStart + 1s);
+  ASSERT_TRUE(changes);
+  EXPECT_TRUE(changes.every_card);
+  EXPECT_EQ(changes.ended[0].message, "cannot reach r-3 and r-5");
+  EXPECT_EQ(session.failed_count(), 2U);
+  EXPECT_EQ(session.message(2), "cannot reach r-3");
+  EXPECT_EQ(session.card(2).error_message, "cannot reach r-3");
+  EXPECT_EQ(session.message(4), "cannot reach r-5");
+  EXPECT_FALSE(session.shows_refresh_all_failure(2)) << "its message is its own";
+  EXPECT_EQ(session.cause(2), session::ViewCause::RefreshAll);
+  EXPECT_EQ(session.last_success(0), kStart + 1s);
+  EXPECT_EQ(session.last_success(2), std::nullopt);
+  EXPECT_EQ(session.last_refresh_all_success(), std::nullopt) << "the refresh-all failed";
+  EXPECT_EQ(session.refresh_all_failure(), "cannot reach r-3 and r-5");
+  EXPECT_TRUE(session.card(6).is_refresh_disabled());
+  ASSERT_TRUE(session.answer(own, failure("r-7 alone failed"), kStart + 2s));
+  EXPECT_EQ(session.card(6).refresh_state, RefreshState::Idle) << "the refresh-all decided r-7";
+  EXPECT_EQ(session.last_success(6), kStart + 1s);
+  EXPECT_EQ(session.refreshing_count(), 0U);
+}
+
+// A refresh-all answer that names nobody, or answers a card's request, is an answer as any other.
+TEST(RefreshSessionNamedFailureTest, AnAnswerNamingNobodyFailsEveryCard) {
+  RefreshSession session(std::vector<session::CardSetup>{{"r-1"}, {"r-2"}});
+  const Ticket own = std::get<session::Request>(session.request("r-1", kStart, 30s)).ticket;
+  ASSERT_TRUE(session.answer_refresh_all(own, {failure("r-1 down"), {{"r-2", "ignored"}}}, kStart));
+  EXPECT_EQ(session.message(0), "r-1 down");
+  const Ticket all = std::get<session::Request>(session.request_all(kStart, 30s)).ticket;
+  ASSERT_TRUE(session.answer_refresh_all(all, {failure("all down"), {}}, kStart));
+  EXPECT_EQ(session.failed_count(), 2U);
+  EXPECT_TRUE(session.shows_refresh_all_failure(1));
+}
+
 TEST(RefreshSessionSetupTest, CardsKeepTheirOrderAndARepeatedIdNamesOneCard) {
   RefreshSession session(std::vector<session::CardSetup>{
       {"r-2", RefreshControl::None}, {"", RefreshControl::Icon}, {"r-2", RefreshControl::Button}});
