@@ -6,12 +6,13 @@
 // The input: a card count byte c (c % 6 + 1 cards, "r-1", "r-2", ...), a control byte per card
 // (RefreshControl(b % 3)), then a stream of records, one event each:
 //   op byte o, then by o % 8:
-//     0  a request of card (next byte b) b % (cards + 1) + 1, where the last is a card the
-//        session does not have; then a timeout byte t: t ms, but no deadline for 255, a timeout
-//        whose deadline is past the end of the clock for 254, and -5 ms for 253
-//     1  a refresh-all, then a timeout byte as above
+//     0  a request of card r-N, N = b % 8 + 1 of the next byte b (which the session may not have);
+//        then a timeout byte t: t ms, but no deadline for 255, a timeout whose deadline is past the
+//        end of the clock for 254, and -5 ms for 253
+//     1  by (o >> 3) % 4: 1 adds card r-N, 2 removes it, N = b % 8 + 1 of the next byte b; else
+//        a refresh-all, then a timeout byte as above
 //     2  a success answer, 3 a failure answer (message "failed #N", or none when o >> 3 is odd;
-//        when bit 4 of o is set, through answer_refresh_all naming the recipients of the set bits
+//        when bit 4 of o is set, through answer_refresh_all naming r-(i + 1) for each set bit i
 //        of the byte after the ticket byte),
 //        4 a cancel (by the card's id when o >> 3 is odd and the ticket is a card's): then a
 //        ticket byte s, the s-th newest ticket issued, or past those a ticket that was never
@@ -103,11 +104,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t op = input.byte();
     now = later(now, 1ms);
     switch (op % 8) {
-      case 0:
-      case 1: {
+      case 1:
+        if ((op >> 3) % 4 == 1 || (op >> 3) % 4 == 2) {
+          // A card comes or goes: r-N for N = b % 8 + 1 of the next byte b, with an icon.
+          const std::string id = "r-" + std::to_string(input.byte() % 8 + 1);
+          if ((op >> 3) % 4 == 1) {
+            const session::CardSetup setup{id, dashboard::RefreshControl::Icon};
+            const bool added = model.add_card(setup);
+            const std::optional<std::size_t> position = session.add_card(setup);
+            FUZZ_CHECK(position.has_value() == added);
+            FUZZ_CHECK(!added || *position == session.card_count() - 1);
+          } else {
+            const bool removed = model.remove_card(id);
+            FUZZ_CHECK(session.remove_card(id).has_value() == removed);
+          }
+          break;
+        }
+        [[fallthrough]];
+      case 0: {
         std::optional<std::string> recipient_id;
-        if (op % 8 == 0)
-          recipient_id = "r-" + std::to_string(input.byte() % (cards.size() + 1) + 1);
+        if (op % 8 == 0) recipient_id = "r-" + std::to_string(input.byte() % 8 + 1);
         const std::chrono::milliseconds timeout = timeout_of(input.byte());
         const auto expected = recipient_id ? model.request(*recipient_id, now, timeout)
                                            : model.request_all(now, timeout);
@@ -148,13 +164,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           got = by_id ? session.cancel(std::string_view(*chosen.recipient_id))
                       : session.cancel(chosen.ticket);
         } else if (op % 8 == 3 && ((op >> 4) & 1) != 0) {
-          // A failure naming the recipients of the set bits of the next byte, the last of them a
-          // card the session does not have, through the refresh-all's answer.
+          // A failure naming r-(i + 1) for each set bit i of the next byte, cards the session may
+          // not have among them, through the refresh-all's answer.
           const std::uint8_t names = input.byte();
           std::vector<std::pair<std::string, std::string>> named;
           refresh::RefreshAllOutcome outcome{{chosen.recipient_id, false, "partly"}, {}};
-          for (std::size_t i = 0; i <= cards.size(); ++i) {
-            if (((names >> (i % 8)) & 1) == 0) continue;
+          for (std::size_t i = 0; i < 8; ++i) {
+            if (((names >> i) & 1) == 0) continue;
             const std::string id = "r-" + std::to_string(i + 1);
             named.emplace_back(id, id + " failed #" + std::to_string(chosen.ticket.sequence));
             outcome.failed.push_back({named.back().first, named.back().second});

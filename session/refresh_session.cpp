@@ -220,6 +220,53 @@ void RefreshSession::build_index() {
   }
 }
 
+std::optional<std::size_t> RefreshSession::add_card(const CardSetup& setup) {
+  if (view_.cards.find(setup.recipient_id) != nullptr) return std::nullopt;
+  rebuild_cards(std::nullopt, &setup);
+  return records_.size() - 1;
+}
+
+std::optional<std::size_t> RefreshSession::remove_card(std::string_view recipient_id) {
+  const std::optional<std::size_t> found = position(recipient_id);
+  if (!found) return std::nullopt;
+  const auto removed = static_cast<std::uint32_t>(*found);
+  CardRecord& card = records_[removed];
+  if (card.own_slot != kNoSlot) free_slot(card.own_slot);
+  const RefreshState state = card.entry->value.refresh_state;
+  refreshing_count_ -= state == RefreshState::Refreshing ? 1 : 0;
+  failed_count_ -= state == RefreshState::Error ? 1 : 0;
+  if (card.spell != 0) {
+    spells_[card.spell - 1] = Spell{};
+    free_spells_.push_back(card.spell - 1);
+  }
+  rebuild_cards(removed, nullptr);
+  // The requests of the cards after it follow them one position down.
+  for (Slot& slot : slots_) {
+    if (slot.sequence != 0 && slot.card != kAllCards && slot.card > removed) --slot.card;
+  }
+  return removed;
+}
+
+void RefreshSession::rebuild_cards(std::optional<std::uint32_t> removed, const CardSetup* added) {
+  dashboard::CardMap cards;
+  for (std::uint32_t position = 0; position < records_.size(); ++position) {
+    if (position == removed) continue;
+    Entry& entry = *records_[position].entry;
+    cards.try_emplace(std::string(entry.key()), std::move(entry.value));
+  }
+  if (removed) records_.erase(records_.begin() + *removed);
+  for (CardRecord& card : records_) card.entry = cards.find(card.entry->key());
+  if (added != nullptr) {
+    dashboard::CardViewState fresh;
+    fresh.refresh_control = added->control;
+    cards.try_emplace(added->recipient_id, std::move(fresh));
+    records_.emplace_back();
+    records_.back().entry = cards.find(added->recipient_id);
+  }
+  view_.cards = std::move(cards);
+  build_index();
+}
+
 std::uint32_t RefreshSession::position_of(const Entry& entry) const noexcept {
   const std::size_t size = index_.size();
   std::size_t slot = home_slot(&entry, size);
@@ -303,6 +350,7 @@ RequestResult RefreshSession::request_all(TimePoint now,
                                           std::chrono::milliseconds timeout) noexcept {
   if (all_slot_) return Refusal::RefreshAllInFlight;
   for (CardRecord& card : records_) {
+    card.covered_by_all = 1;
     if (card.own_slot == kNoSlot) {
       start_spell(card, ViewCause::RefreshAll);
     } else {
@@ -496,6 +544,8 @@ void RefreshSession::end_request(std::uint32_t slot, const Ending& ending) {
       return;
     }
     for (CardRecord& card : records_) {
+      if (card.covered_by_all == 0) continue;  // added since the refresh-all was issued
+      card.covered_by_all = 0;
       if (card.own_slot != kNoSlot) {
         // Still busy with its own, older request: this outcome is the newest of the spell.
         if (ending.kind != RequestEnd::Cancelled) {
@@ -515,7 +565,7 @@ void RefreshSession::end_request(std::uint32_t slot, const Ending& ending) {
   }
   CardRecord& card = records_[position];
   card.own_slot = kNoSlot;
-  if (all_slot_) {
+  if (card.covered_by_all != 0) {
     // A refresh-all still covers the card, and was issued after this request.
     if (ending.kind != RequestEnd::Cancelled && card.decided_by_all == 0) {
       spell_of(card).fallback = shown_of(ending, false, true);
@@ -543,6 +593,8 @@ void RefreshSession::end_named_refresh_all(const Ending& ending) {
       message = next_named->second;
       ++next_named;
     }
+    if (card.covered_by_all == 0) continue;  // added since the refresh-all was issued
+    card.covered_by_all = 0;
     if (card.own_slot != kNoSlot) {
       Shown shown{RefreshState::Idle, ViewCause::RefreshAll, false, {}, ending.at};
       if (message != nullptr)

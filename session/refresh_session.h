@@ -33,9 +33,9 @@
 //   success; it becomes the time that success was answered at.
 //
 // Running out of memory ends the process, as it does in the card setters, so that no change is
-// ever half made. A session's cards are fixed when it is made. Its view state is read-only to
-// everyone else, and every change to a card goes through the rules above, so that the view state's
-// cards, the counts and the requests always agree.
+// ever half made. Cards may be added and removed while requests are in flight. Its view state is
+// read-only to everyone else, and every change to a card goes through the rules above, so that the
+// view state's cards, the counts and the requests always agree.
 //
 // Threads: one thread owns a session (in a desktop application, the UI thread). Its const members
 // may run on several threads at once while no other member runs, like a standard container's.
@@ -185,8 +185,9 @@ struct Changes {
 
   // The requests that ended, in the order they ended.
   std::span<const EndedRequest> ended;
-  // A refresh-all ended: every card's view changed but those of the cards whose own request is
-  // still in flight (own_request() tells), which stay Refreshing.
+  // A refresh-all ended: the view of every card it covered changed, but those of the cards whose
+  // own request is still in flight (own_request() tells), which stay Refreshing; cards added since
+  // it was issued did not change.
   bool every_card = false;
   // The positions of the cards whose view changed, each once, when every_card is false; when it is
   // true, those of the cards whose own request ended.
@@ -248,7 +249,8 @@ class RefreshSession {
   // The same for an answer that may name the recipients a failed refresh-all failed for
   // (refresh::dispatch_refresh_all). When it names any, only their cards show Error, each with its
   // own part of the message, and every other card the refresh-all decides shows a success; ids the
-  // session has no card of are passed over, and a repeated id counts once, as named first. The
+  // session has no card of are passed over (naming only such ids fails no card), and a repeated
+  // id counts once, as named first. The
   // refresh-all itself failed: its whole message is refresh_all_failure(), and its own last
   // success does not move. Names are not read for a card's request.
   [[nodiscard]] Changes answer_refresh_all(Ticket ticket, refresh::RefreshAllOutcome outcome,
@@ -256,6 +258,19 @@ class RefreshSession {
   // Ends `ticket`'s request without an outcome. Reports nothing, and changes nothing, when no
   // request waits for this ticket.
   [[nodiscard]] Changes cancel(Ticket ticket) noexcept;
+  // Adds an Idle card of `setup` after every other card, at position card_count(), while any
+  // requests are in flight: none of them covers it, and no other card changes. Returns its
+  // position; absent, changing nothing, when the session has a card of that id already. O(n):
+  // the view state's card table is made again, so that every card's entry stays where the session
+  // can find it; a reference to a card is valid until the next add_card or remove_card.
+  std::optional<std::size_t> add_card(const CardSetup& setup);
+  // Removes `recipient_id`'s card: its own request in flight ends without an outcome, so that its
+  // answer is then dropped; a refresh-all in flight goes on covering the other cards; every other
+  // card keeps what it shows and its last success, and those after it move one position down.
+  // Returns the position the card had; absent, changing nothing, when there is no such card. O(n),
+  // as add_card.
+  std::optional<std::size_t> remove_card(std::string_view recipient_id);
+
   // Cancels the own request of `recipient_id`'s card; reports nothing when it has none in flight.
   [[nodiscard]] Changes cancel(std::string_view recipient_id) noexcept;
   // Ends every request whose deadline is at or before `now` as a failure stating its timeout, in
@@ -361,6 +376,8 @@ class RefreshSession {
     // A refresh-all decided its fallback: the card's own request, the one that can still be in
     // flight then, was issued before any refresh-all of the spell, so its answer no longer counts.
     std::uint32_t decided_by_all : 1 = 0;
+    // The refresh-all in flight covers it: it was a card of the session when that was issued.
+    std::uint32_t covered_by_all : 1 = 0;
   };
 
   // How a request ended. A failure's message is the caller's, to copy or to move from.
@@ -391,6 +408,9 @@ class RefreshSession {
   // The position of the card whose entry this is. REQUIRES: a card of this session.
   std::uint32_t position_of(const Entry& entry) const noexcept;
   void build_index();
+  // Makes the view state's card table again from the cards in position order, without the card at
+  // `removed` and with `added` at the end when given, and points the records at the new entries.
+  void rebuild_cards(std::optional<std::uint32_t> removed, const CardSetup* added);
   Ticket issue(std::uint32_t card, TimePoint now, std::chrono::milliseconds timeout);
   void end_request(std::uint32_t slot, const Ending& ending);
   // The cards a failed refresh-all decides when it named the recipients it failed for.
@@ -419,9 +439,9 @@ class RefreshSession {
   dashboard::DashboardViewState view_;
   // The cards' records by position, and an index from a card's entry address to its position: open
   // addressing with linear probing, at most 8/9 full, of positions (kAllCards marks a free slot).
-  // The view state's table already holds every id, and its entries never move, since no card is
-  // ever added after the session is made. A search of that table, for an id, then leads straight to
-  // the card's record.
+  // The view state's table already holds every id, and its entries move only when add_card or
+  // remove_card makes it again, which makes the index again too. A search of that table, for an
+  // id, then leads straight to the card's record.
   std::vector<CardRecord> records_;
   std::vector<std::uint32_t> index_;
   std::vector<Spell> spells_;

@@ -1,17 +1,25 @@
 // Every sequence of events up to a depth, over three cards, checked against the reference model
-// after every step.
+// after every step: every sequence of eight events; of six with cards added and removed on the
+// way; and of seven from a state where the session keeps many deadlines of ended requests.
 //
 // The cards: r-1 with a button, r-2 with an icon, r-3 without a control (so only a refresh-all
 // covers it). The events that change something, each taken at every step where it is accepted:
-// a request of r-1 (deadline 2 ms later), of r-2 (no deadline), a refresh-all (deadline 4 ms
-// later); for every request in flight a success answer, a failure answer and a cancel; and, while
-// a deadline is in flight, expire() at the earliest one. Every event first moves the clock on by
-// 1 ms, so every answer has a time of its own, and every failure message names its request, so
-// the card shows whose outcome won.
+// a request of r-1 (deadline 4 ms later), of r-2 (no deadline), a refresh-all (deadline 2 ms
+// later, so that one issued two events after r-1's request expires with it); for every request
+// in flight a success answer, a failure answer (every other one without a message) and a cancel
+// (by the card's id for a card's request), and for a refresh-all an answer naming the recipients
+// it failed for; and, while a deadline is in flight, expire() at the earliest one. With cards
+// coming and going, also adding r-4 (with an icon, deadline 3 ms) and r-1 while absent and
+// removing r-1 and r-2 while present. Every event first moves the clock on by 1 ms, so every
+// answer has a time of its own, and every failure message names its request, so the card shows
+// whose outcome won. After every event the session's report of it, and the moves its cards made
+// (session/refresh_session_debug.h), must be the model's.
 //
 // The events that must change nothing are tried at every step instead of being branched on: each
-// request the model refuses, and an answer and a cancel for every ticket that has ended and for one
-// that was never issued. Each must be refused or dropped, and the session must then still agree
+// request the model refuses, an answer and a cancel for every ticket that has ended, for one that
+// was never issued and for every ticket in flight as another session would have stamped it, a
+// cancel by the id of every card without its own request, and adding a card that is there and
+// removing one that is not. Each must be refused or dropped, and the session must then still agree
 // with the model, so a sequence with such events in it leads where the same sequence without them
 // does, and the walk covers it.
 #include <gtest/gtest.h>
@@ -58,9 +66,15 @@ const Requestable kRequests[] = {
     {"r-1", 4ms},
     {"r-2", RefreshSession::kNoTimeout},
     {nullptr, 2ms},
+    {"r-4", 3ms},  // once added
 };
+// Cards the walk adds while absent and removes while present: r-1 comes back after a removal, a
+// new r-4 arrives, r-2 leaves.
+const session::CardSetup kAdded[] = {{"r-1", RefreshControl::Button},
+                                     {"r-4", RefreshControl::Icon}};
+const char* const kRemoved[] = {"r-1", "r-2"};
 // Requests tried at every step; the model says which are refused and why.
-const char* const kProbedIds[] = {"r-1", "r-2", "r-3", "r-9", ""};
+const char* const kProbedIds[] = {"r-1", "r-2", "r-3", "r-4", "r-9", ""};
 
 struct Walk {
   Walk() : session(kCards), model(kCards) {}
@@ -86,6 +100,7 @@ struct Walk {
 
 struct Explorer {
   int max_depth = 8;
+  bool cards_come_and_go = false;  // whether the walk adds and removes cards
   std::uint64_t sequences = 0;
   std::uint64_t steps = 0;
   std::optional<std::string> failure;
@@ -165,6 +180,16 @@ struct Explorer {
           walk.session.cancel(ticket) || walk.session.is_in_flight(ticket) ||
           walk.session.card_of(ticket)) {
         return fail(walk, "a dropped ticket was applied: #" + std::to_string(ticket.sequence));
+      }
+    }
+    for (const session::CardSetup& setup : kAdded) {
+      if (walk.model.has_card(setup.recipient_id) && walk.session.add_card(setup)) {
+        return fail(walk, "add:" + setup.recipient_id + " added a second card");
+      }
+    }
+    for (const char* id : {"r-9", "r-4", "r-1"}) {
+      if (!walk.model.has_card(id) && walk.session.remove_card(id)) {
+        return fail(walk, std::string("remove:") + id + " removed a card it does not have");
       }
     }
     for (const char* id : kProbedIds) {
@@ -287,6 +312,27 @@ struct Explorer {
       });
     }
 
+    for (const session::CardSetup& setup : kAdded) {
+      if (!cards_come_and_go || walk.model.has_card(setup.recipient_id)) continue;
+      branch("add:" + setup.recipient_id, [&](Walk& next) {
+        next.model.add_card(setup);
+        const std::optional<std::size_t> position = next.session.add_card(setup);
+        if (position != next.session.card_count() - 1) {
+          fail(next, "add:" + setup.recipient_id + " not added at the end");
+        }
+      });
+    }
+    for (const char* id : kRemoved) {
+      if (!cards_come_and_go || !walk.model.has_card(id)) continue;
+      branch(std::string("remove:") + id, [&](Walk& next) {
+        const std::optional<std::size_t> position = next.session.position(id);
+        next.model.remove_card(id);
+        if (next.session.remove_card(id) != position || !position) {
+          fail(next, std::string("remove:") + id + " not removed");
+        }
+      });
+    }
+
     if (const std::optional<TimePoint> due = walk.session.next_deadline()) {
       branch("expire", [&](Walk& next) {
         next.now = std::max(next.now, *due);
@@ -348,6 +394,20 @@ TEST(RefreshSessionExhaustiveTest, EverySequenceOfEightEventsAgreesWithTheModel)
     listed.emplace(listed_move.from, listed_move.move, listed_move.to);
   }
   EXPECT_EQ(explorer.seen, listed);
+  std::cout << "explored " << explorer.sequences << " sequences of " << explorer.max_depth
+            << " events in " << explorer.steps << " steps\n";
+}
+
+TEST(RefreshSessionExhaustiveTest, EverySequenceOfSixEventsWithCardsComingAndGoingAgrees) {
+  Explorer explorer;
+  explorer.max_depth = 6;
+  explorer.cards_come_and_go = true;
+  Walk start;
+  explorer.watch(start);
+  explorer.check(start);
+  explorer.explore(start, 0);
+  ASSERT_FALSE(explorer.failure) << *explorer.failure;
+  EXPECT_GT(explorer.sequences, 50'000U);
   std::cout << "explored " << explorer.sequences << " sequences of " << explorer.max_depth
             << " events in " << explorer.steps << " steps\n";
 }

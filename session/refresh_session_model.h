@@ -72,7 +72,7 @@ class Model {
   bool answer(std::uint64_t sequence, bool succeeded, const std::string& message, TimePoint now) {
     begin_call();
     if (!in_flight(sequence)) return false;
-    end(sequence, Outcome{succeeded, succeeded ? std::string() : message, now, false, {}});
+    end(sequence, Outcome{succeeded, succeeded ? std::string() : message, now, false, {}, false});
     return true;
   }
 
@@ -84,7 +84,7 @@ class Model {
                      TimePoint now) {
     begin_call();
     if (!in_flight(sequence)) return false;
-    Outcome outcome{false, message, now, false, {}};
+    Outcome outcome{false, message, now, false, {}, !failed.empty()};
     for (const auto& [id, part] : failed) {
       if (cards_.count(id) != 0) outcome.named.emplace(id, part);  // emplace keeps the first
     }
@@ -98,6 +98,29 @@ class Model {
     end(sequence, std::nullopt);
     return true;
   }
+
+  // A new Idle card at the end, which no request in flight covers; false when the id has one.
+  bool add_card(const session::CardSetup& setup) {
+    begin_call();
+    if (cards_.count(setup.recipient_id) != 0) return false;
+    order_.push_back(setup.recipient_id);
+    cards_[setup.recipient_id].control = setup.control;
+    return true;
+  }
+
+  // The card leaves every request: its own ends without an outcome, and nothing covers it any more.
+  bool remove_card(const std::string& recipient_id) {
+    begin_call();
+    if (cards_.count(recipient_id) == 0) return false;
+    for (auto& [sequence, request] : requests_) {
+      if (request.covers.erase(recipient_id) != 0 && !request.all) request.in_flight = false;
+    }
+    cards_.erase(recipient_id);
+    order_.erase(std::find(order_.begin(), order_.end(), recipient_id));
+    return true;
+  }
+
+  bool has_card(const std::string& recipient_id) const { return cards_.count(recipient_id) != 0; }
 
   // The sequence of the own request in flight of `recipient_id`'s card; 0 when it has none.
   std::uint64_t own_request(const std::string& recipient_id) const {
@@ -137,7 +160,7 @@ class Model {
     for (const auto& [deadline, sequence] : due) {
       const std::string message =
           "no answer within " + std::to_string(requests_[sequence].timeout.count()) + " ms";
-      end(sequence, Outcome{false, message, now, true, {}});
+      end(sequence, Outcome{false, message, now, true, {}, false});
       expired.push_back(sequence);
     }
     return expired;
@@ -192,8 +215,9 @@ class Model {
     if (listed.size() != changes.cards.size()) return "a card is reported twice";
     for (std::size_t position = 0; position < order_.size(); ++position) {
       const bool changed = settled_.count(order_[position]) != 0;
-      const bool reported =
-          listed.count(position) != 0 || (changes.every_card && own_request(order_[position]) == 0);
+      const bool reported = listed.count(position) != 0 ||
+                            (changes.every_card && own_request(order_[position]) == 0 &&
+                             ended_all_covers_.count(order_[position]) != 0);
       if (changed != reported) {
         out << order_[position] << (changed ? " changed, not reported" : " reported, unchanged");
         return out.str();
@@ -311,8 +335,10 @@ class Model {
     std::string message;
     TimePoint at;
     bool expired = false;
-    // A refresh-all's failure that named the recipients it failed for: their messages.
+    // A refresh-all's failure that named the recipients it failed for: their messages, of the
+    // cards the model has, when it named any recipient at all.
     std::map<std::string, std::string> named;
+    bool naming = false;
   };
 
   struct Request {
@@ -342,6 +368,7 @@ class Model {
     last_moves_.clear();
     ended_.clear();
     settled_.clear();
+    ended_all_covers_.clear();
   }
 
   std::uint64_t issue(bool all, std::set<std::string> covers, TimePoint now,
@@ -393,6 +420,7 @@ class Model {
           std::find(order_.begin(), order_.end(), *ended.covers.begin()) - order_.begin());
     }
     ended_.push_back(std::move(report));
+    if (ended.all) ended_all_covers_ = ended.covers;
     if (ended.all && ended.outcome && ended.outcome->succeeded) {
       last_all_success_ = ended.outcome->at;
       all_failure_.clear();
@@ -440,13 +468,13 @@ class Model {
     card.cause = outcome.expired ? session::ViewCause::Deadline
                  : newest->all   ? session::ViewCause::RefreshAll
                                  : session::ViewCause::Request;
-    card.shows_all_failure = newest->all && !outcome.succeeded && outcome.named.empty();
+    card.shows_all_failure = newest->all && !outcome.succeeded && !outcome.naming;
     const auto named = outcome.named.find(id);
-    if (!outcome.named.empty() && named == outcome.named.end()) {
+    if (outcome.naming && named == outcome.named.end()) {
       move = session::CardMove::EndWithSuccess;
       card.state = RefreshState::Idle;
       card.last_success = outcome.at;
-    } else if (!outcome.named.empty()) {
+    } else if (outcome.naming) {
       move = session::CardMove::EndWithFailure;
       card.state = RefreshState::Error;
       card.message = named->second;
@@ -472,6 +500,7 @@ class Model {
   // What the last call ended, and the cards whose spell it ended.
   std::vector<Ended> ended_;
   std::set<std::string> settled_;
+  std::set<std::string> ended_all_covers_;  // the cards a refresh-all the last call ended covered
 };
 
 }  // namespace session_model

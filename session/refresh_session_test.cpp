@@ -500,6 +500,51 @@ TEST(RefreshSessionNamedFailureTest, AnAnswerNamingNobodyFailsEveryCard) {
   EXPECT_TRUE(session.shows_refresh_all_failure(1));
 }
 
+TEST_F(RefreshSessionTest, ACardAddedWhileRequestsAreInFlightIsLeftAloneByThem) {
+  const Ticket own = request("r-1");
+  const Ticket all = request_all();
+  EXPECT_EQ(session.add_card({"r-4", RefreshControl::Icon}), 3U);
+  EXPECT_EQ(session.add_card({"r-2", RefreshControl::None}), std::nullopt) << "r-2 is there";
+  EXPECT_EQ(card("r-2").refresh_control, RefreshControl::Icon);
+  EXPECT_EQ(card("r-4").refresh_state, RefreshState::Idle) << "the refresh-all does not cover it";
+  EXPECT_EQ(session.refreshing_count(), 3U);
+  const Ticket added = request("r-4");
+  const session::Changes changes = session.answer(all, failure("all down"), kStart + 1s);
+  EXPECT_TRUE(card("r-4").is_refresh_disabled()) << "its own request is still in flight";
+  EXPECT_EQ(card("r-2").refresh_state, RefreshState::Error);
+  EXPECT_TRUE(changes.every_card);
+  ASSERT_TRUE(session.answer(added, success(), kStart + 2s));
+  EXPECT_EQ(card("r-4").refresh_state, RefreshState::Idle);
+  EXPECT_EQ(last_success("r-4"), kStart + 2s);
+  ASSERT_TRUE(session.answer(own, success(), kStart + 3s));
+  EXPECT_EQ(session.message(0), "all down") << "the refresh-all, newer, decided r-1";
+}
+
+TEST_F(RefreshSessionTest, ARemovedCardsRequestEndsAndTheOthersGoOn) {
+  ASSERT_TRUE(session.answer(request("r-2"), success(), kStart + 1s));
+  const Ticket own = request("r-1", 5s);
+  const Ticket all = request_all();
+  ASSERT_EQ(session.remove_card("r-1"), 0U);
+  EXPECT_EQ(session.remove_card("r-1"), std::nullopt) << "gone already";
+  EXPECT_EQ(session.card_count(), 2U);
+  EXPECT_EQ(session.recipient_id(0), "r-2") << "the cards after it move down";
+  EXPECT_EQ(session.position("r-3"), 1U);
+  EXPECT_FALSE(session.is_in_flight(own));
+  EXPECT_FALSE(session.answer(own, failure("late"), kStart + 2s)) << "its answer is dropped";
+  EXPECT_EQ(session.in_flight_count(), 1U);
+  EXPECT_EQ(session.refreshing_count(), 2U);
+  ASSERT_FALSE(session.expire(kStart + 5s)) << "its deadline went with it";
+  EXPECT_EQ(session.last_success(0), kStart + 1s);
+  // A card of the same id added again is a new card, which the old request never reaches.
+  EXPECT_EQ(session.add_card({"r-1"}), 2U);
+  EXPECT_FALSE(session.answer(own, failure("late"), kStart + 2s));
+  ASSERT_TRUE(session.answer(all, success(), kStart + 3s));
+  EXPECT_EQ(session.last_success(0), kStart + 3s);
+  EXPECT_EQ(session.last_success(2), std::nullopt);
+  EXPECT_EQ(session.refreshing_count(), 0U);
+  EXPECT_EQ(session.view().cards.size(), 3U);
+}
+
 TEST(RefreshSessionSetupTest, CardsKeepTheirOrderAndARepeatedIdNamesOneCard) {
   RefreshSession session(std::vector<session::CardSetup>{
       {"r-2", RefreshControl::None}, {"", RefreshControl::Icon}, {"r-2", RefreshControl::Button}});
