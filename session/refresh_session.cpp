@@ -525,42 +525,8 @@ void RefreshSession::end_request(std::uint32_t slot, const Ending& ending) {
   const std::uint32_t position = slots_[slot].card;
   report_end(Ticket{slots_[slot].sequence, slot, tag_}, ending.kind, position, ending.message);
   free_slot(slot);
-  const bool failed = ending.kind == RequestEnd::Failed || ending.kind == RequestEnd::Expired;
   if (position == kAllCards) {
-    all_slot_.reset();
-    every_card_changed_ = true;
-    const ViewCause cause =
-        ending.kind == RequestEnd::Expired ? ViewCause::Deadline : ViewCause::RefreshAll;
-    if (ending.kind == RequestEnd::Succeeded) {
-      last_refresh_all_success_ = ending.at;
-      // Every card this refresh-all covered is decided by it now, or will be: none shows an
-      // older failure's message again.
-      std::string().swap(all_failure_message_);
-    } else if (failed) {
-      all_failure_message_ = std::move(*ending.message);
-    }
-    if (ending.named != nullptr) {
-      end_named_refresh_all(ending);
-      return;
-    }
-    for (CardRecord& card : records_) {
-      if (card.covered_by_all == 0) continue;  // added since the refresh-all was issued
-      card.covered_by_all = 0;
-      if (card.own_slot != kNoSlot) {
-        // Still busy with its own, older request: this outcome is the newest of the spell.
-        if (ending.kind != RequestEnd::Cancelled) {
-          spell_of(card).fallback = shown_of(ending, true, false);
-          card.decided_by_all = 1;
-        }
-        note_move(RefreshState::Refreshing, CardMove::EndStillCovered, RefreshState::Refreshing);
-      } else if (ending.kind == RequestEnd::Succeeded) {
-        show_success(card, ending.at, cause);
-      } else if (failed) {
-        show_all_failure(card, cause);
-      } else {
-        show_fallback(card);
-      }
-    }
+    end_refresh_all(ending);
     return;
   }
   CardRecord& card = records_[position];
@@ -581,6 +547,44 @@ void RefreshSession::end_request(std::uint32_t slot, const Ending& ending) {
   } else {
     show_failure(card, std::move(*ending.message),
                  ending.kind == RequestEnd::Expired ? ViewCause::Deadline : ViewCause::Request);
+  }
+}
+
+void RefreshSession::end_refresh_all(const Ending& ending) {
+  const bool failed = ending.kind == RequestEnd::Failed || ending.kind == RequestEnd::Expired;
+  all_slot_.reset();
+  every_card_changed_ = true;
+  const ViewCause cause =
+      ending.kind == RequestEnd::Expired ? ViewCause::Deadline : ViewCause::RefreshAll;
+  if (ending.kind == RequestEnd::Succeeded) {
+    last_refresh_all_success_ = ending.at;
+    // Every card this refresh-all covered is decided by it now, or will be: none shows an
+    // older failure's message again.
+    std::string().swap(all_failure_message_);
+  } else if (failed) {
+    all_failure_message_ = std::move(*ending.message);
+  }
+  if (ending.named != nullptr) {
+    end_named_refresh_all(ending);
+    return;
+  }
+  for (CardRecord& card : records_) {
+    if (card.covered_by_all == 0) continue;  // added since the refresh-all was issued
+    card.covered_by_all = 0;
+    if (card.own_slot != kNoSlot) {
+      // Still busy with its own, older request: this outcome is the newest of the spell.
+      if (ending.kind != RequestEnd::Cancelled) {
+        spell_of(card).fallback = shown_of(ending, true, false);
+        card.decided_by_all = 1;
+      }
+      note_move(RefreshState::Refreshing, CardMove::EndStillCovered, RefreshState::Refreshing);
+    } else if (ending.kind == RequestEnd::Succeeded) {
+      show_success(card, ending.at, cause);
+    } else if (failed) {
+      show_all_failure(card, cause);
+    } else {
+      show_fallback(card);
+    }
   }
 }
 

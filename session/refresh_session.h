@@ -413,6 +413,9 @@ class RefreshSession {
   void rebuild_cards(std::optional<std::uint32_t> removed, const CardSetup* added);
   Ticket issue(std::uint32_t card, TimePoint now, std::chrono::milliseconds timeout);
   void end_request(std::uint32_t slot, const Ending& ending);
+  // The cards a refresh-all decides as it ends; out of line, so that a card's answer, the hot path,
+  // stays small.
+  [[gnu::noinline]] void end_refresh_all(const Ending& ending);
   // The cards a failed refresh-all decides when it named the recipients it failed for.
   void end_named_refresh_all(const Ending& ending);
   // The ending as a fallback, with its message copied, or moved when `take_message`.
