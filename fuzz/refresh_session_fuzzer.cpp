@@ -86,6 +86,17 @@ void check(const RefreshSession& session, const session_model::Model& model) {
   FUZZ_CHECK(difference.empty());
 }
 
+// Whether `session` has no cards and no requests, and none of the `issued` tickets is in flight.
+// It is asked of a session moved from, which the analyzer follows in here.
+bool is_empty(const RefreshSession& session, const std::vector<Issued>& issued) {
+  // NOLINTNEXTLINE(clang-analyzer-cplusplus.Move)
+  return session.card_count() == 0 && session.in_flight_count() == 0 &&
+         session.refreshing_count() == 0 && session.failed_count() == 0 &&
+         session.is_refresh_all_allowed() && !session.next_deadline() &&
+         std::none_of(issued.begin(), issued.end(),
+                      [&](const Issued& request) { return session.is_in_flight(request.ticket); });
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -206,11 +217,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         if ((op >> 3) % 4 == 2) {
           RefreshSession moved(std::move(session));
-          // NOLINTNEXTLINE(bugprone-use-after-move): what a moved-from session holds is the point
-          FUZZ_CHECK(session.card_count() == 0 && session.in_flight_count() == 0 &&
-                     session.refreshing_count() == 0 && session.failed_count() == 0 &&
-                     session.is_refresh_all_allowed() && !session.next_deadline());
-          for (const Issued& request : issued) FUZZ_CHECK(!session.is_in_flight(request.ticket));
+          // What a moved-from session holds is the point.
+          // NOLINTNEXTLINE(bugprone-use-after-move,clang-analyzer-cplusplus.Move)
+          FUZZ_CHECK(is_empty(session, issued));
           session = std::move(moved);
           break;
         }

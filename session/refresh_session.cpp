@@ -616,7 +616,7 @@ void RefreshSession::end_named_refresh_all(const Ending& ending) {
 }
 
 RefreshSession::Shown RefreshSession::shown_of(const Ending& ending, bool of_all,
-                                               bool take_message) const {
+                                               bool take_message) {
   const ViewCause cause = ending.kind == RequestEnd::Expired ? ViewCause::Deadline
                           : of_all                           ? ViewCause::RefreshAll
                                                              : ViewCause::Request;

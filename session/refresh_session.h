@@ -419,7 +419,7 @@ class RefreshSession {
   // The cards a failed refresh-all decides when it named the recipients it failed for.
   void end_named_refresh_all(const Ending& ending);
   // The ending as a fallback, with its message copied, or moved when `take_message`.
-  Shown shown_of(const Ending& ending, bool of_all, bool take_message) const;
+  static Shown shown_of(const Ending& ending, bool of_all, bool take_message);
   void free_slot(std::uint32_t slot) noexcept;
   void drop_ended_deadlines() noexcept;
   void start_spell(CardRecord& card, ViewCause cause);

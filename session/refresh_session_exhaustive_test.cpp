@@ -135,7 +135,7 @@ struct Explorer {
   void check(Walk& walk) {
     std::size_t live_deadlines = 0;
     for (const std::uint64_t sequence : walk.model.in_flight()) {
-      live_deadlines += walk.model.has_deadline(sequence);
+      if (walk.model.has_deadline(sequence)) ++live_deadlines;
     }
     most_ended_deadlines =
         std::max(most_ended_deadlines, session::deadline_entries(walk.session) - live_deadlines);
@@ -338,7 +338,7 @@ struct Explorer {
         next.now = std::max(next.now, *due);
         next.model.expire(next.now);
         const session::Changes got = next.session.expire(next.now);
-        joint_expiries += got.ended.size() >= 2;
+        if (got.ended.size() >= 2) ++joint_expiries;
         reported(next, "expire", got);
       });
     }

@@ -288,6 +288,7 @@ TEST(RefreshSessionDeadlineTest, ManyDeadlinesExpireInOrderAfterEndedOnesAreComp
     return std::tie(left.timeout, left.issued) < std::tie(right.timeout, right.issued);
   });
   std::vector<Ticket> in_order;
+  in_order.reserve(expected.size());
   for (const Expected& each : expected) in_order.push_back(each.ticket);
   EXPECT_EQ(session.next_deadline(), kStart + 1s);
   EXPECT_EQ(ended(session.expire(kStart + 1h)), in_order);
@@ -581,33 +582,39 @@ TEST(RefreshSessionTicketTest, ATicketOfAnotherSessionIsRefusedLikeAnUnknownOne)
   EXPECT_TRUE(first.answer(of_first, success(), kStart));
 }
 
+// What a session moved from holds: no cards and no requests, and it works as a new one.
+void expect_empty_and_working(RefreshSession& left, Ticket before) {
+  EXPECT_EQ(left.card_count(), 0U);
+  EXPECT_EQ(left.view().cards.size(), 0U);
+  EXPECT_EQ(left.in_flight_count(), 0U);
+  EXPECT_EQ(left.refreshing_count(), 0U);
+  EXPECT_EQ(left.failed_count(), 0U);
+  EXPECT_EQ(left.next_deadline(), std::nullopt);
+  EXPECT_TRUE(left.tickets_in_flight().empty());
+  EXPECT_FALSE(left.is_in_flight(before));
+  const RequestResult all = left.request_all(kStart, 1s);
+  ASSERT_TRUE(std::holds_alternative<session::Request>(all));
+  const Ticket fresh = std::get<session::Request>(all).ticket;
+  EXPECT_EQ(fresh.sequence, 1U) << "it starts over";
+  EXPECT_TRUE(left.answer(fresh, success(), kStart));
+}
+
 TEST(RefreshSessionMoveTest, AMovedFromSessionIsEmptyAndConsistent) {
   RefreshSession original(std::vector<session::CardSetup>{{"r-1"}, {"r-2"}});
   const Ticket before = std::get<session::Request>(original.request("r-1", kStart, 1s)).ticket;
   static_cast<void>(original.request_all(kStart, 1s));
   RefreshSession moved(std::move(original));
-  for (RefreshSession* emptied : {&original, &moved}) {
-    if (emptied == &moved) {
-      RefreshSession assigned(std::vector<session::CardSetup>{{"other"}});
-      assigned = std::move(moved);
-      EXPECT_TRUE(assigned.is_in_flight(before)) << "the requests follow the cards";
-    }
-    // NOLINTNEXTLINE(bugprone-use-after-move): what a moved-from session holds is the point
-    RefreshSession& left = *emptied;
-    EXPECT_EQ(left.card_count(), 0U);
-    EXPECT_EQ(left.view().cards.size(), 0U);
-    EXPECT_EQ(left.in_flight_count(), 0U);
-    EXPECT_EQ(left.refreshing_count(), 0U);
-    EXPECT_EQ(left.failed_count(), 0U);
-    EXPECT_EQ(left.next_deadline(), std::nullopt);
-    EXPECT_TRUE(left.tickets_in_flight().empty());
-    EXPECT_FALSE(left.is_in_flight(before));
-    const RequestResult all = left.request_all(kStart, 1s);
-    ASSERT_TRUE(std::holds_alternative<session::Request>(all));
-    const Ticket fresh = std::get<session::Request>(all).ticket;
-    EXPECT_EQ(fresh.sequence, 1U) << "it starts over";
-    EXPECT_TRUE(left.answer(fresh, success(), kStart));
+  {
+    SCOPED_TRACE("moved from by construction");
+    // NOLINTNEXTLINE(bugprone-use-after-move,clang-analyzer-cplusplus.Move): the point
+    expect_empty_and_working(original, before);
   }
+  RefreshSession assigned(std::vector<session::CardSetup>{{"other"}});
+  assigned = std::move(moved);
+  EXPECT_TRUE(assigned.is_in_flight(before)) << "the requests follow the cards";
+  SCOPED_TRACE("moved from by assignment");
+  // NOLINTNEXTLINE(bugprone-use-after-move,clang-analyzer-cplusplus.Move): the point
+  expect_empty_and_working(moved, before);
 }
 
 TEST(RefreshSessionMoveTest, AMovedSessionKeepsItsCardsAndRequests) {
