@@ -1,7 +1,8 @@
 // Drives long random sequences of requests, answers, cancels, clock moves and expiries on a
 // RefreshSession, and checks it after every event against the reference model of the session's
 // tests (session/refresh_session_model.h), which keeps every request and applies the rules
-// literally.
+// literally. Each event is made on both by the applier the exhaustive walk uses
+// (session/refresh_session_events.h).
 //
 // The input: a card count byte c (c % 6 + 1 cards, "r-1", "r-2", ...), a control byte per card
 // (RefreshControl(b % 3)), then a stream of records, one event each:
@@ -39,18 +40,13 @@
 
 #include "fuzz/fuzz_input.h"
 #include "session/refresh_session.h"
-#include "session/refresh_session_model.h"
+#include "session/refresh_session_events.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using session::RefreshSession;
-using session::Ticket;
-
-struct Issued {
-  Ticket ticket;
-  std::optional<std::string> recipient_id;
-};
+using session_events::Pick;
 
 std::chrono::milliseconds timeout_of(std::uint8_t byte) {
   switch (byte) {
@@ -70,31 +66,21 @@ session::TimePoint later(session::TimePoint now, std::chrono::milliseconds step)
   return now > session::TimePoint::max() - step ? session::TimePoint::max() : now + step;
 }
 
-void check(const session::Changes& changes, const session_model::Model& model) {
-  const std::string difference = model.agree(changes);
-  if (!difference.empty()) {
-    static_cast<void>(std::fprintf(stderr, "report and model differ: %s\n", difference.c_str()));
-  }
-  FUZZ_CHECK(difference.empty());
-}
-
-void check(const RefreshSession& session, const session_model::Model& model) {
-  const std::string difference = model.agree(session);
+void check(const std::string& difference) {
   if (!difference.empty()) {
     static_cast<void>(std::fprintf(stderr, "session and model differ: %s\n", difference.c_str()));
   }
   FUZZ_CHECK(difference.empty());
 }
 
-// Whether `session` has no cards and no requests, and none of the `issued` tickets is in flight.
-// It is asked of a session moved from, which the analyzer follows in here.
-bool is_empty(const RefreshSession& session, const std::vector<Issued>& issued) {
+// Whether `session` has no cards and no requests. It is asked of a session moved from, which the
+// analyzer follows in here.
+bool is_empty(const RefreshSession& session) {
   // NOLINTNEXTLINE(clang-analyzer-cplusplus.Move)
   return session.card_count() == 0 && session.in_flight_count() == 0 &&
          session.refreshing_count() == 0 && session.failed_count() == 0 &&
          session.is_refresh_all_allowed() && !session.next_deadline() &&
-         std::none_of(issued.begin(), issued.end(),
-                      [&](const Issued& request) { return session.is_in_flight(request.ticket); });
+         session.tickets_in_flight().empty();
 }
 
 }  // namespace
@@ -105,106 +91,70 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t i = 0; i < cards.size(); ++i) {
     cards[i] = {"r-" + std::to_string(i + 1), dashboard::RefreshControl(input.byte() % 3)};
   }
-  RefreshSession session(cards);
-  session_model::Model model(cards);
-  std::vector<Issued> issued;
+  session_events::SessionAndModel both(cards);
   session::TimePoint now{};
-  check(session, model);
+  check(both.model.agree(both.session));
 
   while (!input.empty()) {
     const std::uint8_t op = input.byte();
     now = later(now, 1ms);
+    const auto card_id = [&] { return "r-" + std::to_string(input.byte() % 8 + 1); };
+    std::optional<session_events::Event> event;
     switch (op % 8) {
       case 1:
-        if ((op >> 3) % 4 == 1 || (op >> 3) % 4 == 2) {
-          // A card comes or goes: r-N for N = b % 8 + 1 of the next byte b, with an icon.
-          const std::string id = "r-" + std::to_string(input.byte() % 8 + 1);
-          if ((op >> 3) % 4 == 1) {
-            const session::CardSetup setup{id, dashboard::RefreshControl::Icon};
-            const bool added = model.add_card(setup);
-            const std::optional<std::size_t> position = session.add_card(setup);
-            FUZZ_CHECK(position.has_value() == added);
-            FUZZ_CHECK(!added || *position == session.card_count() - 1);
-          } else {
-            const bool removed = model.remove_card(id);
-            FUZZ_CHECK(session.remove_card(id).has_value() == removed);
-          }
+        if ((op >> 3) % 4 == 1) {
+          event = session_events::AddCard{{card_id(), dashboard::RefreshControl::Icon}};
           break;
         }
-        [[fallthrough]];
-      case 0: {
-        std::optional<std::string> recipient_id;
-        if (op % 8 == 0) recipient_id = "r-" + std::to_string(input.byte() % 8 + 1);
-        const std::chrono::milliseconds timeout = timeout_of(input.byte());
-        const auto expected = recipient_id ? model.request(*recipient_id, now, timeout)
-                                           : model.request_all(now, timeout);
-        const session::RequestResult got = recipient_id
-                                               ? session.request(*recipient_id, now, timeout)
-                                               : session.request_all(now, timeout);
-        if (const auto* refusal = std::get_if<session::Refusal>(&expected)) {
-          FUZZ_CHECK(std::holds_alternative<session::Refusal>(got));
-          FUZZ_CHECK(std::get<session::Refusal>(got) == *refusal);
-        } else {
-          const auto* request = std::get_if<session::Request>(&got);
-          FUZZ_CHECK(request != nullptr);
-          FUZZ_CHECK(request->ticket.sequence == std::get<std::uint64_t>(expected));
-          issued.push_back({request->ticket, recipient_id});
+        if ((op >> 3) % 4 == 2) {
+          event = session_events::RemoveCard{card_id()};
+          break;
         }
+        event = session_events::RequestAll{timeout_of(input.byte())};
+        break;
+      case 0: {
+        std::string id = card_id();
+        event = session_events::RequestCard{std::move(id), timeout_of(input.byte())};
         break;
       }
       case 2:
       case 3:
       case 4: {
         const std::uint8_t selector = input.byte();
-        Issued chosen{Ticket{model.issued() + selector, selector % 4u, 0}, "r-1"};
-        bool foreign = false;
-        if (selector < issued.size()) {
-          chosen = issued[issued.size() - 1 - selector];
-        } else if (selector % 2 == 1 && !issued.empty()) {
-          chosen = issued[selector % issued.size()];
-          chosen.ticket.session += 1;
-          foreign = true;
+        const std::uint64_t issued = both.model.issued();
+        Pick pick{issued + selector, false};
+        if (selector < issued) {
+          pick.sequence = issued - selector;
+        } else if (selector % 2 == 1 && issued > 0) {
+          pick = {selector % issued + 1, true};
         }
+        const std::optional<std::string> recipient_id = both.recipient_of(pick.sequence);
         const bool variant = ((op >> 3) & 1) != 0;
-        bool expected = false;
-        session::Changes got;
         if (op % 8 == 4) {
-          const bool by_id = variant && chosen.recipient_id && !foreign &&
-                             model.own_request(*chosen.recipient_id) == chosen.ticket.sequence;
-          expected = !foreign && model.cancel(chosen.ticket.sequence);
-          got = by_id ? session.cancel(std::string_view(*chosen.recipient_id))
-                      : session.cancel(chosen.ticket);
-        } else if (op % 8 == 3 && ((op >> 4) & 1) != 0) {
+          if (variant && recipient_id && !pick.foreign &&
+              both.model.own_request(*recipient_id) == pick.sequence) {
+            event = session_events::CancelCard{*recipient_id};
+          } else {
+            event = session_events::Cancel{pick};
+          }
+        } else if (op % 8 == 2) {
+          event = session_events::Answer{pick, {recipient_id, true, std::nullopt}};
+        } else if (((op >> 4) & 1) != 0) {
           // A failure naming r-(i + 1) for each set bit i of the next byte, cards the session may
           // not have among them, through the refresh-all's answer.
           const std::uint8_t names = input.byte();
-          std::vector<std::pair<std::string, std::string>> named;
-          refresh::RefreshAllOutcome outcome{{chosen.recipient_id, false, "partly"}, {}};
+          refresh::RefreshAllOutcome outcome{{recipient_id, false, "partly"}, {}};
           for (std::size_t i = 0; i < 8; ++i) {
             if (((names >> i) & 1) == 0) continue;
             const std::string id = "r-" + std::to_string(i + 1);
-            named.emplace_back(id, id + " failed #" + std::to_string(chosen.ticket.sequence));
-            outcome.failed.push_back({named.back().first, named.back().second});
+            outcome.failed.push_back({id, id + " failed #" + std::to_string(pick.sequence)});
           }
-          if (chosen.recipient_id || named.empty()) {
-            expected = !foreign && model.answer(chosen.ticket.sequence, false, "partly", now);
-          } else {
-            expected =
-                !foreign && model.answer_naming(chosen.ticket.sequence, "partly", named, now);
-          }
-          got = session.answer_refresh_all(chosen.ticket, std::move(outcome), now);
+          event = session_events::AnswerNaming{pick, std::move(outcome)};
         } else {
-          const bool succeeded = op % 8 == 2;
-          const std::string message =
-              variant ? std::string() : "failed #" + std::to_string(chosen.ticket.sequence);
-          expected = !foreign && model.answer(chosen.ticket.sequence, succeeded, message, now);
-          std::optional<std::string> error;
-          if (!succeeded && !variant) error = message;
-          got = session.answer(chosen.ticket, {chosen.recipient_id, succeeded, std::move(error)},
-                               now);
+          std::optional<std::string> message;
+          if (!variant) message = "failed #" + std::to_string(pick.sequence);
+          event = session_events::Answer{pick, {recipient_id, false, std::move(message)}};
         }
-        FUZZ_CHECK(static_cast<bool>(got) == expected);
-        if (expected) check(got, model);
         break;
       }
       case 5:
@@ -212,36 +162,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
       case 6:
         if ((op >> 3) % 4 == 1) {
-          session = session.clone();
+          both = session_events::SessionAndModel(both);
           break;
         }
         if ((op >> 3) % 4 == 2) {
-          RefreshSession moved(std::move(session));
+          RefreshSession moved(std::move(both.session));
           // What a moved-from session holds is the point.
           // NOLINTNEXTLINE(bugprone-use-after-move,clang-analyzer-cplusplus.Move)
-          FUZZ_CHECK(is_empty(session, issued));
-          session = std::move(moved);
+          FUZZ_CHECK(is_empty(both.session));
+          both.session = std::move(moved);
           break;
         }
         if ((op >> 3) % 4 == 3) {
           now = std::max(now, session::TimePoint::max() - 1ms);
           break;
         }
-        [[fallthrough]];
-      case 7: {
-        if (op % 8 == 7) {
-          if (const std::optional<session::TimePoint> due = session.next_deadline()) {
-            if (*due > now) now = *due;
-          }
-        }
-        model.expire(now);
-        check(session.expire(now), model);
+        event = session_events::Expire{};
         break;
-      }
+      case 7:
+        if (const std::optional<session::TimePoint> due = both.session.next_deadline()) {
+          if (*due > now) now = *due;
+        }
+        event = session_events::Expire{};
+        break;
       default:
         break;
     }
-    check(session, model);
+    if (event) check(both.apply(*event, now));
   }
   return 0;
 }

@@ -22,24 +22,24 @@
 // removing one that is not. Each must be refused or dropped, and the session must then still agree
 // with the model, so a sequence with such events in it leads where the same sequence without them
 // does, and the walk covers it.
+// Each event is made on the session and the model alike by session/refresh_session_events.h.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <iostream>
-#include <map>
 #include <optional>
 #include <set>
 #include <sstream>
 #include <string>
 #include <tuple>
 #include <utility>
-#include <variant>
 #include <vector>
 
 #include "session/refresh_session.h"
 #include "session/refresh_session_debug.h"
+#include "session/refresh_session_events.h"
 #include "session/refresh_session_model.h"
 #include "session/test_printers.h"
 
@@ -48,8 +48,8 @@ namespace {
 using namespace std::chrono_literals;
 using dashboard::RefreshControl;
 using session::RefreshSession;
-using session::Ticket;
 using session::TimePoint;
+using session_events::Pick;
 
 const std::vector<session::CardSetup> kCards = {
     {"r-1", RefreshControl::Button},
@@ -76,24 +76,16 @@ const char* const kRemoved[] = {"r-1", "r-2"};
 // Requests tried at every step; the model says which are refused and why.
 const char* const kProbedIds[] = {"r-1", "r-2", "r-3", "r-4", "r-9", ""};
 
-struct Walk {
-  Walk() : session(kCards), model(kCards) {}
-  Walk(const Walk& other)
-      : session(other.session.clone()),
-        model(other.model),
-        issued(other.issued),
-        now(other.now),
-        trail(other.trail) {}
+refresh::RefreshOutcome succeeded(std::optional<std::string> recipient_id) {
+  return {std::move(recipient_id), true, std::nullopt};
+}
+refresh::RefreshOutcome failed(std::optional<std::string> recipient_id,
+                               std::optional<std::string> message) {
+  return {std::move(recipient_id), false, std::move(message)};
+}
 
-  RefreshSession session;
-  session_model::Model model;
-  // Every request issued, by sequence: its ticket, and its command's recipient id (absent for a
-  // refresh-all), which the answers carry as a dispatch's outcome would.
-  struct Issued {
-    Ticket ticket;
-    std::optional<std::string> recipient_id;
-  };
-  std::map<std::uint64_t, Issued> issued;
+struct Walk {
+  session_events::SessionAndModel both{kCards};
   TimePoint now{};
   std::vector<std::string> trail;  // the events so far, for a failure's message
 };
@@ -117,7 +109,7 @@ struct Explorer {
   // Makes `walk`'s session, and every session cloned from it, report its cards' moves here.
   void watch(Walk& walk) {
     session::observe_card_moves(
-        walk.session,
+        walk.both.session,
         [](void* context, const session::CardTransition& move) {
           static_cast<Explorer*>(context)->step_moves.emplace_back(move.from, move.move, move.to);
         },
@@ -134,68 +126,56 @@ struct Explorer {
 
   void check(Walk& walk) {
     std::size_t live_deadlines = 0;
-    for (const std::uint64_t sequence : walk.model.in_flight()) {
-      if (walk.model.has_deadline(sequence)) ++live_deadlines;
+    for (const std::uint64_t sequence : walk.both.model.in_flight()) {
+      if (walk.both.model.has_deadline(sequence)) ++live_deadlines;
     }
-    most_ended_deadlines =
-        std::max(most_ended_deadlines, session::deadline_entries(walk.session) - live_deadlines);
-    if (const std::string difference = walk.model.agree(walk.session); !difference.empty()) {
+    most_ended_deadlines = std::max(most_ended_deadlines,
+                                    session::deadline_entries(walk.both.session) - live_deadlines);
+    if (const std::string difference = walk.both.model.agree(walk.both.session);
+        !difference.empty()) {
       fail(walk, difference);
     }
   }
 
-  // The events that change nothing, tried on `walk` itself.
+  // Makes an event that must change nothing on `walk` itself; probe(walk) compares the two after
+  // the last.
+  void probe(Walk& walk, const std::string& name, const session_events::Event& event) {
+    if (const std::string difference = walk.both.apply(event, walk.now, false);
+        !difference.empty()) {
+      fail(walk, name + ": " + difference);
+    }
+  }
+
+  // The events that change nothing.
   void probe(Walk& walk) {
+    const session_model::Model& model = walk.both.model;
     for (const char* id : kProbedIds) {
-      const std::optional<session::Refusal> expected = walk.model.refusal(id);
-      if (!expected) continue;  // accepted: an event, not a probe
-      const session::RequestResult got = walk.session.request(id, walk.now, 1ms);
-      const auto* refusal = std::get_if<session::Refusal>(&got);
-      if (refusal == nullptr || *refusal != *expected) {
-        return fail(walk, std::string("request '") + id + "' not refused as the model is");
-      }
+      if (model.refusal(id))
+        probe(walk, std::string("request '") + id + "'", {session_events::RequestCard{id, 1ms}});
     }
-    if (walk.model.refusal_of_all()) {
-      const session::RequestResult got = walk.session.request_all(walk.now, 1ms);
-      const auto* refusal = std::get_if<session::Refusal>(&got);
-      if (refusal == nullptr || *refusal != session::Refusal::RefreshAllInFlight) {
-        return fail(walk, "request_all not refused");
-      }
+    if (model.refusal_of_all()) probe(walk, "request_all", {session_events::RequestAll{1ms}});
+    std::vector<Pick> dropped = {{model.issued() + 1, false}, {0, false}};
+    for (std::uint64_t sequence = 1; sequence <= model.issued(); ++sequence) {
+      dropped.push_back({sequence, model.in_flight(sequence)});  // ended, or another session's
     }
-    std::vector<Walk::Issued> dropped;
-    for (const auto& [sequence, issued] : walk.issued) {
-      if (!walk.model.in_flight(sequence)) dropped.push_back(issued);
+    for (const Pick& pick : dropped) {
+      const std::optional<std::string> recipient_id = walk.both.recipient_of(pick.sequence);
+      const std::string name = "dropped #" + std::to_string(pick.sequence);
+      probe(walk, name, {session_events::Answer{pick, succeeded(recipient_id)}});
+      probe(walk, name, {session_events::Answer{pick, failed(recipient_id, "late")}});
+      probe(walk, name, {session_events::Cancel{pick}});
     }
-    dropped.push_back({Ticket{walk.model.issued() + 1, 0}, "r-1"});
-    dropped.push_back({Ticket{}, std::nullopt});
-    // Every ticket in flight, as another session would have issued it.
-    for (const std::uint64_t sequence : walk.model.in_flight()) {
-      Walk::Issued foreign = walk.issued.at(sequence);
-      foreign.ticket.session += 1;
-      dropped.push_back(foreign);
-    }
-    for (const auto& [ticket, recipient_id] : dropped) {
-      if (walk.session.answer(ticket, {recipient_id, true, std::nullopt}, walk.now) ||
-          walk.session.answer(ticket, {recipient_id, false, "late"}, walk.now) ||
-          walk.session.cancel(ticket) || walk.session.is_in_flight(ticket) ||
-          walk.session.card_of(ticket)) {
-        return fail(walk, "a dropped ticket was applied: #" + std::to_string(ticket.sequence));
-      }
+    for (const char* id : kProbedIds) {
+      if (model.own_request(id) == 0)
+        probe(walk, std::string("cancel '") + id + "'", {session_events::CancelCard{id}});
     }
     for (const session::CardSetup& setup : kAdded) {
-      if (walk.model.has_card(setup.recipient_id) && walk.session.add_card(setup)) {
-        return fail(walk, "add:" + setup.recipient_id + " added a second card");
-      }
+      if (model.has_card(setup.recipient_id))
+        probe(walk, "add:" + setup.recipient_id, {session_events::AddCard{setup}});
     }
     for (const char* id : {"r-9", "r-4", "r-1"}) {
-      if (!walk.model.has_card(id) && walk.session.remove_card(id)) {
-        return fail(walk, std::string("remove:") + id + " removed a card it does not have");
-      }
-    }
-    for (const char* id : kProbedIds) {
-      if (walk.model.own_request(id) == 0 && walk.session.cancel(std::string_view(id))) {
-        return fail(walk, std::string("cancel '") + id + "' applied without its own request");
-      }
+      if (!model.has_card(id))
+        probe(walk, std::string("remove:") + id, {session_events::RemoveCard{id}});
     }
     check(walk);
   }
@@ -209,16 +189,23 @@ struct Explorer {
       return;
     }
     // Each event runs on a copy of the walk, so that its siblings start from the same state.
-    const auto branch = [&](std::string event, auto&& apply) {
+    const auto branch = [&](const std::string& name, const session_events::Event& event,
+                            std::optional<TimePoint> at = std::nullopt) {
       Walk next(walk);
       next.now += 1ms;
-      next.trail.push_back(std::move(event));
+      if (at) next.now = std::max(next.now, *at);
+      next.trail.push_back(name);
       step_moves.clear();
-      apply(next);
-      if (failure) return;
+      if (const std::string difference = next.both.apply(event, next.now); !difference.empty()) {
+        return fail(next, name + ": " + difference);
+      }
+      if (std::holds_alternative<session_events::Expire>(event)) {
+        if (next.both.last_ended() == 0) return fail(next, "expire ended nothing");
+        if (next.both.last_ended() >= 2) ++joint_expiries;
+      }
       // The session's cards moved as the model's did.
       std::vector<Move> expected;
-      for (const session::CardTransition& move : next.model.last_moves()) {
+      for (const session::CardTransition& move : next.both.model.last_moves()) {
         expected.emplace_back(move.from, move.move, move.to);
       }
       std::vector<Move> made = step_moves;
@@ -226,161 +213,76 @@ struct Explorer {
       std::sort(made.begin(), made.end());
       if (made != expected) return fail(next, "the cards moved otherwise than the model's");
       seen.insert(made.begin(), made.end());
-      check(next);
-      if (!failure) explore(next, depth + 1);
+      explore(next, depth + 1);
     };
 
+    const session_model::Model& model = walk.both.model;
     for (const Requestable& requested : kRequests) {
-      const std::string name = requested.recipient_id != nullptr
-                                   ? std::string("request:") + requested.recipient_id
-                                   : std::string("request_all");
-      const std::optional<session::Refusal> refused =
-          requested.recipient_id != nullptr ? walk.model.refusal(requested.recipient_id)
-                                            : walk.model.refusal_of_all();
-      if (refused) continue;
-      branch(name, [&](Walk& next) {
-        const auto sequence =
-            requested.recipient_id != nullptr
-                ? next.model.request(requested.recipient_id, next.now, requested.timeout)
-                : next.model.request_all(next.now, requested.timeout);
-        const session::RequestResult got =
-            requested.recipient_id != nullptr
-                ? next.session.request(requested.recipient_id, next.now, requested.timeout)
-                : next.session.request_all(next.now, requested.timeout);
-        const auto* request = std::get_if<session::Request>(&got);
-        if (request == nullptr || request->ticket.sequence != std::get<std::uint64_t>(sequence)) {
-          return fail(next, name + " not accepted as the model's request");
-        }
-        const bool command_is_all = std::holds_alternative<refresh::All>(request->command);
-        if (command_is_all != (requested.recipient_id == nullptr) ||
-            (!command_is_all && std::get<refresh::Recipient>(request->command).recipient_id !=
-                                    requested.recipient_id)) {
-          return fail(next, name + " gave the wrong command");
-        }
-        next.issued[request->ticket.sequence] = {
-            request->ticket, requested.recipient_id != nullptr
-                                 ? std::optional<std::string>(requested.recipient_id)
-                                 : std::nullopt};
-      });
+      if (requested.recipient_id == nullptr) {
+        if (!model.refusal_of_all())
+          branch("request_all", {session_events::RequestAll{requested.timeout}});
+      } else if (!model.refusal(requested.recipient_id)) {
+        branch(std::string("request:") + requested.recipient_id,
+               {session_events::RequestCard{requested.recipient_id, requested.timeout}});
+      }
     }
 
-    // Each call's report must say what the model's call did.
-    const auto reported = [&](Walk& next, const std::string& event, const session::Changes& got) {
-      if (!got) return fail(next, event + " dropped");
-      if (const std::string difference = next.model.agree(got); !difference.empty()) {
-        fail(next, event + " reported otherwise: " + difference);
-      }
-    };
-    for (const std::uint64_t sequence : walk.model.in_flight()) {
-      const Ticket ticket = walk.issued.at(sequence).ticket;
-      const std::optional<std::string> recipient_id = walk.issued.at(sequence).recipient_id;
+    for (const std::uint64_t sequence : model.in_flight()) {
+      const std::optional<std::string> recipient_id = walk.both.recipient_of(sequence);
       const std::string number = std::to_string(sequence);
-      branch("success#" + number, [&](Walk& next) {
-        next.model.answer(sequence, true, {}, next.now);
-        reported(next, "success#" + number,
-                 next.session.answer(ticket, {recipient_id, true, std::nullopt}, next.now));
-      });
+      const Pick pick{sequence, false};
+      branch("success#" + number, {session_events::Answer{pick, succeeded(recipient_id)}});
       // Every other failure comes without a message, which reads as the empty one.
-      branch("failure#" + number, [&](Walk& next) {
-        const bool with_message = sequence % 2 == 1;
-        const std::string message = with_message ? "failed #" + number : std::string();
-        next.model.answer(sequence, false, message, next.now);
-        reported(
-            next, "failure#" + number,
-            next.session.answer(
-                ticket, {recipient_id, false, with_message ? std::optional(message) : std::nullopt},
-                next.now));
-      });
+      branch("failure#" + number,
+             {session_events::Answer{
+                 pick, failed(recipient_id, sequence % 2 == 1 ? std::optional("failed #" + number)
+                                                              : std::nullopt)}});
       // A refresh-all that names r-2, a card it does not have, and r-2 again as its failures.
       if (!recipient_id) {
-        branch("naming#" + number, [&](Walk& next) {
-          const std::vector<std::pair<std::string, std::string>> named = {
-              {"r-2", "r-2 failed #" + number}, {"r-9", "no such"}, {"r-2", "twice"}};
-          next.model.answer_naming(sequence, "partly #" + number, named, next.now);
-          refresh::RefreshAllOutcome outcome{{std::nullopt, false, "partly #" + number}, {}};
-          for (const auto& [id, message] : named) outcome.failed.push_back({id, message});
-          reported(next, "naming#" + number,
-                   next.session.answer_refresh_all(ticket, std::move(outcome), next.now));
-        });
+        branch("naming#" + number,
+               {session_events::AnswerNaming{
+                   pick,
+                   {failed(std::nullopt, "partly #" + number),
+                    {{"r-2", "r-2 failed #" + number}, {"r-9", "no such"}, {"r-2", "twice"}}}}});
       }
       // A card's own request is cancelled by its card's id, a refresh-all by its ticket.
-      branch("cancel#" + number, [&](Walk& next) {
-        next.model.cancel(sequence);
-        reported(next, "cancel#" + number,
-                 recipient_id ? next.session.cancel(std::string_view(*recipient_id))
-                              : next.session.cancel(ticket));
-      });
+      if (recipient_id) {
+        branch("cancel#" + number, {session_events::CancelCard{*recipient_id}});
+      } else {
+        branch("cancel#" + number, {session_events::Cancel{pick}});
+      }
     }
 
-    for (const session::CardSetup& setup : kAdded) {
-      if (!cards_come_and_go || walk.model.has_card(setup.recipient_id)) continue;
-      branch("add:" + setup.recipient_id, [&](Walk& next) {
-        next.model.add_card(setup);
-        const std::optional<std::size_t> position = next.session.add_card(setup);
-        if (position != next.session.card_count() - 1) {
-          fail(next, "add:" + setup.recipient_id + " not added at the end");
-        }
-      });
-    }
-    for (const char* id : kRemoved) {
-      if (!cards_come_and_go || !walk.model.has_card(id)) continue;
-      branch(std::string("remove:") + id, [&](Walk& next) {
-        const std::optional<std::size_t> position = next.session.position(id);
-        next.model.remove_card(id);
-        if (next.session.remove_card(id) != position || !position) {
-          fail(next, std::string("remove:") + id + " not removed");
-        }
-      });
+    if (cards_come_and_go) {
+      for (const session::CardSetup& setup : kAdded) {
+        if (!model.has_card(setup.recipient_id))
+          branch("add:" + setup.recipient_id, {session_events::AddCard{setup}});
+      }
+      for (const char* id : kRemoved) {
+        if (model.has_card(id))
+          branch(std::string("remove:") + id, {session_events::RemoveCard{id}});
+      }
     }
 
-    if (const std::optional<TimePoint> due = walk.session.next_deadline()) {
-      branch("expire", [&](Walk& next) {
-        next.now = std::max(next.now, *due);
-        next.model.expire(next.now);
-        const session::Changes got = next.session.expire(next.now);
-        if (got.ended.size() >= 2) ++joint_expiries;
-        reported(next, "expire", got);
-      });
+    if (const std::optional<TimePoint> due = walk.both.session.next_deadline()) {
+      branch("expire", {session_events::Expire{}}, due);
     }
+  }
+
+  // Runs the walk from `start` and checks what every walk must show.
+  void run(Walk& start) {
+    watch(start);
+    check(start);
+    explore(start, 0);
+    std::cout << "explored " << sequences << " sequences of " << max_depth << " events in " << steps
+              << " steps\n";
   }
 };
-
-// The state a second walk starts from: r-1's request in flight with a deadline far off, and behind
-// it the deadlines of 17 cancelled refresh-alls, later still, which the session keeps until its
-// heap of deadlines is compacted; the walk's events then compact it at every point they can.
-void leave_ended_deadlines(Explorer& explorer, Walk& walk) {
-  const auto issue = [&](const char* recipient_id, std::chrono::milliseconds timeout) {
-    walk.now += 1ms;
-    const auto sequence = recipient_id != nullptr
-                              ? walk.model.request(recipient_id, walk.now, timeout)
-                              : walk.model.request_all(walk.now, timeout);
-    const session::RequestResult got = recipient_id != nullptr
-                                           ? walk.session.request(recipient_id, walk.now, timeout)
-                                           : walk.session.request_all(walk.now, timeout);
-    const Ticket ticket = std::get<session::Request>(got).ticket;
-    EXPECT_EQ(ticket.sequence, std::get<std::uint64_t>(sequence));
-    walk.issued[ticket.sequence] = {
-        ticket, recipient_id != nullptr ? std::optional<std::string>(recipient_id) : std::nullopt};
-    walk.trail.push_back(recipient_id != nullptr ? std::string("request:") + recipient_id
-                                                 : std::string("request_all"));
-    return ticket;
-  };
-  issue("r-1", 50ms);
-  for (int i = 0; i < 17; ++i) {
-    const Ticket all = issue(nullptr, 100ms);
-    walk.model.cancel(all.sequence);
-    EXPECT_TRUE(walk.session.cancel(all));
-    walk.trail.push_back("cancel#" + std::to_string(all.sequence));
-  }
-  explorer.check(walk);
-}
 
 TEST(RefreshSessionExhaustiveTest, EverySequenceOfEightEventsAgreesWithTheModel) {
   Explorer explorer;
   Walk start;
-  explorer.watch(start);
-  explorer.check(start);
-  explorer.explore(start, 0);
+  explorer.run(start);
   ASSERT_FALSE(explorer.failure) << *explorer.failure;
   EXPECT_GT(explorer.joint_expiries, 0U) << "no expiry ended two requests at once";
   // The walk reached its full depth, and not just a few times: an event the walk cannot take
@@ -389,13 +291,11 @@ TEST(RefreshSessionExhaustiveTest, EverySequenceOfEightEventsAgreesWithTheModel)
   RecordProperty("sequences", std::to_string(explorer.sequences));
   RecordProperty("steps", std::to_string(explorer.steps));
   // The session's list of transitions is exactly what its cards did.
-  std::set<std::tuple<dashboard::RefreshState, session::CardMove, dashboard::RefreshState>> listed;
+  std::set<Explorer::Move> listed;
   for (const session::CardTransition& listed_move : session::kCardTransitions) {
     listed.emplace(listed_move.from, listed_move.move, listed_move.to);
   }
   EXPECT_EQ(explorer.seen, listed);
-  std::cout << "explored " << explorer.sequences << " sequences of " << explorer.max_depth
-            << " events in " << explorer.steps << " steps\n";
 }
 
 TEST(RefreshSessionExhaustiveTest, EverySequenceOfSixEventsWithCardsComingAndGoingAgrees) {
@@ -403,28 +303,34 @@ TEST(RefreshSessionExhaustiveTest, EverySequenceOfSixEventsWithCardsComingAndGoi
   explorer.max_depth = 6;
   explorer.cards_come_and_go = true;
   Walk start;
-  explorer.watch(start);
-  explorer.check(start);
-  explorer.explore(start, 0);
+  explorer.run(start);
   ASSERT_FALSE(explorer.failure) << *explorer.failure;
   EXPECT_GT(explorer.sequences, 50'000U);
-  std::cout << "explored " << explorer.sequences << " sequences of " << explorer.max_depth
-            << " events in " << explorer.steps << " steps\n";
 }
 
+// The state a second walk starts from: r-1's request in flight with a deadline far off, and behind
+// it the deadlines of 17 cancelled refresh-alls, later still, which the session keeps until its
+// heap of deadlines is compacted; the walk's events then compact it at every point they can.
 TEST(RefreshSessionExhaustiveTest, EverySequenceOfSevenEventsAfterManyEndedDeadlinesAgrees) {
   Explorer explorer;
   explorer.max_depth = 7;
   Walk start;
-  explorer.watch(start);
-  leave_ended_deadlines(explorer, start);
-  ASSERT_FALSE(explorer.failure) << *explorer.failure;
-  explorer.explore(start, 0);
+  const auto prepare = [&](const std::string& name, const session_events::Event& event) {
+    start.now += 1ms;
+    start.trail.push_back(name);
+    const std::string difference = start.both.apply(event, start.now);
+    ASSERT_EQ(difference, "") << name;
+  };
+  prepare("request:r-1", {session_events::RequestCard{"r-1", 50ms}});
+  for (int i = 0; i < 17; ++i) {
+    prepare("request_all", {session_events::RequestAll{100ms}});
+    const std::uint64_t all = start.both.model.issued();
+    prepare("cancel#" + std::to_string(all), {session_events::Cancel{Pick{all, false}}});
+  }
+  explorer.run(start);
   ASSERT_FALSE(explorer.failure) << *explorer.failure;
   EXPECT_GT(explorer.most_ended_deadlines, 16U);
   EXPECT_GT(explorer.sequences, 1'000U);
-  std::cout << "explored " << explorer.sequences << " sequences of " << explorer.max_depth
-            << " events in " << explorer.steps << " steps\n";
 }
 
 }  // namespace

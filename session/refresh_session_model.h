@@ -22,6 +22,8 @@
 #include <vector>
 
 #include "dashboard/card_view_state.h"
+#include "refresh/recipient_failures.h"
+#include "refresh/refresh.h"
 #include "session/refresh_session.h"
 
 namespace session_model {
@@ -56,20 +58,78 @@ class Model {
     return std::nullopt;
   }
 
+  // The session's own signatures, so that one applier drives the session and the model alike
+  // (session/refresh_session_events.h). The model's tickets carry kTag as their session and its
+  // sequence; it refuses a ticket of any other tag. Its reports view its own storage until its next
+  // call; agree(Changes) compares the session's with what the model's last call did.
+  static constexpr std::uint32_t kTag = 1;
+
+  session::RequestResult request(std::string_view recipient_id, TimePoint now,
+                                 std::chrono::milliseconds timeout) {
+    return as_request(issue_request(std::string(recipient_id), now, timeout),
+                      refresh::Recipient{std::string(recipient_id)});
+  }
+  session::RequestResult request_all(TimePoint now, std::chrono::milliseconds timeout) {
+    return as_request(issue_request_all(now, timeout), refresh::All{});
+  }
+  session::Changes answer(session::Ticket ticket, refresh::RefreshOutcome outcome, TimePoint now) {
+    if (ticket.session != kTag) return refused();
+    return report(
+        answer_sequence(ticket.sequence, outcome.succeeded, outcome.error.value_or(""), now));
+  }
+  session::Changes answer_refresh_all(session::Ticket ticket, refresh::RefreshAllOutcome outcome,
+                                      TimePoint now) {
+    const auto found = requests_.find(ticket.sequence);
+    if (outcome.outcome.succeeded || outcome.failed.empty() || found == requests_.end() ||
+        !found->second.all) {
+      return answer(ticket, std::move(outcome.outcome), now);
+    }
+    std::vector<std::pair<std::string, std::string>> named;
+    for (const refresh::RecipientFailure& failure : outcome.failed) {
+      named.emplace_back(failure.recipient_id, failure.message);
+    }
+    if (ticket.session != kTag) return refused();
+    return report(answer_naming(ticket.sequence, outcome.outcome.error.value_or(""), named, now));
+  }
+  session::Changes cancel(session::Ticket ticket) {
+    if (ticket.session != kTag) return refused();
+    return report(cancel_sequence(ticket.sequence));
+  }
+  session::Changes cancel(std::string_view recipient_id) {
+    const std::uint64_t own = own_request(std::string(recipient_id));
+    if (own == 0) return refused();
+    return report(cancel_sequence(own));
+  }
+  session::Changes expire(TimePoint now) {
+    const bool applied = !expire_sequences(now).empty();
+    return report(applied);
+  }
+  std::optional<std::size_t> add_card(const session::CardSetup& setup) {
+    if (!add(setup)) return std::nullopt;
+    return order_.size() - 1;
+  }
+  std::optional<std::size_t> remove_card(std::string_view recipient_id) {
+    const auto found = std::find(order_.begin(), order_.end(), recipient_id);
+    const auto position = static_cast<std::size_t>(found - order_.begin());
+    if (!remove(std::string(recipient_id))) return std::nullopt;
+    return position;
+  }
+
   // The new request's sequence number, or why it was refused.
-  std::variant<std::uint64_t, Refusal> request(const std::string& recipient_id, TimePoint now,
-                                               std::chrono::milliseconds timeout) {
+  std::variant<std::uint64_t, Refusal> issue_request(const std::string& recipient_id, TimePoint now,
+                                                     std::chrono::milliseconds timeout) {
     if (const std::optional<Refusal> refused = refusal(recipient_id)) return *refused;
     return issue(false, {recipient_id}, now, timeout);
   }
 
-  std::variant<std::uint64_t, Refusal> request_all(TimePoint now,
-                                                   std::chrono::milliseconds timeout) {
+  std::variant<std::uint64_t, Refusal> issue_request_all(TimePoint now,
+                                                         std::chrono::milliseconds timeout) {
     if (const std::optional<Refusal> refused = refusal_of_all()) return *refused;
     return issue(true, std::set<std::string>(order_.begin(), order_.end()), now, timeout);
   }
 
-  bool answer(std::uint64_t sequence, bool succeeded, const std::string& message, TimePoint now) {
+  bool answer_sequence(std::uint64_t sequence, bool succeeded, const std::string& message,
+                       TimePoint now) {
     begin_call();
     if (!in_flight(sequence)) return false;
     end(sequence, Outcome{succeeded, succeeded ? std::string() : message, now, false, {}, false});
@@ -92,7 +152,7 @@ class Model {
     return true;
   }
 
-  bool cancel(std::uint64_t sequence) {
+  bool cancel_sequence(std::uint64_t sequence) {
     begin_call();
     if (!in_flight(sequence)) return false;
     end(sequence, std::nullopt);
@@ -100,7 +160,7 @@ class Model {
   }
 
   // A new Idle card at the end, which no request in flight covers; false when the id has one.
-  bool add_card(const session::CardSetup& setup) {
+  bool add(const session::CardSetup& setup) {
     begin_call();
     if (cards_.count(setup.recipient_id) != 0) return false;
     order_.push_back(setup.recipient_id);
@@ -109,7 +169,7 @@ class Model {
   }
 
   // The card leaves every request: its own ends without an outcome, and nothing covers it any more.
-  bool remove_card(const std::string& recipient_id) {
+  bool remove(const std::string& recipient_id) {
     begin_call();
     if (cards_.count(recipient_id) == 0) return false;
     for (auto& [sequence, request] : requests_) {
@@ -147,7 +207,7 @@ class Model {
     std::string message;
   };
 
-  std::vector<std::uint64_t> expire(TimePoint now) {
+  std::vector<std::uint64_t> expire_sequences(TimePoint now) {
     std::vector<std::pair<TimePoint, std::uint64_t>> due;
     for (const auto& [sequence, request] : requests_) {
       if (request.in_flight && request.deadline && *request.deadline <= now) {
@@ -330,6 +390,31 @@ class Model {
   }
 
  private:
+  static session::RequestResult as_request(const std::variant<std::uint64_t, Refusal>& issued,
+                                           refresh::RefreshCommand command) {
+    if (const auto* refused = std::get_if<Refusal>(&issued)) return *refused;
+    return session::Request{session::Ticket{std::get<std::uint64_t>(issued), 0, kTag},
+                            std::move(command)};
+  }
+
+  session::Changes refused() {
+    begin_call();
+    return report(false);
+  }
+
+  // The last call's report in the session's terms: its ended requests, viewing ended_.
+  session::Changes report(bool applied) {
+    report_ended_.clear();
+    if (!applied) return {};
+    bool every_card = false;
+    for (const Ended& ended : ended_) {
+      report_ended_.push_back(
+          {session::Ticket{ended.sequence, 0, kTag}, ended.end, ended.card, ended.message});
+      every_card = every_card || !ended.card;
+    }
+    return session::Changes{report_ended_, every_card, {}};
+  }
+
   struct Outcome {
     bool succeeded = false;
     std::string message;
@@ -501,6 +586,7 @@ class Model {
   std::vector<Ended> ended_;
   std::set<std::string> settled_;
   std::set<std::string> ended_all_covers_;  // the cards a refresh-all the last call ended covered
+  std::vector<session::EndedRequest> report_ended_;
 };
 
 }  // namespace session_model
