@@ -10,8 +10,9 @@
 //     0  a request of card r-N, N = b % 8 + 1 of the next byte b (which the session may not have);
 //        then a timeout byte t: t ms, but no deadline for 255, a timeout whose deadline is past the
 //        end of the clock for 254, and -5 ms for 253
-//     1  by (o >> 3) % 4: 1 adds card r-N, 2 removes it, N = b % 8 + 1 of the next byte b; else
-//        a refresh-all, then a timeout byte as above
+//     1  by (o >> 3) % 4: 1 adds card r-N at position p % 8 of the byte p after b (after every
+//        other card when past them), 2 removes it, N = b % 8 + 1 of the next byte b; else a
+//        refresh-all, then a timeout byte as above
 //     2  a success answer, 3 a failure answer (message "failed #N", or none when o >> 3 is odd;
 //        when bit 4 of o is set, through answer_refresh_all naming r-(i + 1) for each set bit i
 //        of the byte after the ticket byte),
@@ -103,7 +104,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     switch (op % 8) {
       case 1:
         if ((op >> 3) % 4 == 1) {
-          event = session_events::AddCard{{card_id(), dashboard::RefreshControl::Icon}};
+          // At position p = b % 8 of the byte after the id's, after every other card from there.
+          std::string id = card_id();
+          event = session_events::AddCard{{std::move(id), dashboard::RefreshControl::Icon},
+                                          input.byte() % 8};
           break;
         }
         if ((op >> 3) % 4 == 2) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -220,10 +221,26 @@ void RefreshSession::build_index() {
   }
 }
 
-std::optional<std::size_t> RefreshSession::add_card(const CardSetup& setup) {
+std::optional<std::size_t> RefreshSession::add_card(const CardSetup& setup,
+                                                    std::optional<std::size_t> position) {
   if (view_.cards.find(setup.recipient_id) != nullptr) return std::nullopt;
   rebuild_cards(std::nullopt, &setup);
-  return records_.size() - 1;
+  const std::size_t last = records_.size() - 1;
+  if (!position || *position >= last) return last;
+  // The new record moves from the end to its place, and the cards from there one up.
+  std::rotate(records_.begin() + static_cast<std::ptrdiff_t>(*position),
+              records_.begin() + static_cast<std::ptrdiff_t>(last), records_.end());
+  shift_requests(static_cast<std::uint32_t>(*position), 1);
+  build_index();
+  return position;
+}
+
+void RefreshSession::shift_requests(std::uint32_t first, int by) noexcept {
+  for (Slot& slot : slots_) {
+    if (slot.sequence != 0 && slot.card != kAllCards && slot.card >= first) {
+      slot.card = static_cast<std::uint32_t>(static_cast<int>(slot.card) + by);
+    }
+  }
 }
 
 std::optional<std::size_t> RefreshSession::remove_card(std::string_view recipient_id) {
@@ -241,9 +258,7 @@ std::optional<std::size_t> RefreshSession::remove_card(std::string_view recipien
   }
   rebuild_cards(removed, nullptr);
   // The requests of the cards after it follow them one position down.
-  for (Slot& slot : slots_) {
-    if (slot.sequence != 0 && slot.card != kAllCards && slot.card > removed) --slot.card;
-  }
+  shift_requests(removed + 1, -1);
   return removed;
 }
 

@@ -258,12 +258,14 @@ class RefreshSession {
   // Ends `ticket`'s request without an outcome. Reports nothing, and changes nothing, when no
   // request waits for this ticket.
   [[nodiscard]] Changes cancel(Ticket ticket) noexcept;
-  // Adds an Idle card of `setup` after every other card, at position card_count(), while any
-  // requests are in flight: none of them covers it, and no other card changes. Returns its
-  // position; absent, changing nothing, when the session has a card of that id already. O(n):
-  // the view state's card table is made again, so that every card's entry stays where the session
-  // can find it; a reference to a card is valid until the next add_card or remove_card.
-  std::optional<std::size_t> add_card(const CardSetup& setup);
+  // Adds an Idle card of `setup` at `position` (after every other card when absent or past them),
+  // while any requests are in flight: none of them covers it, and no other card changes but for
+  // those from `position` on moving one position up. Returns its position; absent, changing
+  // nothing, when the session has a card of that id already. O(n): the view state's card table is
+  // made again, so that every card's entry stays where the session can find it; a reference to a
+  // card is valid until the next add_card or remove_card.
+  std::optional<std::size_t> add_card(const CardSetup& setup,
+                                      std::optional<std::size_t> position = std::nullopt);
   // Removes `recipient_id`'s card: its own request in flight ends without an outcome, so that its
   // answer is then dropped; a refresh-all in flight goes on covering the other cards; every other
   // card keeps what it shows and its last success, and those after it move one position down.
@@ -409,8 +411,12 @@ class RefreshSession {
   std::uint32_t position_of(const Entry& entry) const noexcept;
   void build_index();
   // Makes the view state's card table again from the cards in position order, without the card at
-  // `removed` and with `added` at the end when given, and points the records at the new entries.
+  // `removed` and with `added`'s record (the last, default-built) pointing at its new entry when
+  // given, and points the records at the new entries.
   void rebuild_cards(std::optional<std::uint32_t> removed, const CardSetup* added);
+  // Moves the requests of the cards from `first` on by `by` positions, after a card was added or
+  // removed there.
+  void shift_requests(std::uint32_t first, int by) noexcept;
   Ticket issue(std::uint32_t card, TimePoint now, std::chrono::milliseconds timeout);
   void end_request(std::uint32_t slot, const Ending& ending);
   // The cards a refresh-all decides as it ends; out of line, so that a card's answer, the hot path,

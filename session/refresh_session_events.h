@@ -54,6 +54,7 @@ struct CancelCard {
 struct Expire {};
 struct AddCard {
   session::CardSetup setup;
+  std::optional<std::size_t> position;  // absent: after every other card
 };
 struct RemoveCard {
   std::string recipient_id;
@@ -188,8 +189,10 @@ class SessionAndModel {
     return compare(session.expire(now), expected);
   }
   std::string make(const AddCard& made, session::TimePoint /*now*/) {
-    const std::optional<std::size_t> expected = model.add_card(made.setup);
-    if (session.add_card(made.setup) != expected) return "add_card answered otherwise";
+    const std::optional<std::size_t> expected = model.add_card(made.setup, made.position);
+    if (session.add_card(made.setup, made.position) != expected) {
+      return "add_card answered otherwise";
+    }
     return {};
   }
   std::string make(const RemoveCard& made, session::TimePoint /*now*/) {

@@ -9,11 +9,11 @@
 // in flight a success answer, a failure answer (every other one without a message) and a cancel
 // (by the card's id for a card's request), and for a refresh-all an answer naming the recipients
 // it failed for; and, while a deadline is in flight, expire() at the earliest one. With cards
-// coming and going, also adding r-4 (with an icon, deadline 3 ms) and r-1 while absent and
-// removing r-1 and r-2 while present. Every event first moves the clock on by 1 ms, so every
-// answer has a time of its own, and every failure message names its request, so the card shows
-// whose outcome won. After every event the session's report of it, and the moves its cards made
-// (session/refresh_session_debug.h), must be the model's.
+// coming and going, also adding r-4 (with an icon, deadline 3 ms, after every other card) and
+// r-1 (first, where it was) while absent and removing r-1 and r-2 while present. Every event first
+// moves the clock on by 1 ms, so every answer has a time of its own, and every failure message
+// names its request, so the card shows whose outcome won. After every event the session's report of
+// it, and the moves its cards made (session/refresh_session_debug.h), must be the model's.
 //
 // The events that must change nothing are tried at every step instead of being branched on: each
 // request the model refuses, an answer and a cancel for every ticket that has ended, for one that
@@ -171,7 +171,7 @@ struct Explorer {
     }
     for (const session::CardSetup& setup : kAdded) {
       if (model.has_card(setup.recipient_id))
-        probe(walk, "add:" + setup.recipient_id, {session_events::AddCard{setup}});
+        probe(walk, "add:" + setup.recipient_id, {session_events::AddCard{setup, std::nullopt}});
     }
     for (const char* id : {"r-9", "r-4", "r-1"}) {
       if (!model.has_card(id))
@@ -255,8 +255,12 @@ struct Explorer {
 
     if (cards_come_and_go) {
       for (const session::CardSetup& setup : kAdded) {
-        if (!model.has_card(setup.recipient_id))
-          branch("add:" + setup.recipient_id, {session_events::AddCard{setup}});
+        // r-1 comes back first, where it was; r-4 after every other card.
+        if (!model.has_card(setup.recipient_id)) {
+          const std::optional<std::size_t> position =
+              setup.recipient_id == "r-1" ? std::optional<std::size_t>(0) : std::nullopt;
+          branch("add:" + setup.recipient_id, {session_events::AddCard{setup, position}});
+        }
       }
       for (const char* id : kRemoved) {
         if (model.has_card(id))

@@ -104,9 +104,13 @@ class Model {
     const bool applied = !expire_sequences(now).empty();
     return report(applied);
   }
-  std::optional<std::size_t> add_card(const session::CardSetup& setup) {
+  std::optional<std::size_t> add_card(const session::CardSetup& setup,
+                                      std::optional<std::size_t> position = std::nullopt) {
     if (!add(setup)) return std::nullopt;
-    return order_.size() - 1;
+    if (!position || *position >= order_.size() - 1) return order_.size() - 1;
+    order_.pop_back();
+    order_.insert(order_.begin() + static_cast<std::ptrdiff_t>(*position), setup.recipient_id);
+    return position;
   }
   std::optional<std::size_t> remove_card(std::string_view recipient_id) {
     const auto found = std::find(order_.begin(), order_.end(), recipient_id);

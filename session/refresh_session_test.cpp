@@ -521,6 +521,20 @@ TEST_F(RefreshSessionTest, ACardAddedWhileRequestsAreInFlightIsLeftAloneByThem) 
   EXPECT_EQ(session.message(0), "all down") << "the refresh-all, newer, decided r-1";
 }
 
+TEST_F(RefreshSessionTest, ACardAddedInFrontMovesTheOthersAndTheirRequestsUp) {
+  const Ticket own = request("r-2");
+  EXPECT_EQ(session.add_card({"r-0"}, 0), 0U);
+  EXPECT_EQ(session.add_card({"r-9"}, 99), 4U) << "past the cards: after every other card";
+  EXPECT_EQ(session.recipient_id(0), "r-0");
+  EXPECT_EQ(session.position("r-2"), 2U);
+  EXPECT_EQ(session.card_of(own), 2U);
+  EXPECT_EQ(session.own_request(2), own);
+  const session::Changes changes = session.answer(own, failure("r-2 down"), kStart);
+  EXPECT_EQ(std::vector<std::uint32_t>(changes.cards.begin(), changes.cards.end()),
+            std::vector<std::uint32_t>{2});
+  EXPECT_EQ(session.message(2), "r-2 down");
+}
+
 TEST_F(RefreshSessionTest, ARemovedCardsRequestEndsAndTheOthersGoOn) {
   ASSERT_TRUE(session.answer(request("r-2"), success(), kStart + 1s));
   const Ticket own = request("r-1", 5s);
