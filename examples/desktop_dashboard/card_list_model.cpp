@@ -1,6 +1,7 @@
 #include "card_list_model.h"
 
 #include <QString>
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -179,6 +180,44 @@ std::size_t CardListModel::expire(session::TimePoint now) {
   const session::Changes changes = session_.expire(now);
   if (changes) changed(changes);
   return changes.ended.size();
+}
+
+bool CardListModel::add_card(const session::CardSetup& setup) {
+  if (session_.position(setup.recipient_id)) return false;
+  const int row = rowCount();
+  beginInsertRows(QModelIndex(), row, row);
+  static_cast<void>(session_.add_card(setup));
+  endInsertRows();
+  emit summary_changed();
+  return true;
+}
+
+bool CardListModel::remove_card(int row) {
+  if (row < 0 || row >= rowCount()) return false;
+  const auto position = static_cast<std::size_t>(row);
+  Removed removed{{session_.recipient_id(position), session_.card(position).refresh_control}, row};
+  beginRemoveRows(QModelIndex(), row, row);
+  static_cast<void>(session_.remove_card(removed.setup.recipient_id));
+  endRemoveRows();
+  removed_ = std::move(removed);
+  emit summary_changed();
+  return true;
+}
+
+bool CardListModel::undo_removal() {
+  if (!removed_ || session_.position(removed_->setup.recipient_id)) return false;
+  const int row = std::min(removed_->row, rowCount());
+  beginInsertRows(QModelIndex(), row, row);
+  static_cast<void>(session_.add_card(removed_->setup, static_cast<std::size_t>(row)));
+  endInsertRows();
+  removed_.reset();
+  emit summary_changed();
+  return true;
+}
+
+std::optional<QString> CardListModel::removed_card() const {
+  if (!removed_) return std::nullopt;
+  return to_qstring(removed_->setup.recipient_id);
 }
 
 void CardListModel::changed(const session::Changes& changes) {

@@ -114,6 +114,19 @@ class CardListModel : public QAbstractListModel {
   // Whether the Error of the card at `row` is the failed refresh-all's (RefreshAllFailedRole).
   bool is_refresh_all_failed(int row) const;
 
+  // Adds a card for `setup` after every other card; false, changing nothing, when there is a card
+  // of that id. No request in flight covers it, and no other card changes.
+  bool add_card(const session::CardSetup& setup);
+  // Removes the card at `row`: its own request ends without an outcome (its answer is then
+  // dropped), and the other cards keep what they show. The removal can be undone until the next
+  // removal (undo_removal). False, changing nothing, when `row` is out of range.
+  bool remove_card(int row);
+  // Puts the card last removed back at its row, Idle, with its control; false when there is none,
+  // or a card of its id was added since.
+  bool undo_removal();
+  // The id of the card undo_removal() would put back; absent when there is none.
+  std::optional<QString> removed_card() const;
+
   // A point of the session's clock as the wall-clock time it stands for, read now.
   static QDateTime wall_time(session::TimePoint when);
 
@@ -134,6 +147,12 @@ class CardListModel : public QAbstractListModel {
   std::chrono::milliseconds timeout_;
   // The session's refresh_all_failure() as Qt text, made once per refresh-all that ends.
   QString refresh_all_failure_;
+  // The card last removed and the row it had, for undo_removal().
+  struct Removed {
+    session::CardSetup setup;
+    int row = 0;
+  };
+  std::optional<Removed> removed_;
 };
 
 }  // namespace desktop_dashboard
