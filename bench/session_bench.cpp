@@ -12,8 +12,9 @@
 //     card operation at all; its partner is one set_card_refreshing on a table of n cards, the
 //     cheapest card operation there is.
 //   BM_SessionMemory: bytes per card that a session holds beyond a view state of the same cards
-//     (what the allocator handed out, bench/heap_bytes.h), idle, with a refresh-all in flight, and
-//     with every card's own request in flight. It reports a counter, not a time.
+//     (what the allocator handed out, bench/heap_bytes.h), idle, with a refresh-all in flight, with
+//     every card's own request in flight, and after, during and after again a refresh-all over
+//     cards a refresh-all failed. It reports a counter, not a time.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -143,7 +144,9 @@ void BM_SessionCardRequest_Setters(benchmark::State& state) {
 void BM_SessionExpireNothingDue(benchmark::State& state) {
   const std::vector<session::CardSetup> cards = setups(static_cast<std::size_t>(state.range(0)));
   RefreshSession session(cards);
-  for (const session::CardSetup& card : cards) session.request(card.recipient_id, kNow, 30s);
+  for (const session::CardSetup& card : cards) {
+    benchmark::DoNotOptimize(session.request(card.recipient_id, kNow, 30s));
+  }
   for (auto _ : state) benchmark::DoNotOptimize(session.expire(kNow + 1s));
 }
 
@@ -157,7 +160,9 @@ void BM_SessionExpireNothingDue_Setters(benchmark::State& state) {
   }
 }
 
-// range(1): 0 idle, 1 a refresh-all in flight, 2 every card's own request in flight.
+// range(1): 0 idle, 1 a refresh-all in flight, 2 every card's own request in flight, 3 every card
+// in Error after a failed refresh-all, 4 then a second refresh-all in flight over those cards, 5
+// after it too has failed.
 void BM_SessionMemory(benchmark::State& state) {
   const std::vector<session::CardSetup> cards = setups(static_cast<std::size_t>(state.range(0)));
   double per_card = 0;
@@ -174,9 +179,16 @@ void BM_SessionMemory(benchmark::State& state) {
     }
     const heap_bytes::HeapBytes counted;
     RefreshSession session(cards);
-    if (state.range(1) == 1) session.request_all(kNow, 30s);
+    if (state.range(1) == 1) benchmark::DoNotOptimize(session.request_all(kNow, 30s));
+    for (int refresh_all = 0; refresh_all < (state.range(1) - 1) / 2; ++refresh_all) {
+      const session::Ticket ticket = ticket_of(session.request_all(kNow, 30s));
+      benchmark::DoNotOptimize(session.answer(ticket, {std::nullopt, false, kMessage}, kNow));
+    }
+    if (state.range(1) == 4) benchmark::DoNotOptimize(session.request_all(kNow, 30s));
     if (state.range(1) == 2) {
-      for (const session::CardSetup& card : cards) session.request(card.recipient_id, kNow, 30s);
+      for (const session::CardSetup& card : cards) {
+        benchmark::DoNotOptimize(session.request(card.recipient_id, kNow, 30s));
+      }
     }
     per_card = static_cast<double>(counted.held() - view_bytes) / static_cast<double>(cards.size());
   }
@@ -193,6 +205,8 @@ BENCHMARK(BM_SessionCardRequest)->Arg(10)->Arg(10'000);
 BENCHMARK(BM_SessionCardRequest_Setters)->Arg(10)->Arg(10'000);
 BENCHMARK(BM_SessionExpireNothingDue)->Arg(10'000);
 BENCHMARK(BM_SessionExpireNothingDue_Setters)->Arg(10'000);
-BENCHMARK(BM_SessionMemory)->ArgsProduct({{10, 1'000, 10'000}, {0, 1, 2}})->Iterations(1);
+BENCHMARK(BM_SessionMemory)
+    ->ArgsProduct({{10, 1'000, 10'000}, {0, 1, 2, 3, 4, 5}})
+    ->Iterations(1);
 
 BENCHMARK_MAIN();

@@ -117,6 +117,11 @@ class DashboardViewState {
 // allocates nothing.
 const CardViewState* find_card(const CardMap& cards, std::string_view recipient_id);
 
+// What set_card_refreshing and set_card_refresh_failed do to the card once they have found it, for
+// callers that hold the card already (session::RefreshSession): one copy of each card rule.
+void mark_card_refreshing(CardViewState& card, bool refreshing) noexcept;
+void mark_card_refresh_failed(CardViewState& card, std::string message) noexcept;
+
 // Defined here, below the interface, so that the card operations inline into their callers: each
 // is a few instructions around one table search, and none of them is in the library's compiled
 // code (docs/benchmarks.md measures them).
@@ -135,9 +140,7 @@ inline void DashboardViewState::set_card_refresh_control(std::string_view recipi
   card_for(recipient_id).refresh_control = value;
 }
 
-inline void DashboardViewState::set_card_refreshing(std::string_view recipient_id,
-                                                    bool refreshing) noexcept {
-  CardViewState& card = card_for(recipient_id);
+inline void mark_card_refreshing(CardViewState& card, bool refreshing) noexcept {
   if (refreshing) {
     card.refresh_state = RefreshState::Refreshing;
     card.error_message.reset();
@@ -146,11 +149,19 @@ inline void DashboardViewState::set_card_refreshing(std::string_view recipient_i
   }
 }
 
-inline void DashboardViewState::set_card_refresh_failed(std::string_view recipient_id,
-                                                        std::string message) noexcept {
-  CardViewState& card = card_for(recipient_id);
+inline void mark_card_refresh_failed(CardViewState& card, std::string message) noexcept {
   card.refresh_state = RefreshState::Error;
   card.error_message = std::move(message);
+}
+
+inline void DashboardViewState::set_card_refreshing(std::string_view recipient_id,
+                                                    bool refreshing) noexcept {
+  mark_card_refreshing(card_for(recipient_id), refreshing);
+}
+
+inline void DashboardViewState::set_card_refresh_failed(std::string_view recipient_id,
+                                                        std::string message) noexcept {
+  mark_card_refresh_failed(card_for(recipient_id), std::move(message));
 }
 
 inline const CardViewState* find_card(const CardMap& cards, std::string_view recipient_id) {

@@ -1,6 +1,8 @@
 #include "session/refresh_session.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstddef>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -68,7 +70,52 @@ std::string_view to_string(CardMove move) {
   return "unknown move";
 }
 
-RefreshSession::RefreshSession(std::span<const CardSetup> cards) {
+std::string_view to_string(RequestEnd end) {
+  switch (end) {
+    case RequestEnd::Succeeded:
+      return "succeeded";
+    case RequestEnd::Failed:
+      return "failed";
+    case RequestEnd::Expired:
+      return "expired";
+    case RequestEnd::Cancelled:
+      return "cancelled";
+  }
+  return "unknown end";
+}
+
+std::string_view to_string(ViewCause cause) {
+  switch (cause) {
+    case ViewCause::None:
+      return "none";
+    case ViewCause::Request:
+      return "request";
+    case ViewCause::RefreshAll:
+      return "refresh-all";
+    case ViewCause::Deadline:
+      return "deadline";
+    case ViewCause::Cancel:
+      return "cancel";
+  }
+  return "unknown cause";
+}
+
+namespace {
+
+// A tag for a new session that no other session of the process has (until 2^32 sessions were made,
+// when tags start over, skipping 0). Sessions are made on any thread, hence the atomic.
+std::uint32_t new_tag() noexcept {
+  static std::atomic<std::uint32_t> next{1};
+  std::uint32_t tag = next.fetch_add(1, std::memory_order_relaxed);
+  while (tag == 0) tag = next.fetch_add(1, std::memory_order_relaxed);
+  return tag;
+}
+
+}  // namespace
+
+RefreshSession::RefreshSession() noexcept : tag_(new_tag()) {}
+
+RefreshSession::RefreshSession(std::span<const CardSetup> cards) : RefreshSession() {
   std::vector<const std::string*> order;
   order.reserve(cards.size());
   for (const CardSetup& setup : cards) {
@@ -77,92 +124,225 @@ RefreshSession::RefreshSession(std::span<const CardSetup> cards) {
     if (view_.cards.size() != before) order.push_back(&setup.recipient_id);
   }
   // Every card is in the table now, so its entry stays where it is for the session's life.
-  std::vector<Entry*> entries;
-  entries.reserve(order.size());
-  for (const std::string* recipient_id : order) entries.push_back(view_.cards.find(*recipient_id));
-  build_records(entries);
+  records_.resize(order.size());
+  for (std::size_t position = 0; position < order.size(); ++position) {
+    records_[position].entry = view_.cards.find(*order[position]);
+  }
+  build_index();
 }
 
-RefreshSession::RefreshSession(RefreshSession&&) noexcept = default;
-RefreshSession& RefreshSession::operator=(RefreshSession&&) noexcept = default;
+RefreshSession::RefreshSession(RefreshSession&& other) noexcept : RefreshSession() {
+  take_from(other);
+}
+
+RefreshSession& RefreshSession::operator=(RefreshSession&& other) noexcept {
+  if (this != &other) take_from(other);
+  return *this;
+}
+
 RefreshSession::~RefreshSession() = default;
+
+void RefreshSession::take_from(RefreshSession& other) noexcept {
+  view_ = std::move(other.view_);
+  records_ = std::move(other.records_);
+  index_ = std::move(other.index_);
+  spells_ = std::move(other.spells_);
+  free_spells_ = std::move(other.free_spells_);
+  slots_ = std::move(other.slots_);
+  free_slots_ = std::move(other.free_slots_);
+  deadlines_ = std::move(other.deadlines_);
+  all_slot_ = other.all_slot_;
+  all_failure_message_ = std::move(other.all_failure_message_);
+  next_sequence_ = other.next_sequence_;
+  tag_ = other.tag_;
+  in_flight_count_ = other.in_flight_count_;
+  refreshing_count_ = other.refreshing_count_;
+  failed_count_ = other.failed_count_;
+  last_refresh_all_success_ = other.last_refresh_all_success_;
+  ended_.clear();
+  changed_cards_.clear();
+  every_card_changed_ = false;
+  move_observer_ = other.move_observer_;
+  move_context_ = other.move_context_;
+  // The other is left as a new session without cards, under a tag of its own.
+  other.view_ = dashboard::DashboardViewState();
+  other.records_.clear();
+  other.index_.clear();
+  other.spells_.clear();
+  other.free_spells_.clear();
+  other.slots_.clear();
+  other.free_slots_.clear();
+  other.deadlines_.clear();
+  other.all_slot_.reset();
+  other.all_failure_message_.clear();
+  other.next_sequence_ = 1;
+  other.tag_ = new_tag();
+  other.in_flight_count_ = 0;
+  other.refreshing_count_ = 0;
+  other.failed_count_ = 0;
+  other.last_refresh_all_success_.reset();
+  other.ended_.clear();
+  other.changed_cards_.clear();
+  other.every_card_changed_ = false;
+}
 
 RefreshSession RefreshSession::clone() const {
   RefreshSession copy;
   copy.view_.cards = view_.cards;
-  std::vector<Entry*> entries;
-  entries.reserve(positions_.size());
-  for (const std::uint32_t slot : positions_) {
-    entries.push_back(copy.view_.cards.find(records_[slot].entry->key()));
-  }
-  copy.build_records(entries);
-  // The copy's records sit at other slots: requests follow their cards there.
-  std::vector<std::uint32_t> moved(records_.size());
-  for (std::size_t position = 0; position < positions_.size(); ++position) {
-    CardRecord& card = copy.records_[copy.positions_[position]];
-    const CardRecord& original = records_[positions_[position]];
-    card.last_success = original.last_success;
-    card.spell = original.spell;
-    card.own_in_flight = original.own_in_flight;
-    card.has_success = original.has_success;
-    moved[positions_[position]] = copy.positions_[position];
-  }
+  copy.records_ = records_;
+  for (CardRecord& card : copy.records_) card.entry = copy.view_.cards.find(card.entry->key());
+  copy.build_index();
   copy.spells_ = spells_;
   copy.free_spells_ = free_spells_;
   copy.slots_ = slots_;
-  for (Slot& slot : copy.slots_) {
-    if (slot.sequence != 0 && slot.card != kAllCards) slot.card = moved[slot.card];
-  }
   copy.free_slots_ = free_slots_;
   copy.deadlines_ = deadlines_;
   copy.all_slot_ = all_slot_;
+  copy.all_failure_message_ = all_failure_message_;
   copy.next_sequence_ = next_sequence_;
+  copy.tag_ = tag_;
   copy.in_flight_count_ = in_flight_count_;
   copy.refreshing_count_ = refreshing_count_;
   copy.failed_count_ = failed_count_;
   copy.last_refresh_all_success_ = last_refresh_all_success_;
+  copy.move_observer_ = move_observer_;
+  copy.move_context_ = move_context_;
   return copy;
 }
 
-void RefreshSession::build_records(const std::vector<Entry*>& entries) {
+void RefreshSession::build_index() {
   // At most 8/9 full, and never full, so that every probe ends soon.
-  const std::size_t size = entries.size() + std::max<std::size_t>(entries.size() / 8, 1);
-  records_.assign(size, CardRecord{});
-  positions_.resize(entries.size());
-  for (std::uint32_t position = 0; position < entries.size(); ++position) {
-    std::size_t slot = home_slot(entries[position], size);
-    while (records_[slot].entry != nullptr) slot = slot + 1 == size ? 0 : slot + 1;
-    records_[slot].entry = entries[position];
-    records_[slot].position = position;
-    positions_[position] = static_cast<std::uint32_t>(slot);
+  const std::size_t size = records_.size() + std::max<std::size_t>(records_.size() / 8, 1);
+  index_.assign(size, kAllCards);
+  for (std::uint32_t position = 0; position < records_.size(); ++position) {
+    std::size_t slot = home_slot(records_[position].entry, size);
+    while (index_[slot] != kAllCards) slot = slot + 1 == size ? 0 : slot + 1;
+    index_[slot] = position;
   }
 }
 
-std::uint32_t RefreshSession::record_of(const Entry& entry) const noexcept {
-  const std::size_t size = records_.size();
+std::optional<std::size_t> RefreshSession::add_card(const CardSetup& setup,
+                                                    std::optional<std::size_t> position) {
+  if (view_.cards.find(setup.recipient_id) != nullptr) return std::nullopt;
+  rebuild_cards(std::nullopt, &setup);
+  const std::size_t last = records_.size() - 1;
+  if (!position || *position >= last) return last;
+  // The new record moves from the end to its place, and the cards from there one up.
+  std::rotate(records_.begin() + static_cast<std::ptrdiff_t>(*position),
+              records_.begin() + static_cast<std::ptrdiff_t>(last), records_.end());
+  shift_requests(static_cast<std::uint32_t>(*position), 1);
+  build_index();
+  return position;
+}
+
+void RefreshSession::shift_requests(std::uint32_t first, int by) noexcept {
+  for (Slot& slot : slots_) {
+    if (slot.sequence != 0 && slot.card != kAllCards && slot.card >= first) {
+      slot.card = static_cast<std::uint32_t>(static_cast<int>(slot.card) + by);
+    }
+  }
+}
+
+std::optional<std::size_t> RefreshSession::remove_card(std::string_view recipient_id) {
+  const std::optional<std::size_t> found = position(recipient_id);
+  if (!found) return std::nullopt;
+  const auto removed = static_cast<std::uint32_t>(*found);
+  CardRecord& card = records_[removed];
+  if (card.own_slot != kNoSlot) free_slot(card.own_slot);
+  const RefreshState state = card.entry->value.refresh_state;
+  refreshing_count_ -= state == RefreshState::Refreshing ? 1 : 0;
+  failed_count_ -= state == RefreshState::Error ? 1 : 0;
+  if (card.spell != 0) {
+    spells_[card.spell - 1] = Spell{};
+    free_spells_.push_back(card.spell - 1);
+  }
+  rebuild_cards(removed, nullptr);
+  // The requests of the cards after it follow them one position down.
+  shift_requests(removed + 1, -1);
+  return removed;
+}
+
+void RefreshSession::rebuild_cards(std::optional<std::uint32_t> removed, const CardSetup* added) {
+  dashboard::CardMap cards;
+  for (std::uint32_t position = 0; position < records_.size(); ++position) {
+    if (position == removed) continue;
+    Entry& entry = *records_[position].entry;
+    cards.try_emplace(std::string(entry.key()), std::move(entry.value));
+  }
+  if (removed) records_.erase(records_.begin() + *removed);
+  for (CardRecord& card : records_) card.entry = cards.find(card.entry->key());
+  if (added != nullptr) {
+    dashboard::CardViewState fresh;
+    fresh.refresh_control = added->control;
+    cards.try_emplace(added->recipient_id, std::move(fresh));
+    records_.emplace_back();
+    records_.back().entry = cards.find(added->recipient_id);
+  }
+  view_.cards = std::move(cards);
+  build_index();
+}
+
+std::uint32_t RefreshSession::position_of(const Entry& entry) const noexcept {
+  const std::size_t size = index_.size();
   std::size_t slot = home_slot(&entry, size);
-  while (records_[slot].entry != &entry) slot = slot + 1 == size ? 0 : slot + 1;
-  return static_cast<std::uint32_t>(slot);
+  while (records_[index_[slot]].entry != &entry) slot = slot + 1 == size ? 0 : slot + 1;
+  return index_[slot];
 }
 
 std::optional<std::size_t> RefreshSession::position(std::string_view recipient_id) const noexcept {
   const Entry* entry = view_.cards.find(recipient_id);
   if (entry == nullptr) return std::nullopt;
-  return records_[record_of(*entry)].position;
+  return position_of(*entry);
 }
 
 const std::string& RefreshSession::recipient_id(std::size_t position) const noexcept {
-  return records_[positions_[position]].entry->key();
+  return records_[position].entry->key();
 }
 
 const dashboard::CardViewState& RefreshSession::card(std::size_t position) const noexcept {
-  return records_[positions_[position]].entry->value;
+  return records_[position].entry->value;
+}
+
+std::string_view RefreshSession::message(std::size_t position) const noexcept {
+  const CardRecord& card = records_[position];
+  const dashboard::CardViewState& view = card.entry->value;
+  if (view.refresh_state != RefreshState::Error) return {};
+  if (card.shows_all_failure != 0) return all_failure_message_;
+  return view.error_message ? std::string_view(*view.error_message) : std::string_view();
+}
+
+ViewCause RefreshSession::cause(std::size_t position) const noexcept {
+  return static_cast<ViewCause>(records_[position].cause);
+}
+
+std::optional<RefreshState> RefreshSession::state_before_spell(
+    std::size_t position) const noexcept {
+  const CardRecord& card = records_[position];
+  if (card.entry->value.refresh_state != RefreshState::Refreshing) return std::nullopt;
+  return card.error_before_spell != 0 ? RefreshState::Error : RefreshState::Idle;
 }
 
 std::optional<TimePoint> RefreshSession::last_success(std::size_t position) const noexcept {
-  const CardRecord& card = records_[positions_[position]];
+  const CardRecord& card = records_[position];
   if (card.has_success == 0) return std::nullopt;
   return card.last_success;
+}
+
+std::optional<Ticket> RefreshSession::own_request(std::size_t position) const noexcept {
+  const std::uint32_t slot = records_[position].own_slot;
+  if (slot == kNoSlot) return std::nullopt;
+  return Ticket{slots_[slot].sequence, slot, tag_};
+}
+
+std::optional<Ticket> RefreshSession::refresh_all_request() const noexcept {
+  if (!all_slot_) return std::nullopt;
+  return Ticket{slots_[*all_slot_].sequence, *all_slot_, tag_};
+}
+
+std::optional<std::size_t> RefreshSession::card_of(Ticket ticket) const noexcept {
+  const std::optional<std::uint32_t> slot = slot_of(ticket);
+  if (!slot || slots_[*slot].card == kAllCards) return std::nullopt;
+  return slots_[*slot].card;
 }
 
 // A card's request and its answer are the session's hot path: each is compiled as one body, its
@@ -173,18 +353,24 @@ std::optional<TimePoint> RefreshSession::last_success(std::size_t position) cons
   if (entry == nullptr) return Refusal::NoSuchCard;
   if (!entry->value.should_show_refresh_control()) return Refusal::NoRefreshControl;
   if (entry->value.is_refresh_disabled()) return Refusal::RefreshDisabled;
-  const std::uint32_t record = record_of(*entry);
-  CardRecord& card = records_[record];
-  start_spell(card);
-  card.own_in_flight = 1;
-  return Request{issue(record, now, timeout), refresh::Recipient{entry->key()}};
+  const std::uint32_t position = position_of(*entry);
+  CardRecord& card = records_[position];
+  start_spell(card, ViewCause::Request);
+  const Ticket ticket = issue(position, now, timeout);
+  card.own_slot = ticket.slot;
+  return Request{ticket, refresh::Recipient{entry->key()}};
 }
 
 RequestResult RefreshSession::request_all(TimePoint now,
                                           std::chrono::milliseconds timeout) noexcept {
   if (all_slot_) return Refusal::RefreshAllInFlight;
   for (CardRecord& card : records_) {
-    if (card.entry != nullptr && card.own_in_flight == 0) start_spell(card);
+    card.covered_by_all = 1;
+    if (card.own_slot == kNoSlot) {
+      start_spell(card, ViewCause::RefreshAll);
+    } else {
+      note_move(RefreshState::Refreshing, CardMove::RefreshAll, RefreshState::Refreshing);
+    }
   }
   const Ticket ticket = issue(kAllCards, now, timeout);
   all_slot_ = ticket.slot;
@@ -211,56 +397,91 @@ Ticket RefreshSession::issue(std::uint32_t card, TimePoint now, std::chrono::mil
                    [](const Deadline& left, const Deadline& right) { return later(left, right); });
   }
   ++in_flight_count_;
-  return Ticket{sequence, slot};
+  return Ticket{sequence, slot, tag_};
 }
 
 std::optional<std::uint32_t> RefreshSession::slot_of(Ticket ticket) const noexcept {
-  if (ticket.sequence == 0 || ticket.slot >= slots_.size() ||
+  if (ticket.session != tag_ || ticket.sequence == 0 || ticket.slot >= slots_.size() ||
       slots_[ticket.slot].sequence != ticket.sequence) {
     return std::nullopt;
   }
   return ticket.slot;
 }
 
-[[gnu::flatten]] bool RefreshSession::answer(Ticket ticket, refresh::RefreshOutcome outcome,
-                                             TimePoint now) noexcept {
+[[gnu::flatten]] Changes RefreshSession::answer(Ticket ticket, refresh::RefreshOutcome outcome,
+                                                TimePoint now) noexcept {
+  begin_report();
   const std::optional<std::uint32_t> slot = slot_of(ticket);
-  if (!slot) return false;
+  if (!slot) return finish_report();
   if (outcome.succeeded) {
-    end_request(*slot, Ending{Ending::Kind::Succeeded, now, nullptr});
+    end_request(*slot, Ending{RequestEnd::Succeeded, now, nullptr});
   } else {
     if (!outcome.error) outcome.error.emplace();
-    end_request(*slot, Ending{Ending::Kind::Failed, now, &*outcome.error});
+    end_request(*slot, Ending{RequestEnd::Failed, now, &*outcome.error});
   }
-  return true;
+  return finish_report();
 }
 
-bool RefreshSession::cancel(Ticket ticket) noexcept {
+Changes RefreshSession::answer_refresh_all(Ticket ticket, refresh::RefreshAllOutcome outcome,
+                                           TimePoint now) noexcept {
   const std::optional<std::uint32_t> slot = slot_of(ticket);
-  if (!slot) return false;
-  end_request(*slot, Ending{Ending::Kind::Cancelled, TimePoint{}, nullptr});
-  return true;
+  if (!slot || slots_[*slot].card != kAllCards || outcome.outcome.succeeded ||
+      outcome.failed.empty()) {
+    return answer(ticket, std::move(outcome.outcome), now);
+  }
+  begin_report();
+  named_.clear();
+  for (refresh::RecipientFailure& failure : outcome.failed) {
+    if (const std::optional<std::size_t> found = position(failure.recipient_id)) {
+      named_.emplace_back(static_cast<std::uint32_t>(*found), &failure.message);
+    }
+  }
+  // Sorted by position, the first naming of each card first, which is the one that counts.
+  std::stable_sort(named_.begin(), named_.end(),
+                   [](const auto& left, const auto& right) { return left.first < right.first; });
+  named_.erase(
+      std::unique(named_.begin(), named_.end(),
+                  [](const auto& left, const auto& right) { return left.first == right.first; }),
+      named_.end());
+  if (!outcome.outcome.error) outcome.outcome.error.emplace();
+  end_request(*slot, Ending{RequestEnd::Failed, now, &*outcome.outcome.error, &named_});
+  return finish_report();
 }
 
-std::vector<Ticket> RefreshSession::expire(TimePoint now) noexcept {
-  std::vector<Ticket> expired;
+Changes RefreshSession::cancel(Ticket ticket) noexcept {
+  begin_report();
+  const std::optional<std::uint32_t> slot = slot_of(ticket);
+  if (slot) end_request(*slot, Ending{RequestEnd::Cancelled, TimePoint{}, nullptr});
+  return finish_report();
+}
+
+Changes RefreshSession::cancel(std::string_view recipient_id) noexcept {
+  const std::optional<std::size_t> found = position(recipient_id);
+  if (!found || records_[*found].own_slot == kNoSlot) {
+    begin_report();
+    return finish_report();
+  }
+  return cancel(*own_request(*found));
+}
+
+Changes RefreshSession::expire(TimePoint now) noexcept {
+  begin_report();
   // Ended requests never stay on top (drop_ended_deadlines), so the top is the earliest deadline
   // in flight.
   while (!deadlines_.empty() && deadlines_.front().at <= now) {
     const Deadline due = deadlines_.front();
-    expired.push_back(Ticket{due.sequence, due.slot});
     std::string message =
         "no answer within " + std::to_string(slots_[due.slot].timeout.count()) + " ms";
-    end_request(due.slot, Ending{Ending::Kind::Failed, now, &message});
+    end_request(due.slot, Ending{RequestEnd::Expired, now, &message});
   }
-  return expired;
+  return finish_report();
 }
 
 std::vector<Ticket> RefreshSession::tickets_in_flight() const {
   std::vector<Ticket> tickets;
   tickets.reserve(in_flight_count_);
   for (std::uint32_t slot = 0; slot < slots_.size(); ++slot) {
-    if (slots_[slot].sequence != 0) tickets.push_back(Ticket{slots_[slot].sequence, slot});
+    if (slots_[slot].sequence != 0) tickets.push_back(Ticket{slots_[slot].sequence, slot, tag_});
   }
   std::sort(tickets.begin(), tickets.end());
   return tickets;
@@ -271,55 +492,155 @@ std::optional<TimePoint> RefreshSession::next_deadline() const noexcept {
   return deadlines_.front().at;
 }
 
+void RefreshSession::begin_report() noexcept {
+  ended_.clear();
+  changed_cards_.clear();
+  messages_.clear();
+  report_text_.clear();
+  every_card_changed_ = false;
+}
+
+void RefreshSession::report_end(Ticket ticket, RequestEnd end, std::uint32_t card,
+                                const std::string* message) {
+  EndedRequest ended{ticket, end, std::nullopt, {}};
+  if (card != kAllCards) ended.card = card;
+  ended_.push_back(ended);
+  // A refresh-all's failure is viewed where the session keeps it; every other message is copied,
+  // since the card or spell that takes it may give it up again within the same call.
+  MessageRef reference;
+  if (message != nullptr && card == kAllCards && end == RequestEnd::Failed) {
+    reference.of_all = true;
+  } else if (message != nullptr) {
+    reference.offset = report_text_.size();
+    reference.length = message->size();
+    report_text_ += *message;
+  }
+  messages_.push_back(reference);
+}
+
+void RefreshSession::report_card(std::uint32_t position) { changed_cards_.push_back(position); }
+
+Changes RefreshSession::finish_report() noexcept {
+  // The views are made last, once the text they view no longer grows.
+  for (std::size_t i = 0; i < ended_.size(); ++i) {
+    const MessageRef& reference = messages_[i];
+    ended_[i].message =
+        reference.of_all
+            ? std::string_view(all_failure_message_)
+            : std::string_view(report_text_).substr(reference.offset, reference.length);
+  }
+  return Changes{ended_, every_card_changed_, changed_cards_};
+}
+
+void RefreshSession::note_move(RefreshState from, CardMove move, RefreshState to) const {
+  if (move_observer_ != nullptr) move_observer_(move_context_, CardTransition{from, move, to});
+}
+
 void RefreshSession::end_request(std::uint32_t slot, const Ending& ending) {
-  const std::uint32_t record = slots_[slot].card;
+  const std::uint32_t position = slots_[slot].card;
+  report_end(Ticket{slots_[slot].sequence, slot, tag_}, ending.kind, position, ending.message);
   free_slot(slot);
-  if (record == kAllCards) {
-    all_slot_.reset();
-    if (ending.kind == Ending::Kind::Succeeded) last_refresh_all_success_ = ending.at;
-    for (CardRecord& card : records_) {
-      if (card.entry == nullptr) continue;
-      if (card.own_in_flight != 0) {
-        // Still busy with its own, older request: this outcome is the newest of the spell.
-        if (ending.kind != Ending::Kind::Cancelled) {
-          Spell& spell = spell_of(card);
-          spell.fallback = shown_of(ending, false);
-          spell.decided_by_all = true;
-        }
-      } else if (ending.kind == Ending::Kind::Succeeded) {
-        show_success(card, ending.at);
-      } else if (ending.kind == Ending::Kind::Failed) {
-        show_failure(card, *ending.message);
-      } else {
-        show_fallback(card);
-      }
-    }
+  if (position == kAllCards) {
+    end_refresh_all(ending);
     return;
   }
-  CardRecord& card = records_[record];
-  card.own_in_flight = 0;
-  if (all_slot_) {
+  CardRecord& card = records_[position];
+  card.own_slot = kNoSlot;
+  if (card.covered_by_all != 0) {
     // A refresh-all still covers the card, and was issued after this request.
-    if (ending.kind != Ending::Kind::Cancelled) {
-      Spell& spell = spell_of(card);
-      if (!spell.decided_by_all) spell.fallback = shown_of(ending, true);
+    if (ending.kind != RequestEnd::Cancelled && card.decided_by_all == 0) {
+      spell_of(card).fallback = shown_of(ending, false, true);
     }
+    note_move(RefreshState::Refreshing, CardMove::EndStillCovered, RefreshState::Refreshing);
     return;
   }
-  const bool all_decided = card.spell != 0 && spells_[card.spell - 1].decided_by_all;
-  if (all_decided || ending.kind == Ending::Kind::Cancelled) {
+  report_card(position);
+  if (card.decided_by_all != 0 || ending.kind == RequestEnd::Cancelled) {
     show_fallback(card);
-  } else if (ending.kind == Ending::Kind::Succeeded) {
-    show_success(card, ending.at);
+  } else if (ending.kind == RequestEnd::Succeeded) {
+    show_success(card, ending.at, ViewCause::Request);
   } else {
-    show_failure(card, std::move(*ending.message));
+    show_failure(card, std::move(*ending.message),
+                 ending.kind == RequestEnd::Expired ? ViewCause::Deadline : ViewCause::Request);
   }
 }
 
-RefreshSession::Shown RefreshSession::shown_of(const Ending& ending, bool take_message) {
-  if (ending.kind == Ending::Kind::Succeeded) return Shown{RefreshState::Idle, {}, ending.at};
-  return Shown{RefreshState::Error, take_message ? std::move(*ending.message) : *ending.message,
-               std::nullopt};
+void RefreshSession::end_refresh_all(const Ending& ending) {
+  const bool failed = ending.kind == RequestEnd::Failed || ending.kind == RequestEnd::Expired;
+  all_slot_.reset();
+  every_card_changed_ = true;
+  const ViewCause cause =
+      ending.kind == RequestEnd::Expired ? ViewCause::Deadline : ViewCause::RefreshAll;
+  if (ending.kind == RequestEnd::Succeeded) {
+    last_refresh_all_success_ = ending.at;
+    // Every card this refresh-all covered is decided by it now, or will be: none shows an
+    // older failure's message again.
+    std::string().swap(all_failure_message_);
+  } else if (failed) {
+    all_failure_message_ = std::move(*ending.message);
+  }
+  if (ending.named != nullptr) {
+    end_named_refresh_all(ending);
+    return;
+  }
+  for (CardRecord& card : records_) {
+    if (card.covered_by_all == 0) continue;  // added since the refresh-all was issued
+    card.covered_by_all = 0;
+    if (card.own_slot != kNoSlot) {
+      // Still busy with its own, older request: this outcome is the newest of the spell.
+      if (ending.kind != RequestEnd::Cancelled) {
+        spell_of(card).fallback = shown_of(ending, true, false);
+        card.decided_by_all = 1;
+      }
+      note_move(RefreshState::Refreshing, CardMove::EndStillCovered, RefreshState::Refreshing);
+    } else if (ending.kind == RequestEnd::Succeeded) {
+      show_success(card, ending.at, cause);
+    } else if (failed) {
+      show_all_failure(card, cause);
+    } else {
+      show_fallback(card);
+    }
+  }
+}
+
+void RefreshSession::end_named_refresh_all(const Ending& ending) {
+  auto next_named = ending.named->begin();
+  for (std::uint32_t position = 0; position < records_.size(); ++position) {
+    CardRecord& card = records_[position];
+    std::string* message = nullptr;
+    if (next_named != ending.named->end() && next_named->first == position) {
+      message = next_named->second;
+      ++next_named;
+    }
+    if (card.covered_by_all == 0) continue;  // added since the refresh-all was issued
+    card.covered_by_all = 0;
+    if (card.own_slot != kNoSlot) {
+      Shown shown{RefreshState::Idle, ViewCause::RefreshAll, false, {}, ending.at};
+      if (message != nullptr)
+        shown = {RefreshState::Error, ViewCause::RefreshAll, false, std::move(*message),
+                 std::nullopt};
+      spell_of(card).fallback = std::move(shown);
+      card.decided_by_all = 1;
+      note_move(RefreshState::Refreshing, CardMove::EndStillCovered, RefreshState::Refreshing);
+    } else if (message != nullptr) {
+      show_failure(card, std::move(*message), ViewCause::RefreshAll);
+    } else {
+      show_success(card, ending.at, ViewCause::RefreshAll);
+    }
+  }
+}
+
+RefreshSession::Shown RefreshSession::shown_of(const Ending& ending, bool of_all,
+                                               bool take_message) {
+  const ViewCause cause = ending.kind == RequestEnd::Expired ? ViewCause::Deadline
+                          : of_all                           ? ViewCause::RefreshAll
+                                                             : ViewCause::Request;
+  if (ending.kind == RequestEnd::Succeeded) {
+    return Shown{RefreshState::Idle, cause, false, {}, ending.at};
+  }
+  if (of_all) return Shown{RefreshState::Error, cause, true, {}, std::nullopt};
+  return Shown{RefreshState::Error, cause, false,
+               take_message ? std::move(*ending.message) : *ending.message, std::nullopt};
 }
 
 void RefreshSession::free_slot(std::uint32_t slot) noexcept {
@@ -349,18 +670,30 @@ void RefreshSession::drop_ended_deadlines() noexcept {
   }
 }
 
-void RefreshSession::start_spell(CardRecord& card) {
+void RefreshSession::start_spell(CardRecord& card, ViewCause cause) {
   dashboard::CardViewState& view = card.entry->value;
-  if (view.refresh_state == RefreshState::Error) {
-    Spell& spell = spell_of(card);
-    spell.fallback.state = RefreshState::Error;
-    spell.fallback.message = std::move(view.error_message).value_or(std::string());
+  const RefreshState from = view.refresh_state;
+  card.error_before_spell = from == RefreshState::Error ? 1 : 0;
+  card.all_failure_before_spell = 0;
+  if (from == RefreshState::Error) {
+    if (card.shows_all_failure != 0) {
+      // Its message is the session's; the record's bits say all there is to show again.
+      card.all_failure_before_spell = 1;
+    } else {
+      Spell& spell = spell_of(card);
+      spell.fallback.state = RefreshState::Error;
+      spell.fallback.cause = ViewCause::Cancel;
+      spell.fallback.message = std::move(view.error_message).value_or(std::string());
+    }
     --failed_count_;
   }
-  // What set_card_refreshing(id, true) does, on the card in hand.
-  view.refresh_state = RefreshState::Refreshing;
-  view.error_message.reset();
+  card.shows_all_failure = 0;
+  card.decided_by_all = 0;
+  card.cause = static_cast<std::uint32_t>(cause);
+  dashboard::mark_card_refreshing(view, true);
   ++refreshing_count_;
+  note_move(from, cause == ViewCause::Request ? CardMove::Request : CardMove::RefreshAll,
+            RefreshState::Refreshing);
 }
 
 RefreshSession::Spell& RefreshSession::spell_of(CardRecord& card) {
@@ -376,46 +709,74 @@ RefreshSession::Spell& RefreshSession::spell_of(CardRecord& card) {
   return spells_[card.spell - 1];
 }
 
-void RefreshSession::show_success(CardRecord& card, TimePoint answered_at) {
-  // What set_card_refreshing(id, false) does.
-  card.entry->value.refresh_state = RefreshState::Idle;
+void RefreshSession::show_success(CardRecord& card, TimePoint answered_at, ViewCause cause) {
+  dashboard::mark_card_refreshing(card.entry->value, false);
   card.last_success = answered_at;
   card.has_success = 1;
+  card.cause = static_cast<std::uint32_t>(cause);
   end_spell(card);
+  note_move(RefreshState::Refreshing,
+            cause == ViewCause::Cancel ? CardMove::EndWithoutOutcome : CardMove::EndWithSuccess,
+            RefreshState::Idle);
 }
 
-void RefreshSession::show_failure(CardRecord& card, std::string message) {
-  // What set_card_refresh_failed does.
-  dashboard::CardViewState& view = card.entry->value;
-  view.refresh_state = RefreshState::Error;
-  view.error_message = std::move(message);
+void RefreshSession::show_failure(CardRecord& card, std::string message, ViewCause cause) {
+  dashboard::mark_card_refresh_failed(card.entry->value, std::move(message));
   ++failed_count_;
+  card.cause = static_cast<std::uint32_t>(cause);
   end_spell(card);
+  note_move(RefreshState::Refreshing,
+            cause == ViewCause::Cancel ? CardMove::EndWithoutOutcome : CardMove::EndWithFailure,
+            RefreshState::Error);
+}
+
+void RefreshSession::show_all_failure(CardRecord& card, ViewCause cause) {
+  show_failure(card, std::string(kRefreshAllFailedText), cause);
+  card.shows_all_failure = 1;
+}
+
+void RefreshSession::show(CardRecord& card, Shown shown) {
+  if (shown.state == RefreshState::Error) {
+    if (shown.all_failure) {
+      show_all_failure(card, shown.cause);
+    } else {
+      show_failure(card, std::move(shown.message), shown.cause);
+    }
+  } else if (shown.succeeded_at) {
+    show_success(card, *shown.succeeded_at, shown.cause);
+  } else {
+    dashboard::mark_card_refreshing(card.entry->value, false);
+    card.cause = static_cast<std::uint32_t>(shown.cause);
+    end_spell(card);
+    note_move(RefreshState::Refreshing, CardMove::EndWithoutOutcome, RefreshState::Idle);
+  }
 }
 
 void RefreshSession::show_fallback(CardRecord& card) {
-  if (card.spell == 0) {
-    card.entry->value.refresh_state = RefreshState::Idle;
-    end_spell(card);
-    return;
-  }
-  Shown& fallback = spells_[card.spell - 1].fallback;
-  if (fallback.state == RefreshState::Error) {
-    show_failure(card, std::move(fallback.message));
-  } else if (fallback.succeeded_at) {
-    show_success(card, *fallback.succeeded_at);
+  if (card.spell != 0) {
+    show(card, std::move(spells_[card.spell - 1].fallback));
+  } else if (card.all_failure_before_spell != 0) {
+    show_all_failure(card, ViewCause::Cancel);
   } else {
-    card.entry->value.refresh_state = RefreshState::Idle;
-    end_spell(card);
+    show(card, Shown{});
   }
 }
 
 void RefreshSession::end_spell(CardRecord& card) noexcept {
   --refreshing_count_;
+  card.error_before_spell = 0;
+  card.all_failure_before_spell = 0;
+  card.decided_by_all = 0;
   if (card.spell != 0) {
     spells_[card.spell - 1] = Spell{};
     free_spells_.push_back(card.spell - 1);
     card.spell = 0;
+    // Once every spell has ended, a large store of them goes back to the allocator: a refresh-all
+    // over many cards in Error would otherwise hold one per card for good.
+    if (free_spells_.size() == spells_.size() && spells_.capacity() > kKeptSpells) {
+      std::vector<Spell>().swap(spells_);
+      std::vector<std::uint32_t>().swap(free_spells_);
+    }
   }
 }
 

@@ -1,35 +1,45 @@
 // Every sequence of events up to a depth, over three cards, checked against the reference model
-// after every step.
+// after every step: every sequence of eight events; of six with cards added and removed on the
+// way; and of seven from a state where the session keeps many deadlines of ended requests.
 //
 // The cards: r-1 with a button, r-2 with an icon, r-3 without a control (so only a refresh-all
 // covers it). The events that change something, each taken at every step where it is accepted:
-// a request of r-1 (deadline 2 ms later), of r-2 (no deadline), a refresh-all (deadline 4 ms
-// later); for every request in flight a success answer, a failure answer and a cancel; and, while
-// a deadline is in flight, expire() at the earliest one. Every event first moves the clock on by
-// 1 ms, so every answer has a time of its own, and every failure message names its request, so
-// the card shows whose outcome won.
+// a request of r-1 (deadline 4 ms later), of r-2 (no deadline), a refresh-all (deadline 2 ms
+// later, so that one issued two events after r-1's request expires with it); for every request
+// in flight a success answer, a failure answer (every other one without a message) and a cancel
+// (by the card's id for a card's request), and for a refresh-all an answer naming the recipients
+// it failed for; and, while a deadline is in flight, expire() at the earliest one. With cards
+// coming and going, also adding r-4 (with an icon, deadline 3 ms, after every other card) and
+// r-1 (first, where it was) while absent and removing r-1 and r-2 while present. Every event first
+// moves the clock on by 1 ms, so every answer has a time of its own, and every failure message
+// names its request, so the card shows whose outcome won. After every event the session's report of
+// it, and the moves its cards made (session/refresh_session_debug.h), must be the model's.
 //
 // The events that must change nothing are tried at every step instead of being branched on: each
-// request the model refuses, and an answer and a cancel for every ticket that has ended and for one
-// that was never issued. Each must be refused or dropped, and the session must then still agree
+// request the model refuses, an answer and a cancel for every ticket that has ended, for one that
+// was never issued and for every ticket in flight as another session would have stamped it, a
+// cancel by the id of every card without its own request, and adding a card that is there and
+// removing one that is not. Each must be refused or dropped, and the session must then still agree
 // with the model, so a sequence with such events in it leads where the same sequence without them
 // does, and the walk covers it.
+// Each event is made on the session and the model alike by session/refresh_session_events.h.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <iostream>
-#include <map>
 #include <optional>
 #include <set>
 #include <sstream>
 #include <string>
 #include <tuple>
 #include <utility>
-#include <variant>
 #include <vector>
 
 #include "session/refresh_session.h"
+#include "session/refresh_session_debug.h"
+#include "session/refresh_session_events.h"
 #include "session/refresh_session_model.h"
 #include "session/test_printers.h"
 
@@ -38,8 +48,8 @@ namespace {
 using namespace std::chrono_literals;
 using dashboard::RefreshControl;
 using session::RefreshSession;
-using session::Ticket;
 using session::TimePoint;
+using session_events::Pick;
 
 const std::vector<session::CardSetup> kCards = {
     {"r-1", RefreshControl::Button},
@@ -52,42 +62,59 @@ struct Requestable {
   std::chrono::milliseconds timeout;
 };
 const Requestable kRequests[] = {
-    {"r-1", 2ms},
+    // A refresh-all issued two events after r-1's request expires with it.
+    {"r-1", 4ms},
     {"r-2", RefreshSession::kNoTimeout},
-    {nullptr, 4ms},
+    {nullptr, 2ms},
+    {"r-4", 3ms},  // once added
 };
+// Cards the walk adds while absent and removes while present: r-1 comes back after a removal, a
+// new r-4 arrives, r-2 leaves.
+const session::CardSetup kAdded[] = {{"r-1", RefreshControl::Button},
+                                     {"r-4", RefreshControl::Icon}};
+const char* const kRemoved[] = {"r-1", "r-2"};
 // Requests tried at every step; the model says which are refused and why.
-const char* const kProbedIds[] = {"r-1", "r-2", "r-3", "r-9", ""};
+const char* const kProbedIds[] = {"r-1", "r-2", "r-3", "r-4", "r-9", ""};
+
+refresh::RefreshOutcome succeeded(std::optional<std::string> recipient_id) {
+  return {std::move(recipient_id), true, std::nullopt};
+}
+refresh::RefreshOutcome failed(std::optional<std::string> recipient_id,
+                               std::optional<std::string> message) {
+  return {std::move(recipient_id), false, std::move(message)};
+}
 
 struct Walk {
-  Walk() : session(kCards), model(kCards) {}
-  Walk(const Walk& other)
-      : session(other.session.clone()),
-        model(other.model),
-        issued(other.issued),
-        now(other.now),
-        trail(other.trail) {}
-
-  RefreshSession session;
-  session_model::Model model;
-  // Every request issued, by sequence: its ticket, and its command's recipient id (absent for a
-  // refresh-all), which the answers carry as a dispatch's outcome would.
-  struct Issued {
-    Ticket ticket;
-    std::optional<std::string> recipient_id;
-  };
-  std::map<std::uint64_t, Issued> issued;
+  session_events::SessionAndModel both{kCards};
   TimePoint now{};
   std::vector<std::string> trail;  // the events so far, for a failure's message
 };
 
 struct Explorer {
   int max_depth = 8;
+  bool cards_come_and_go = false;  // whether the walk adds and removes cards
   std::uint64_t sequences = 0;
   std::uint64_t steps = 0;
   std::optional<std::string> failure;
-  // Every transition a card made on the way, as (from, move, to).
-  std::set<std::tuple<dashboard::RefreshState, session::CardMove, dashboard::RefreshState>> seen;
+  // Every transition a card made on the way, as (from, move, to), as the session made them; and
+  // the moves of the step being taken.
+  using Move = std::tuple<dashboard::RefreshState, session::CardMove, dashboard::RefreshState>;
+  std::set<Move> seen;
+  std::vector<Move> step_moves;
+  // How often an expiry ended two requests or more at once, and the most deadlines of ended
+  // requests the session kept at one time.
+  std::uint64_t joint_expiries = 0;
+  std::size_t most_ended_deadlines = 0;
+
+  // Makes `walk`'s session, and every session cloned from it, report its cards' moves here.
+  void watch(Walk& walk) {
+    session::observe_card_moves(
+        walk.both.session,
+        [](void* context, const session::CardTransition& move) {
+          static_cast<Explorer*>(context)->step_moves.emplace_back(move.from, move.move, move.to);
+        },
+        this);
+  }
 
   void fail(const Walk& walk, const std::string& what) {
     if (failure) return;
@@ -98,41 +125,57 @@ struct Explorer {
   }
 
   void check(Walk& walk) {
-    if (const std::string difference = walk.model.agree(walk.session); !difference.empty()) {
+    std::size_t live_deadlines = 0;
+    for (const std::uint64_t sequence : walk.both.model.in_flight()) {
+      if (walk.both.model.has_deadline(sequence)) ++live_deadlines;
+    }
+    most_ended_deadlines = std::max(most_ended_deadlines,
+                                    session::deadline_entries(walk.both.session) - live_deadlines);
+    if (const std::string difference = walk.both.model.agree(walk.both.session);
+        !difference.empty()) {
       fail(walk, difference);
     }
   }
 
-  // The events that change nothing, tried on `walk` itself.
+  // Makes an event that must change nothing on `walk` itself; probe(walk) compares the two after
+  // the last.
+  void probe(Walk& walk, const std::string& name, const session_events::Event& event) {
+    if (const std::string difference = walk.both.apply(event, walk.now, false);
+        !difference.empty()) {
+      fail(walk, name + ": " + difference);
+    }
+  }
+
+  // The events that change nothing.
   void probe(Walk& walk) {
+    const session_model::Model& model = walk.both.model;
     for (const char* id : kProbedIds) {
-      const std::optional<session::Refusal> expected = walk.model.refusal(id);
-      if (!expected) continue;  // accepted: an event, not a probe
-      const session::RequestResult got = walk.session.request(id, walk.now, 1ms);
-      const auto* refusal = std::get_if<session::Refusal>(&got);
-      if (refusal == nullptr || *refusal != *expected) {
-        return fail(walk, std::string("request '") + id + "' not refused as the model is");
-      }
+      if (model.refusal(id))
+        probe(walk, std::string("request '") + id + "'", {session_events::RequestCard{id, 1ms}});
     }
-    if (walk.model.refusal_of_all()) {
-      const session::RequestResult got = walk.session.request_all(walk.now, 1ms);
-      const auto* refusal = std::get_if<session::Refusal>(&got);
-      if (refusal == nullptr || *refusal != session::Refusal::RefreshAllInFlight) {
-        return fail(walk, "request_all not refused");
-      }
+    if (model.refusal_of_all()) probe(walk, "request_all", {session_events::RequestAll{1ms}});
+    std::vector<Pick> dropped = {{model.issued() + 1, false}, {0, false}};
+    for (std::uint64_t sequence = 1; sequence <= model.issued(); ++sequence) {
+      dropped.push_back({sequence, model.in_flight(sequence)});  // ended, or another session's
     }
-    std::vector<Walk::Issued> dropped;
-    for (const auto& [sequence, issued] : walk.issued) {
-      if (!walk.model.in_flight(sequence)) dropped.push_back(issued);
+    for (const Pick& pick : dropped) {
+      const std::optional<std::string> recipient_id = walk.both.recipient_of(pick.sequence);
+      const std::string name = "dropped #" + std::to_string(pick.sequence);
+      probe(walk, name, {session_events::Answer{pick, succeeded(recipient_id)}});
+      probe(walk, name, {session_events::Answer{pick, failed(recipient_id, "late")}});
+      probe(walk, name, {session_events::Cancel{pick}});
     }
-    dropped.push_back({Ticket{walk.model.issued() + 1, 0}, "r-1"});
-    dropped.push_back({Ticket{}, std::nullopt});
-    for (const auto& [ticket, recipient_id] : dropped) {
-      if (walk.session.answer(ticket, {recipient_id, true, std::nullopt}, walk.now) ||
-          walk.session.answer(ticket, {recipient_id, false, "late"}, walk.now) ||
-          walk.session.cancel(ticket)) {
-        return fail(walk, "a dropped ticket was applied: #" + std::to_string(ticket.sequence));
-      }
+    for (const char* id : kProbedIds) {
+      if (model.own_request(id) == 0)
+        probe(walk, std::string("cancel '") + id + "'", {session_events::CancelCard{id}});
+    }
+    for (const session::CardSetup& setup : kAdded) {
+      if (model.has_card(setup.recipient_id))
+        probe(walk, "add:" + setup.recipient_id, {session_events::AddCard{setup, std::nullopt}});
+    }
+    for (const char* id : {"r-9", "r-4", "r-1"}) {
+      if (!model.has_card(id))
+        probe(walk, std::string("remove:") + id, {session_events::RemoveCard{id}});
     }
     check(walk);
   }
@@ -146,107 +189,152 @@ struct Explorer {
       return;
     }
     // Each event runs on a copy of the walk, so that its siblings start from the same state.
-    const auto branch = [&](std::string event, auto&& apply) {
+    const auto branch = [&](const std::string& name, const session_events::Event& event,
+                            std::optional<TimePoint> at = std::nullopt) {
       Walk next(walk);
       next.now += 1ms;
-      next.trail.push_back(std::move(event));
-      apply(next);
-      if (failure) return;
-      for (const session::CardTransition& move : next.model.last_moves()) {
-        seen.emplace(move.from, move.move, move.to);
+      if (at) next.now = std::max(next.now, *at);
+      next.trail.push_back(name);
+      step_moves.clear();
+      if (const std::string difference = next.both.apply(event, next.now); !difference.empty()) {
+        return fail(next, name + ": " + difference);
       }
-      check(next);
-      if (!failure) explore(next, depth + 1);
+      if (std::holds_alternative<session_events::Expire>(event)) {
+        if (next.both.last_ended() == 0) return fail(next, "expire ended nothing");
+        if (next.both.last_ended() >= 2) ++joint_expiries;
+      }
+      // The session's cards moved as the model's did.
+      std::vector<Move> expected;
+      for (const session::CardTransition& move : next.both.model.last_moves()) {
+        expected.emplace_back(move.from, move.move, move.to);
+      }
+      std::vector<Move> made = step_moves;
+      std::sort(expected.begin(), expected.end());
+      std::sort(made.begin(), made.end());
+      if (made != expected) return fail(next, "the cards moved otherwise than the model's");
+      seen.insert(made.begin(), made.end());
+      explore(next, depth + 1);
     };
 
+    const session_model::Model& model = walk.both.model;
     for (const Requestable& requested : kRequests) {
-      const std::string name = requested.recipient_id != nullptr
-                                   ? std::string("request:") + requested.recipient_id
-                                   : std::string("request_all");
-      const std::optional<session::Refusal> refused =
-          requested.recipient_id != nullptr ? walk.model.refusal(requested.recipient_id)
-                                            : walk.model.refusal_of_all();
-      if (refused) continue;
-      branch(name, [&](Walk& next) {
-        const auto sequence =
-            requested.recipient_id != nullptr
-                ? next.model.request(requested.recipient_id, next.now, requested.timeout)
-                : next.model.request_all(next.now, requested.timeout);
-        const session::RequestResult got =
-            requested.recipient_id != nullptr
-                ? next.session.request(requested.recipient_id, next.now, requested.timeout)
-                : next.session.request_all(next.now, requested.timeout);
-        const auto* request = std::get_if<session::Request>(&got);
-        if (request == nullptr || request->ticket.sequence != std::get<std::uint64_t>(sequence)) {
-          return fail(next, name + " not accepted as the model's request");
-        }
-        const bool command_is_all = std::holds_alternative<refresh::All>(request->command);
-        if (command_is_all != (requested.recipient_id == nullptr) ||
-            (!command_is_all && std::get<refresh::Recipient>(request->command).recipient_id !=
-                                    requested.recipient_id)) {
-          return fail(next, name + " gave the wrong command");
-        }
-        next.issued[request->ticket.sequence] = {
-            request->ticket, requested.recipient_id != nullptr
-                                 ? std::optional<std::string>(requested.recipient_id)
-                                 : std::nullopt};
-      });
+      if (requested.recipient_id == nullptr) {
+        if (!model.refusal_of_all())
+          branch("request_all", {session_events::RequestAll{requested.timeout}});
+      } else if (!model.refusal(requested.recipient_id)) {
+        branch(std::string("request:") + requested.recipient_id,
+               {session_events::RequestCard{requested.recipient_id, requested.timeout}});
+      }
     }
 
-    for (const std::uint64_t sequence : walk.model.in_flight()) {
-      const Ticket ticket = walk.issued.at(sequence).ticket;
-      const std::optional<std::string> recipient_id = walk.issued.at(sequence).recipient_id;
+    for (const std::uint64_t sequence : model.in_flight()) {
+      const std::optional<std::string> recipient_id = walk.both.recipient_of(sequence);
       const std::string number = std::to_string(sequence);
-      branch("success#" + number, [&](Walk& next) {
-        next.model.answer(sequence, true, {}, next.now);
-        if (!next.session.answer(ticket, {recipient_id, true, std::nullopt}, next.now)) {
-          fail(next, "success#" + number + " dropped");
-        }
-      });
-      branch("failure#" + number, [&](Walk& next) {
-        const std::string message = "failed #" + number;
-        next.model.answer(sequence, false, message, next.now);
-        if (!next.session.answer(ticket, {recipient_id, false, message}, next.now)) {
-          fail(next, "failure#" + number + " dropped");
-        }
-      });
-      branch("cancel#" + number, [&](Walk& next) {
-        next.model.cancel(sequence);
-        if (!next.session.cancel(ticket)) fail(next, "cancel#" + number + " dropped");
-      });
+      const Pick pick{sequence, false};
+      branch("success#" + number, {session_events::Answer{pick, succeeded(recipient_id)}});
+      // Every other failure comes without a message, which reads as the empty one.
+      branch("failure#" + number,
+             {session_events::Answer{
+                 pick, failed(recipient_id, sequence % 2 == 1 ? std::optional("failed #" + number)
+                                                              : std::nullopt)}});
+      // A refresh-all that names r-2, a card it does not have, and r-2 again as its failures.
+      if (!recipient_id) {
+        branch("naming#" + number,
+               {session_events::AnswerNaming{
+                   pick,
+                   {failed(std::nullopt, "partly #" + number),
+                    {{"r-2", "r-2 failed #" + number}, {"r-9", "no such"}, {"r-2", "twice"}}}}});
+      }
+      // A card's own request is cancelled by its card's id, a refresh-all by its ticket.
+      if (recipient_id) {
+        branch("cancel#" + number, {session_events::CancelCard{*recipient_id}});
+      } else {
+        branch("cancel#" + number, {session_events::Cancel{pick}});
+      }
     }
 
-    if (const std::optional<TimePoint> due = walk.session.next_deadline()) {
-      branch("expire", [&](Walk& next) {
-        next.now = std::max(next.now, *due);
-        const std::vector<std::uint64_t> expected = next.model.expire(next.now);
-        std::vector<std::uint64_t> got;
-        for (const Ticket& ticket : next.session.expire(next.now)) got.push_back(ticket.sequence);
-        if (got != expected || got.empty()) fail(next, "expire ended other requests");
-      });
+    if (cards_come_and_go) {
+      for (const session::CardSetup& setup : kAdded) {
+        // r-1 comes back first, where it was; r-4 after every other card.
+        if (!model.has_card(setup.recipient_id)) {
+          const std::optional<std::size_t> position =
+              setup.recipient_id == "r-1" ? std::optional<std::size_t>(0) : std::nullopt;
+          branch("add:" + setup.recipient_id, {session_events::AddCard{setup, position}});
+        }
+      }
+      for (const char* id : kRemoved) {
+        if (model.has_card(id))
+          branch(std::string("remove:") + id, {session_events::RemoveCard{id}});
+      }
     }
+
+    if (const std::optional<TimePoint> due = walk.both.session.next_deadline()) {
+      branch("expire", {session_events::Expire{}}, due);
+    }
+  }
+
+  // Runs the walk from `start` and checks what every walk must show.
+  void run(Walk& start) {
+    watch(start);
+    check(start);
+    explore(start, 0);
+    std::cout << "explored " << sequences << " sequences of " << max_depth << " events in " << steps
+              << " steps\n";
   }
 };
 
 TEST(RefreshSessionExhaustiveTest, EverySequenceOfEightEventsAgreesWithTheModel) {
   Explorer explorer;
   Walk start;
-  explorer.check(start);
-  explorer.explore(start, 0);
+  explorer.run(start);
   ASSERT_FALSE(explorer.failure) << *explorer.failure;
+  EXPECT_GT(explorer.joint_expiries, 0U) << "no expiry ended two requests at once";
   // The walk reached its full depth, and not just a few times: an event the walk cannot take
   // would shrink these.
   EXPECT_GT(explorer.sequences, 100'000U);
   RecordProperty("sequences", std::to_string(explorer.sequences));
   RecordProperty("steps", std::to_string(explorer.steps));
   // The session's list of transitions is exactly what its cards did.
-  std::set<std::tuple<dashboard::RefreshState, session::CardMove, dashboard::RefreshState>> listed;
+  std::set<Explorer::Move> listed;
   for (const session::CardTransition& listed_move : session::kCardTransitions) {
     listed.emplace(listed_move.from, listed_move.move, listed_move.to);
   }
   EXPECT_EQ(explorer.seen, listed);
-  std::cout << "explored " << explorer.sequences << " sequences of " << explorer.max_depth
-            << " events in " << explorer.steps << " steps\n";
+}
+
+TEST(RefreshSessionExhaustiveTest, EverySequenceOfSixEventsWithCardsComingAndGoingAgrees) {
+  Explorer explorer;
+  explorer.max_depth = 6;
+  explorer.cards_come_and_go = true;
+  Walk start;
+  explorer.run(start);
+  ASSERT_FALSE(explorer.failure) << *explorer.failure;
+  EXPECT_GT(explorer.sequences, 50'000U);
+}
+
+// The state a second walk starts from: r-1's request in flight with a deadline far off, and behind
+// it the deadlines of 17 cancelled refresh-alls, later still, which the session keeps until its
+// heap of deadlines is compacted; the walk's events then compact it at every point they can.
+TEST(RefreshSessionExhaustiveTest, EverySequenceOfSevenEventsAfterManyEndedDeadlinesAgrees) {
+  Explorer explorer;
+  explorer.max_depth = 7;
+  Walk start;
+  const auto prepare = [&](const std::string& name, const session_events::Event& event) {
+    start.now += 1ms;
+    start.trail.push_back(name);
+    const std::string difference = start.both.apply(event, start.now);
+    ASSERT_EQ(difference, "") << name;
+  };
+  prepare("request:r-1", {session_events::RequestCard{"r-1", 50ms}});
+  for (int i = 0; i < 17; ++i) {
+    prepare("request_all", {session_events::RequestAll{100ms}});
+    const std::uint64_t all = start.both.model.issued();
+    prepare("cancel#" + std::to_string(all), {session_events::Cancel{Pick{all, false}}});
+  }
+  explorer.run(start);
+  ASSERT_FALSE(explorer.failure) << *explorer.failure;
+  EXPECT_GT(explorer.most_ended_deadlines, 16U);
+  EXPECT_GT(explorer.sequences, 1'000U);
 }
 
 }  // namespace

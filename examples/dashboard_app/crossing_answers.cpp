@@ -119,7 +119,8 @@ CrossingResult run_crossing_answers() {
 
     Answer first = answers.pop();
     result.answered_in_crossed_order = first.ticket == all;
-    session.answer(first.ticket, std::move(first.outcome), session::Clock::now());
+    static_cast<void>(
+        session.answer(first.ticket, std::move(first.outcome), session::Clock::now()));
     r1_may_answer.set_value();
     Answer second = answers.pop();
     result.late_answer_applied =
@@ -129,7 +130,9 @@ CrossingResult run_crossing_answers() {
   for (std::size_t position = 0; position < session.card_count(); ++position) {
     const dashboard::CardViewState& card = session.card(position);
     std::string shown(dashboard::to_string(card.refresh_state));
-    if (card.error_message) shown += ": " + *card.error_message;
+    if (card.refresh_state == dashboard::RefreshState::Error) {
+      shown += ": " + std::string(session.message(position));
+    }
     if (session.last_success(position)) shown += ", refreshed";
     result.cards.push_back({session.recipient_id(position), std::move(shown)});
   }

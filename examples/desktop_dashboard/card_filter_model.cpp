@@ -28,6 +28,59 @@ CardFilterModel::CardFilterModel(CardListModel& cards, QObject* parent)
   std::iota(row_of_.begin(), row_of_.end(), 0);
   QAbstractProxyModel::setSourceModel(&cards);
   connect(&cards, &QAbstractItemModel::dataChanged, this, &CardFilterModel::cards_changed);
+  connect(&cards, &QAbstractItemModel::rowsInserted, this, &CardFilterModel::cards_inserted);
+  connect(&cards, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+          &CardFilterModel::cards_about_to_be_removed);
+  connect(&cards, &QAbstractItemModel::rowsRemoved, this, &CardFilterModel::cards_removed);
+}
+
+void CardFilterModel::index_rows() {
+  row_of_.assign(static_cast<std::size_t>(cards_.rowCount()), -1);
+  for (std::size_t row = 0; row < shown_.size(); ++row) {
+    row_of_[static_cast<std::size_t>(shown_[row])] = static_cast<int>(row);
+  }
+}
+
+void CardFilterModel::cards_inserted(const QModelIndex& /*parent*/, int first, int last) {
+  const int count = last - first + 1;
+  for (int& source_row : shown_) {
+    if (source_row >= first) source_row += count;
+  }
+  row_of_.insert(row_of_.begin() + first, static_cast<std::size_t>(count), -1);
+  std::vector<int> added;
+  for (int source_row = first; source_row <= last; ++source_row) {
+    if (shows_every_card() || accepts(source_row)) added.push_back(source_row);
+  }
+  const auto at = std::lower_bound(shown_.begin(), shown_.end(), first);
+  const int row = static_cast<int>(at - shown_.begin());
+  if (added.empty()) {
+    index_rows();
+    return;
+  }
+  beginInsertRows(QModelIndex(), row, row + static_cast<int>(added.size()) - 1);
+  shown_.insert(at, added.begin(), added.end());
+  index_rows();
+  endInsertRows();
+}
+
+void CardFilterModel::cards_about_to_be_removed(const QModelIndex& /*parent*/, int first,
+                                                int last) {
+  const auto begin = std::lower_bound(shown_.begin(), shown_.end(), first);
+  const auto end = std::upper_bound(begin, shown_.end(), last);
+  if (begin == end) return;
+  beginRemoveRows(QModelIndex(), static_cast<int>(begin - shown_.begin()),
+                  static_cast<int>(end - shown_.begin()) - 1);
+  shown_.erase(begin, end);
+  index_rows();
+  endRemoveRows();
+}
+
+void CardFilterModel::cards_removed(const QModelIndex& /*parent*/, int first, int last) {
+  const int count = last - first + 1;
+  for (int& source_row : shown_) {
+    if (source_row > last) source_row -= count;
+  }
+  index_rows();
 }
 
 void CardFilterModel::set_text(const QString& text) {
@@ -90,7 +143,7 @@ bool CardFilterModel::matches_text(int source_row) const {
   if (holds(cards_.session().recipient_id(position), text_)) return true;
   const dashboard::CardViewState& card = cards_.session().card(position);
   if (card.refresh_state != dashboard::RefreshState::Error || !card.error_message) return false;
-  // The session keeps a copy of the refresh-all's message in every card it decided.
+  // The session keeps the refresh-all's message once; the cards it decided carry a short text.
   if (cards_.is_refresh_all_failed(source_row)) return failure_matches();
   return holds(*card.error_message, text_);
 }

@@ -65,6 +65,12 @@ class CardFilterModel : public QAbstractProxyModel {
   void refilter();
   void cards_changed(const QModelIndex& top_left, const QModelIndex& bottom_right,
                      const QList<int>& roles);
+  // Cards added or removed at source rows first to last: the shown ones among them come or go
+  // here as rows of their own, and the other shown cards keep their place.
+  void cards_inserted(const QModelIndex& parent, int first, int last);
+  void cards_about_to_be_removed(const QModelIndex& parent, int first, int last);
+  void cards_removed(const QModelIndex& parent, int first, int last);
+  void index_rows();
 
   CardListModel& cards_;
   QString text_;

@@ -1,7 +1,9 @@
 #include "card_list_model.h"
 
 #include <QString>
+#include <algorithm>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 
@@ -31,12 +33,7 @@ QString state_name(dashboard::RefreshState state) {
 
 CardListModel::CardListModel(std::span<const session::CardSetup> cards,
                              std::chrono::milliseconds timeout, QObject* parent)
-    : QAbstractListModel(parent),
-      session_(cards),
-      timeout_(timeout),
-      own_requests_(session_.card_count()),
-      own_outcomes_(session_.card_count()),
-      failed_before_spell_(session_.card_count()) {}
+    : QAbstractListModel(parent), session_(cards), timeout_(timeout) {}
 
 QDateTime CardListModel::wall_time(session::TimePoint when) {
   const auto age =
@@ -53,9 +50,7 @@ QVariant CardListModel::data(const QModelIndex& index, int role) const {
   const auto position = static_cast<std::size_t>(index.row());
   const dashboard::CardViewState& card = session_.card(position);
   const QString id = to_qstring(session_.recipient_id(position));
-  const QString message = card.refresh_state == dashboard::RefreshState::Error && card.error_message
-                              ? to_qstring(*card.error_message)
-                              : QString();
+  const QString message = to_qstring(session_.message(position));
   switch (role) {
     case Qt::DisplayRole:
     case RecipientIdRole:
@@ -75,7 +70,7 @@ QVariant CardListModel::data(const QModelIndex& index, int role) const {
       return when ? wall_time(*when) : QDateTime();
     }
     case CancellableRole:
-      return own_requests_[position].has_value();
+      return session_.own_request(position).has_value();
     case BriefMessageRole:
       return is_refresh_all_failed(index.row()) ? tr("Not refreshed: the refresh-all failed")
                                                 : message;
@@ -95,7 +90,9 @@ QVariant CardListModel::data(const QModelIndex& index, int role) const {
     case Qt::AccessibleDescriptionRole:
       if (!card.should_show_refresh_control())
         return tr("%1 cannot be refreshed on its own").arg(id);
-      if (own_requests_[position]) return tr("%1 is refreshing; press Escape to cancel").arg(id);
+      if (session_.own_request(position)) {
+        return tr("%1 is refreshing; press Escape to cancel").arg(id);
+      }
       return card.is_refresh_disabled() ? tr("%1 is refreshing").arg(id)
                                         : tr("Press Space to refresh %1").arg(id);
     default:
@@ -111,41 +108,15 @@ QModelIndex CardListModel::index_of(std::string_view recipient_id) const {
 session::RequestResult CardListModel::request_card_refresh(int row, session::TimePoint now) {
   if (row < 0 || row >= rowCount()) return session::Refusal::NoSuchCard;
   const auto position = static_cast<std::size_t>(row);
-  // An accepted request always starts a spell: a refreshing card's control is disabled.
-  const bool failed = session_.card(position).refresh_state == dashboard::RefreshState::Error;
   session::RequestResult result = session_.request(session_.recipient_id(position), now, timeout_);
-  if (std::holds_alternative<session::Request>(result)) failed_before_spell_[position] = failed;
-  started(result, row);
+  if (std::holds_alternative<session::Request>(result)) rows_changed(row);
   return result;
 }
 
 session::RequestResult CardListModel::request_refresh_all(session::TimePoint now) {
-  if (session_.is_refresh_all_allowed()) {
-    // A refreshing card stays in its spell; every other card starts one now.
-    for (std::size_t position = 0; position < failed_before_spell_.size(); ++position) {
-      const dashboard::RefreshState state = session_.card(position).refresh_state;
-      if (state != dashboard::RefreshState::Refreshing) {
-        failed_before_spell_[position] = state == dashboard::RefreshState::Error;
-      }
-    }
-  }
   session::RequestResult result = session_.request_all(now, timeout_);
-  started(result, kEveryRow);
+  if (std::holds_alternative<session::Request>(result)) rows_changed(std::nullopt);
   return result;
-}
-
-void CardListModel::started(const session::RequestResult& result, int row) {
-  const auto* request = std::get_if<session::Request>(&result);
-  if (request == nullptr) return;
-  const session::Ticket ticket = request->ticket;
-  if (row == kEveryRow) {
-    refresh_all_ = ticket;
-  } else {
-    own_requests_[static_cast<std::size_t>(row)] = ticket;
-  }
-  if (in_flight_.size() <= ticket.slot) in_flight_.resize(std::size_t{ticket.slot} + 1);
-  in_flight_[ticket.slot] = InFlight{ticket, row};
-  rows_changed(row);
 }
 
 std::vector<session::Request> CardListModel::request_failed_refreshes(session::TimePoint now) {
@@ -165,128 +136,131 @@ std::vector<session::Request> CardListModel::request_failed_refreshes(session::T
 
 bool CardListModel::answer(session::Ticket ticket, refresh::RefreshOutcome outcome,
                            session::TimePoint now) {
-  const bool succeeded = outcome.succeeded;
-  // Kept for the refresh-all's failure; the session takes the outcome's own copy.
-  const std::string message = !succeeded && outcome.error ? *outcome.error : std::string();
-  if (!session_.answer(ticket, std::move(outcome), now)) return false;
-  note_outcome(ticket, succeeded, &message);
-  ended(ticket);
+  const session::Changes changes = session_.answer(ticket, std::move(outcome), now);
+  if (!changes) return false;
+  changed(changes);
   return true;
-}
-
-void CardListModel::note_outcome(session::Ticket ticket, bool succeeded,
-                                 const std::string* message) {
-  if (ticket.slot >= in_flight_.size() || !in_flight_[ticket.slot] ||
-      in_flight_[ticket.slot]->ticket != ticket) {
-    return;
-  }
-  const int row = in_flight_[ticket.slot]->row;
-  if (row != kEveryRow) {
-    own_outcomes_[static_cast<std::size_t>(row)] = ticket.sequence;
-  } else if (succeeded) {
-    refresh_all_failure_sequence_ = 0;
-    refresh_all_failure_.clear();
-  } else {
-    refresh_all_failure_sequence_ = ticket.sequence;
-    refresh_all_failure_ = message != nullptr ? to_qstring(*message) : QString();
-  }
-}
-
-bool CardListModel::is_refresh_all_failure(std::size_t position) const {
-  return refresh_all_failure_sequence_ != 0 &&
-         own_outcomes_[position] < refresh_all_failure_sequence_;
 }
 
 bool CardListModel::is_retrying(int row) const {
   if (row < 0 || row >= rowCount()) return false;
-  const auto position = static_cast<std::size_t>(row);
-  return session_.card(position).refresh_state == dashboard::RefreshState::Refreshing &&
-         failed_before_spell_[position];
+  return session_.state_before_spell(static_cast<std::size_t>(row)) ==
+         dashboard::RefreshState::Error;
 }
 
 bool CardListModel::is_refresh_all_failed(int row) const {
   if (row < 0 || row >= rowCount()) return false;
   const auto position = static_cast<std::size_t>(row);
-  const dashboard::CardViewState& card = session_.card(position);
-  return card.refresh_state == dashboard::RefreshState::Error && card.error_message &&
-         !card.error_message->empty() && is_refresh_all_failure(position);
+  return session_.shows_refresh_all_failure(position) && !session_.message(position).empty();
 }
 
 bool CardListModel::cancel_card_refresh(int row) {
   if (row < 0 || row >= rowCount()) return false;
-  const std::optional<session::Ticket> ticket = own_requests_[static_cast<std::size_t>(row)];
-  if (!ticket || !session_.cancel(*ticket)) return false;
-  ended(*ticket);
+  const session::Changes changes =
+      session_.cancel(std::string_view(session_.recipient_id(static_cast<std::size_t>(row))));
+  if (!changes) return false;
+  changed(changes);
   return true;
 }
 
 bool CardListModel::cancel_refresh_all() {
-  const std::optional<session::Ticket> ticket = refresh_all_;
-  if (!ticket || !session_.cancel(*ticket)) return false;
-  ended(*ticket);
-  return true;
+  const std::optional<session::Ticket> ticket = session_.refresh_all_request();
+  if (!ticket) return false;
+  const session::Changes changes = session_.cancel(*ticket);
+  changed(changes);
+  return static_cast<bool>(changes);
 }
 
 bool CardListModel::is_cancellable(int row) const {
-  return row >= 0 && row < rowCount() && own_requests_[static_cast<std::size_t>(row)].has_value();
+  return row >= 0 && row < rowCount() &&
+         session_.own_request(static_cast<std::size_t>(row)).has_value();
 }
 
 std::size_t CardListModel::expire(session::TimePoint now) {
-  const std::vector<session::Ticket> expired = session_.expire(now);
-  for (const session::Ticket ticket : expired) {
-    note_outcome(ticket, false, nullptr);
-    if (refresh_all_failure_sequence_ == ticket.sequence) {
-      // The session words the timeout; every card the refresh-all decided shows it.
-      for (std::size_t position = 0; position < own_outcomes_.size(); ++position) {
-        const dashboard::CardViewState& card = session_.card(position);
-        if (card.refresh_state == dashboard::RefreshState::Error && card.error_message &&
-            is_refresh_all_failure(position)) {
-          refresh_all_failure_ = to_qstring(*card.error_message);
-          break;
-        }
-      }
-    }
-    ended(ticket);
-  }
-  return expired.size();
+  const session::Changes changes = session_.expire(now);
+  if (changes) changed(changes);
+  return changes.ended.size();
 }
 
-void CardListModel::ended(session::Ticket ticket) {
-  if (ticket.slot >= in_flight_.size() || !in_flight_[ticket.slot] ||
-      in_flight_[ticket.slot]->ticket != ticket) {
+bool CardListModel::add_card(const session::CardSetup& setup) {
+  if (session_.position(setup.recipient_id)) return false;
+  const int row = rowCount();
+  beginInsertRows(QModelIndex(), row, row);
+  static_cast<void>(session_.add_card(setup));
+  endInsertRows();
+  emit summary_changed();
+  return true;
+}
+
+bool CardListModel::remove_card(int row) {
+  if (row < 0 || row >= rowCount()) return false;
+  const auto position = static_cast<std::size_t>(row);
+  Removed removed{{session_.recipient_id(position), session_.card(position).refresh_control}, row};
+  beginRemoveRows(QModelIndex(), row, row);
+  static_cast<void>(session_.remove_card(removed.setup.recipient_id));
+  endRemoveRows();
+  removed_ = std::move(removed);
+  emit summary_changed();
+  return true;
+}
+
+bool CardListModel::undo_removal() {
+  if (!removed_ || session_.position(removed_->setup.recipient_id)) return false;
+  const int row = std::min(removed_->row, rowCount());
+  beginInsertRows(QModelIndex(), row, row);
+  static_cast<void>(session_.add_card(removed_->setup, static_cast<std::size_t>(row)));
+  endInsertRows();
+  removed_.reset();
+  emit summary_changed();
+  return true;
+}
+
+std::optional<QString> CardListModel::removed_card() const {
+  if (!removed_) return std::nullopt;
+  return to_qstring(removed_->setup.recipient_id);
+}
+
+void CardListModel::changed(const session::Changes& changes) {
+  if (changes.every_card) {
+    refresh_all_failure_ = to_qstring(session_.refresh_all_failure());
+    rows_changed(std::nullopt);
     return;
   }
-  const int row = in_flight_[ticket.slot]->row;
-  in_flight_[ticket.slot].reset();
-  if (row == kEveryRow) {
-    refresh_all_.reset();
-  } else {
-    own_requests_[static_cast<std::size_t>(row)].reset();
-  }
-  rows_changed(row);
-}
-
-void CardListModel::rows_changed(int row) {
-  if (rowCount() > 0) {
-    // Named roles: a change that may include the size hint makes a view lay every item out again,
-    // and a card's size never changes.
-    static const QList<int> roles = {StateRole,
-                                     MessageRole,
-                                     ControlDisabledRole,
-                                     LastRefreshedRole,
-                                     CancellableRole,
-                                     BriefMessageRole,
-                                     RefreshAllFailedRole,
-                                     Qt::ToolTipRole,
-                                     Qt::AccessibleTextRole,
-                                     Qt::AccessibleDescriptionRole};
-    if (row == kEveryRow) {
-      emit dataChanged(index(0), index(rowCount() - 1), roles);
-    } else {
-      emit dataChanged(index(row), index(row), roles);
-    }
+  // A card whose own request ended changed, whether or not its view did: it is no longer
+  // cancellable.
+  for (const session::EndedRequest& ended : changes.ended) {
+    if (ended.card) emit_row_changed(static_cast<int>(*ended.card));
   }
   emit summary_changed();
+}
+
+void CardListModel::rows_changed(std::optional<int> row) {
+  if (row) {
+    emit_row_changed(*row);
+  } else if (rowCount() > 0) {
+    emit dataChanged(index(0), index(rowCount() - 1), changed_roles());
+  }
+  emit summary_changed();
+}
+
+void CardListModel::emit_row_changed(int row) {
+  emit dataChanged(index(row), index(row), changed_roles());
+}
+
+const QList<int>& CardListModel::changed_roles() {
+  // Named roles: a change that may include the size hint makes a view lay every item out again,
+  // and a card's size never changes.
+  static const QList<int> roles = {StateRole,
+                                   MessageRole,
+                                   ControlDisabledRole,
+                                   LastRefreshedRole,
+                                   CancellableRole,
+                                   BriefMessageRole,
+                                   RefreshAllFailedRole,
+                                   Qt::ToolTipRole,
+                                   Qt::AccessibleTextRole,
+                                   Qt::AccessibleDescriptionRole};
+  return roles;
 }
 
 }  // namespace desktop_dashboard

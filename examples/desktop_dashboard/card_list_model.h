@@ -11,6 +11,11 @@
 // reads or changes them. The model makes no backend calls: it turns requests into tickets and
 // commands for someone else to send.
 //
+// The model keeps nothing of its own about requests: which card a ticket covers, a card's own
+// request, whether a failed refresh-all decided a card and what it showed before its spell are
+// the session's to say, and each answer, cancel or expiry reports the cards it changed, which are
+// the rows the model signals.
+//
 // Costs: every read and change of one card is O(1) beside the session's own cost; a change that
 // covers every card (a refresh-all's request, answer or cancel) signals one range of rows.
 #ifndef DESKTOP_DASHBOARD_CARD_LIST_MODEL_H_
@@ -20,7 +25,6 @@
 #include <QDateTime>
 #include <chrono>
 #include <cstddef>
-#include <cstdint>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -99,9 +103,8 @@ class CardListModel : public QAbstractListModel {
   std::size_t expire(session::TimePoint now);
 
   // The message of the last refresh-all that ended in a failure, while no later one has succeeded;
-  // empty otherwise. A card is the failure's (RefreshAllFailedRole) while it shows that Error and
-  // none of its own requests issued after the refresh-all has ended with an outcome since, which is
-  // what decides the card (session/refresh_session.h: the newest request wins).
+  // empty otherwise. A card is the failure's (RefreshAllFailedRole) while the session says it
+  // shows that Error (session::RefreshSession::shows_refresh_all_failure).
   const QString& refresh_all_failure() const { return refresh_all_failure_; }
 
   // Whether the card at `row` is refreshing again after an Error: it was in Error when the busy
@@ -110,6 +113,19 @@ class CardListModel : public QAbstractListModel {
   bool is_retrying(int row) const;
   // Whether the Error of the card at `row` is the failed refresh-all's (RefreshAllFailedRole).
   bool is_refresh_all_failed(int row) const;
+
+  // Adds a card for `setup` after every other card; false, changing nothing, when there is a card
+  // of that id. No request in flight covers it, and no other card changes.
+  bool add_card(const session::CardSetup& setup);
+  // Removes the card at `row`: its own request ends without an outcome (its answer is then
+  // dropped), and the other cards keep what they show. The removal can be undone until the next
+  // removal (undo_removal). False, changing nothing, when `row` is out of range.
+  bool remove_card(int row);
+  // Puts the card last removed back at its row, Idle, with its control; false when there is none,
+  // or a card of its id was added since.
+  bool undo_removal();
+  // The id of the card undo_removal() would put back; absent when there is none.
+  std::optional<QString> removed_card() const;
 
   // A point of the session's clock as the wall-clock time it stands for, read now.
   static QDateTime wall_time(session::TimePoint when);
@@ -120,39 +136,23 @@ class CardListModel : public QAbstractListModel {
   void summary_changed();
 
  private:
-  static constexpr int kEveryRow = -1;
-
-  // What the model keeps of a request in flight, by the session's slot for it: the ticket (to tell
-  // a slot's later request from this one) and the row it covers, or kEveryRow.
-  struct InFlight {
-    session::Ticket ticket;
-    int row = kEveryRow;
-  };
-
-  // Keeps an accepted request's ticket and signals the rows it covers.
-  void started(const session::RequestResult& result, int row);
-  // Forgets `ticket`'s request, which the session has just ended, and signals the rows it covered.
-  void ended(session::Ticket ticket);
-  void rows_changed(int row);
-  // Notes how `ticket`'s request ended with an outcome, before the model forgets it: for a card's
-  // own request, its sequence; for a refresh-all, whether it failed and with what message.
-  void note_outcome(session::Ticket ticket, bool succeeded, const std::string* message);
-  bool is_refresh_all_failure(std::size_t position) const;
+  // Tells the views which rows `changes` names, and that the summary may have changed.
+  void changed(const session::Changes& changes);
+  // Tells the views that the card at `row`, or every card, changed.
+  void rows_changed(std::optional<int> row);
+  void emit_row_changed(int row);
+  static const QList<int>& changed_roles();
 
   session::RefreshSession session_;
   std::chrono::milliseconds timeout_;
-  // By row: the ticket of the card's own request in flight.
-  std::vector<std::optional<session::Ticket>> own_requests_;
-  std::optional<session::Ticket> refresh_all_;
-  // By row: the sequence of the card's latest own request that ended with an outcome (0: none).
-  std::vector<std::uint64_t> own_outcomes_;
-  // The failed refresh-all's sequence (0: none, or a later one succeeded) and its message.
-  std::uint64_t refresh_all_failure_sequence_ = 0;
+  // The session's refresh_all_failure() as Qt text, made once per refresh-all that ends.
   QString refresh_all_failure_;
-  // By row: whether the card was in Error when its busy spell began (see is_retrying()).
-  std::vector<bool> failed_before_spell_;
-  // By session slot; the session keeps its slots few (one per request in flight) and reuses them.
-  std::vector<std::optional<InFlight>> in_flight_;
+  // The card last removed and the row it had, for undo_removal().
+  struct Removed {
+    session::CardSetup setup;
+    int row = 0;
+  };
+  std::optional<Removed> removed_;
 };
 
 }  // namespace desktop_dashboard
