@@ -33,7 +33,6 @@ struct Job {
   std::optional<std::string> command_key;
   std::stop_source stop;
   Phase phase = Phase::Waiting;
-  bool stopped_on_quit = false;  // the destructor waits for it
 };
 
 // Every runner thread of the process that has not ended yet, counted from just before it starts
@@ -75,7 +74,7 @@ struct RefreshRunner::State {
 
   std::mutex mutex;
   std::condition_variable work;  // idle workers wait for a job or for closing
-  std::condition_variable gone;  // the destructor waits for the calls it stopped
+  std::condition_variable gone;  // the destructor waits for the calls to return
 
   // Guarded by mutex. `post` is cleared by the destructor; `deliver` is only touched on the owning
   // thread.
@@ -89,8 +88,8 @@ struct RefreshRunner::State {
   std::size_t running = 0;
   std::size_t stranded = 0;
   std::map<std::optional<std::string>, std::size_t> stranded_by_command;
-  std::size_t stopped_on_quit = 0;
-  bool closing = false;
+  bool quitting = false;  // the destructor has begun: no answer is posted or delivered
+  bool closing = false;   // ... and the threads end once their calls return
 
   // The failure a call of `key` gets instead of starting, when a quota is full. Requires mutex.
   std::optional<std::string> refusal(const std::optional<std::string>& key) const {
@@ -106,7 +105,7 @@ struct RefreshRunner::State {
     return std::nullopt;
   }
 
-  // Hands the answer of `ticket` to the owning thread. Requires mutex, and not closing.
+  // Hands the answer of `ticket` to the owning thread. Requires mutex, and not quitting.
   void post_answer(const std::shared_ptr<State>& self, session::Ticket ticket,
                    refresh::RefreshOutcome outcome) {
     post([self, ticket, outcome = std::move(outcome)]() mutable {
@@ -118,7 +117,7 @@ struct RefreshRunner::State {
   void take_answer(session::Ticket ticket, refresh::RefreshOutcome outcome) {
     {
       const std::lock_guard lock(mutex);
-      if (closing) return;
+      if (quitting) return;
       const auto found = jobs.find(ticket);
       if (found == jobs.end() || found->second->phase != Phase::Answered) return;
       jobs.erase(found);
@@ -172,7 +171,10 @@ struct RefreshRunner::State {
       waiting.pop_front();
       if (std::optional<std::string> refused = refusal(job->command_key)) {
         job->phase = Phase::Answered;
-        post_answer(self, job->ticket, {key_of(job->command), false, std::move(*refused)});
+        if (!quitting) {
+          post_answer(self, job->ticket, {key_of(job->command), false, std::move(*refused)});
+        }
+        if (quitting) gone.notify_all();
         continue;
       }
       job->phase = Phase::Running;
@@ -186,12 +188,12 @@ struct RefreshRunner::State {
         --stranded;
         const auto of_command = stranded_by_command.find(job->command_key);
         if (--of_command->second == 0) stranded_by_command.erase(of_command);
-        if (job->stopped_on_quit && --stopped_on_quit == 0) gone.notify_all();
       } else {
         --running;
         job->phase = Phase::Answered;
-        if (!closing) post_answer(self, job->ticket, std::move(outcome));
+        if (!quitting) post_answer(self, job->ticket, std::move(outcome));
       }
+      if (quitting) gone.notify_all();
       if (closing || running + idle + starting >= limits.workers) break;
     }
     --threads;
@@ -208,20 +210,25 @@ RefreshRunner::~RefreshRunner() {
   Deliver deliver;
   {
     std::unique_lock lock(state_->mutex);
-    state_->closing = true;
-    for (auto& [ticket, job] : state_->jobs) {
-      if (job->phase == Phase::Running) {
-        job->stopped_on_quit = true;
-        ++state_->stopped_on_quit;
-      }
-      state_->called_off(*job);
+    state_->quitting = true;
+    if (state_->limits.finish_on_quit) {
+      state_->gone.wait(lock, [this] {
+        return state_->waiting.empty() && state_->running == 0 && state_->stranded == 0;
+      });
     }
+    state_->closing = true;
+    for (auto& [ticket, job] : state_->jobs) state_->called_off(*job);
     state_->jobs.clear();
     state_->waiting.clear();
     state_->work.notify_all();
-    state_->gone.wait_for(lock, state_->limits.quit_wait, [this] {
-      return state_->stopped_on_quit == 0 && state_->idle == 0 && state_->starting == 0;
-    });
+    const auto every_call_returned = [this] {
+      return state_->stranded == 0 && state_->idle == 0 && state_->starting == 0;
+    };
+    if (state_->limits.quit_wait == Limits::kWaitForEver) {
+      state_->gone.wait(lock, every_call_returned);
+    } else {
+      state_->gone.wait_for(lock, state_->limits.quit_wait, every_call_returned);
+    }
     // Destroyed here, on the owning thread, and never called again.
     post = std::move(state_->post);
     deliver = std::move(state_->deliver);

@@ -31,14 +31,14 @@
 //   running live calls, fewer than S + W stranded ones (up to W may be called off while S - 1
 //   already are), and the rest idle, and idle threads never outnumber W minus the live calls.
 //
-// Quitting. The destructor asks every call to stop, drops every answer not delivered yet, waits
-// up to Limits::quit_wait (100 ms; quitting takes no longer, whatever the backend does) for the
-// stopped calls to return, and then leaves the calls that ignore the stop behind, on their
-// threads, which end when their calls return. What they use stays alive with them: the runner
-// keeps the backend through the shared_ptr it was given (or the copy of the call it was given),
-// and shares its own state with its threads; whichever lets go of them last, maybe a thread left
-// behind, destroys them. Neither `post` nor `deliver` is called, or kept, once
-// the destructor has returned, so they may borrow objects the application destroys next.
+// Quitting. Unless Limits::finish_on_quit, the destructor asks every call to stop, drops every
+// answer not delivered yet, waits up to Limits::quit_wait (100 ms; quitting takes no longer,
+// whatever the backend does) for every call to return, and then leaves the calls that ignore the
+// stop behind, on their threads, which end when their calls return. What they use stays alive with
+// them: the runner keeps the backend through the shared_ptr it was given (or the copy of the call
+// it was given), and shares its own state with its threads; whichever lets go of them last, maybe a
+// thread left behind, destroys them. Neither `post` nor `deliver` is called, or kept, once the
+// destructor has returned, so they may borrow objects the application destroys next.
 //
 // Threads. One thread owns the runner, the thread that owns the session: every member is called
 // there, and `deliver` is called only there, from the tasks `post` hands over. `post` is called on
@@ -88,8 +88,16 @@ class RefreshRunner {
     std::size_t stranded = 32;
     // How many of those may be of one command (refresh-all, or one recipient's). At least 1.
     std::size_t stranded_per_command = 2;
-    // How long the destructor waits for the calls it stops.
+    // How long the destructor waits for the calls to return. kWaitForEver, for a backend that
+    // is borrowed rather than shared, waits until every call has returned.
     std::chrono::milliseconds quit_wait{100};
+
+    static constexpr std::chrono::milliseconds kWaitForEver = std::chrono::milliseconds::max();
+
+    // The destructor calls nothing off: it lets every call sent run, waiting ones included, and
+    // waits until all have returned, dropping their answers, however long that takes. For a
+    // backend that is borrowed, and that the application stops itself before it quits.
+    bool finish_on_quit = false;
   };
 
   // How busy the runner is; for tests and status lines.
