@@ -43,11 +43,12 @@ constexpr std::size_t kIgnoringCalls = 1000;
 // released, whatever its stop token says.
 class Backend {
  public:
-  refresh::RefreshResult refresh_all(std::stop_token /*stop*/) const {
+  // NOLINTNEXTLINE(readability-convert-member-functions-to-static): a backend operation
+  refresh::RefreshResult refresh_all(const std::stop_token& /*stop*/) const {
     return refresh::RefreshSuccess{};
   }
   refresh::RefreshResult refresh_recipient(std::string_view recipient_id,
-                                           std::stop_token /*stop*/) const {
+                                           const std::stop_token& /*stop*/) const {
     if (recipient_id.starts_with("hang")) {
       std::unique_lock lock(mutex_);
       ++hanging_;
@@ -154,7 +155,7 @@ void run_runner_round_trips(benchmark::State& state, std::size_t ignoring_calls)
     runner::RefreshRunner runner(
         backend, {.workers = kWorkers, .stranded = ignoring_calls + 32},
         [&inbox](std::function<void()> task) { inbox.post(std::move(task)); },
-        [&delivered](session::Ticket /*ticket*/, refresh::RefreshOutcome outcome) {
+        [&delivered](session::Ticket /*ticket*/, const refresh::RefreshOutcome& outcome) {
           delivered += outcome.succeeded ? 1 : 0;
         });
     std::uint64_t sequence = 0;

@@ -47,8 +47,8 @@ struct PlainBackend : Script {
 
 // Only the operations that take a token.
 struct StopOnlyBackend : Script {
-  RefreshResult refresh_all(std::stop_token /*stop*/) const { return record("all", true); }
-  RefreshResult refresh_recipient(std::string_view id, std::stop_token /*stop*/) const {
+  RefreshResult refresh_all(const std::stop_token& /*stop*/) const { return record("all", true); }
+  RefreshResult refresh_recipient(std::string_view id, const std::stop_token& /*stop*/) const {
     return record(std::string(id), true);
   }
 };
@@ -59,8 +59,8 @@ struct BothBackend : Script {
   RefreshResult refresh_recipient(std::string_view id) const {
     return record(std::string(id), false);
   }
-  RefreshResult refresh_all(std::stop_token /*stop*/) const { return record("all", true); }
-  RefreshResult refresh_recipient(std::string_view id, std::stop_token /*stop*/) const {
+  RefreshResult refresh_all(const std::stop_token& /*stop*/) const { return record("all", true); }
+  RefreshResult refresh_recipient(std::string_view id, const std::stop_token& /*stop*/) const {
     return record(std::string(id), true);
   }
 };
@@ -72,11 +72,11 @@ static_assert(RefreshBackend<BothBackend> && StoppableRefreshBackend<BothBackend
 // The token the backend gets is the one the dispatch was given.
 struct TokenKeeper {
   mutable std::stop_token kept;
-  RefreshResult refresh_all(std::stop_token stop) const {
+  RefreshResult refresh_all(const std::stop_token& stop) const {
     kept = stop;
     return RefreshSuccess{};
   }
-  RefreshResult refresh_recipient(std::string_view /*id*/, std::stop_token stop) const {
+  RefreshResult refresh_recipient(std::string_view /*id*/, const std::stop_token& stop) const {
     kept = stop;
     return RefreshSuccess{};
   }
@@ -112,7 +112,7 @@ TYPED_TEST(DispatchWithStopTest, UnstoppedCallIsOneCallAndReportsItsAnswer) {
 }
 
 TYPED_TEST(DispatchWithStopTest, StopRequestedBeforeTheDispatchMakesNoCall) {
-  for (RefreshCommand command : {RefreshCommand(All{}), RefreshCommand(Recipient{"r-2"})}) {
+  for (const RefreshCommand& command : {RefreshCommand(All{}), RefreshCommand(Recipient{"r-2"})}) {
     const bool all = std::holds_alternative<All>(command);
     TypeParam backend;
     std::stop_source stop;

@@ -107,7 +107,7 @@ struct RefreshRunner::State {
 
   // Hands the answer of `ticket` to the owning thread. Requires mutex, and not quitting.
   void post_answer(const std::shared_ptr<State>& self, session::Ticket ticket,
-                   refresh::RefreshOutcome outcome) {
+                   refresh::RefreshOutcome outcome) const {
     post([self, ticket, outcome = std::move(outcome)]() mutable {
       self->take_answer(ticket, std::move(outcome));
     });

@@ -58,7 +58,7 @@ class ScriptedBackend {
     changed_.notify_all();
   }
 
-  refresh::RefreshResult call(const std::string& target, std::stop_token stop) const {
+  refresh::RefreshResult call(const std::string& target, const std::stop_token& stop) const {
     std::unique_lock lock(mutex_);
     ++entered_[target];
     ++entered_total_;
@@ -143,10 +143,10 @@ class ScriptedBackend {
 // never sees a stop.
 struct StoppableBackend {
   std::shared_ptr<ScriptedBackend> script;
-  refresh::RefreshResult refresh_all(std::stop_token stop) const {
+  refresh::RefreshResult refresh_all(const std::stop_token& stop) const {
     return script->call("all", stop);
   }
-  refresh::RefreshResult refresh_recipient(std::string_view id, std::stop_token stop) const {
+  refresh::RefreshResult refresh_recipient(std::string_view id, const std::stop_token& stop) const {
     return script->call(std::string(id), stop);
   }
 };
@@ -475,7 +475,7 @@ TEST(RefreshRunnerTest, StressOfRandomEventsDeliversOnlyAnswersOfLiveRequests) {
   constexpr std::size_t kCards = 6;
   constexpr std::size_t kSteps = 20'000;
   Owner owner(kCards, {.workers = 3, .stranded = 6, .stranded_per_command = 2}, true);
-  std::mt19937 random(32);
+  std::mt19937 random(32);  // NOLINT(cert-msc32-c,cert-msc51-cpp): the same events every run
   const auto pick = [&random](std::size_t n) {
     return std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
   };

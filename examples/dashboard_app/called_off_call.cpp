@@ -24,11 +24,11 @@ using namespace std::chrono_literals;
 // r-1 stopped answering: its call waits until it is called off. Every other call answers at once.
 class StuckRecipientBackend {
  public:
-  refresh::RefreshResult refresh_all(std::stop_token stop) const {
-    return refresh_recipient("r-1", std::move(stop));
+  refresh::RefreshResult refresh_all(const std::stop_token& stop) const {
+    return refresh_recipient("r-1", stop);
   }
   refresh::RefreshResult refresh_recipient(std::string_view recipient_id,
-                                           std::stop_token stop) const {
+                                           const std::stop_token& stop) const {
     if (recipient_id != "r-1") return refresh::RefreshSuccess{};
     std::unique_lock lock(mutex_);
     changed_.wait(lock, stop, [] { return false; });

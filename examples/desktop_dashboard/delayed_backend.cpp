@@ -80,7 +80,7 @@ std::optional<std::string> DelayedRefreshBackend::failure_for(
   return message;
 }
 
-refresh::RefreshResult DelayedRefreshBackend::refresh_all(std::stop_token stop) const {
+refresh::RefreshResult DelayedRefreshBackend::refresh_all(const std::stop_token& stop) const {
   if (std::optional<std::string> failure = call("refresh_all", std::nullopt, stop)) {
     return refresh::RefreshFailure{std::move(*failure)};
   }
@@ -88,7 +88,7 @@ refresh::RefreshResult DelayedRefreshBackend::refresh_all(std::stop_token stop) 
 }
 
 refresh::RefreshResult DelayedRefreshBackend::refresh_recipient(std::string_view recipient_id,
-                                                                std::stop_token stop) const {
+                                                                const std::stop_token& stop) const {
   if (std::optional<std::string> failure =
           call("refresh_recipient " + std::string(recipient_id), recipient_id, stop)) {
     return refresh::RefreshFailure{std::move(*failure)};

@@ -72,13 +72,13 @@ class DelayedRefreshBackend {
   // Refreshes every card: records "refresh_all", waits while answers are held, then for the delay.
   // Fails when the service is down or any recipient is unreachable. A stop requested on `stop`
   // ends every wait but a hard hang's, with the failure "called off".
-  refresh::RefreshResult refresh_all(std::stop_token stop) const;
+  refresh::RefreshResult refresh_all(const std::stop_token& stop) const;
   refresh::RefreshResult refresh_all() const { return refresh_all(std::stop_token()); }
 
   // Refreshes one card: records "refresh_recipient <id>", waits as refresh_all does, then fails
   // exactly when the service is down or the recipient is unreachable.
   refresh::RefreshResult refresh_recipient(std::string_view recipient_id,
-                                           std::stop_token stop) const;
+                                           const std::stop_token& stop) const;
   refresh::RefreshResult refresh_recipient(std::string_view recipient_id) const {
     return refresh_recipient(recipient_id, std::stop_token());
   }

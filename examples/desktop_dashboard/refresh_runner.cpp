@@ -22,7 +22,7 @@ RefreshRunner::RefreshRunner(std::shared_ptr<const DelayedRefreshBackend> backen
           [this](std::function<void()> task) {
             QMetaObject::invokeMethod(this, std::move(task), Qt::QueuedConnection);
           },
-          [this](session::Ticket ticket, refresh::RefreshOutcome outcome) {
+          [this](session::Ticket ticket, const refresh::RefreshOutcome& outcome) {
             emit answered(ticket, outcome);
           })) {}
 
