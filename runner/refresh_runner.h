@@ -51,9 +51,9 @@
 // Costs, for k calls sent and not yet delivered or called off: send, O(log k) and one heap
 // allocation for the call's record, plus a thread start when no idle worker is free; call_off,
 // O(log k), and O(w) more for a call still waiting among w; call_off_ended, O(k) over the session's
-// tickets in flight (one vector of them). Each answer takes one allocation for its task, one `post`
-// and one `deliver`. Threads are started on demand and kept while they have work to wait for, up to
-// W idle.
+// tickets in flight, after the session's own tickets_in_flight() (O(k log k) and one vector). Each
+// answer takes one allocation for its task, one `post` and one `deliver`. Threads are started on
+// demand and kept while they have work to wait for, up to W idle.
 #ifndef RUNNER_REFRESH_RUNNER_H_
 #define RUNNER_REFRESH_RUNNER_H_
 
