@@ -11,8 +11,8 @@
 //   BM_RunnerRoundTripWithIgnoredStops: BM_RunnerRoundTrip with 1,000 calls in the runner that
 //     were called off and ignore it, each still holding its thread, for as long as the row runs.
 //
-// bench/run_benchmarks reports each row beside BM_RunnerRoundTrip_HandPool; docs/benchmarks.md
-// has the figures.
+// Run the rows interleaved, so that the machine's load falls on all three alike; docs/benchmarks.md
+// has the command and the figures.
 #include <benchmark/benchmark.h>
 
 #include <condition_variable>
