@@ -263,6 +263,15 @@ class Owner {
     }
     return true;
   }
+  // Waits until the runner counts no called-off call as still running; false if it never does.
+  bool wait_until_nothing_stranded() {
+    const auto give_up = std::chrono::steady_clock::now() + kGuard;
+    while (runner_->load().stranded > 0) {
+      if (std::chrono::steady_clock::now() > give_up) return false;
+      std::this_thread::yield();
+    }
+    return true;
+  }
   // Whether a task is waiting now.
   bool has_task() {
     const std::lock_guard lock(tasks_mutex_);
@@ -392,9 +401,11 @@ TEST(RefreshRunnerTest, ThousandHungRefreshAllsLeaveAWorkerForAReachableCard) {
       ASSERT_EQ(owner.backend().entered("all"), reached + 1);
       owner.advance(300ms);
       owner.expire();
-      // A call that honours the stop has returned before the next refresh-all is asked for.
+      // A call that honours the stop has returned, and left the runner, before the next
+      // refresh-all is asked for.
       if (stoppable) {
         ASSERT_TRUE(owner.backend().wait_returned(i + 1));
+        ASSERT_TRUE(owner.wait_until_nothing_stranded());
       }
     }
     EXPECT_EQ(owner.backend().entered("all"), stoppable ? kHung : 2U);

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dashboard_window.h"
@@ -25,6 +26,18 @@ constexpr int kCards = 6;
 
 std::size_t count_of(const std::vector<std::string>& calls, const std::string& call) {
   return static_cast<std::size_t>(std::count(calls.begin(), calls.end(), call));
+}
+
+// Waits on this thread, without turning the event loop, until `done` holds; false if it never
+// does. With the loop still, no deadline timer can fire meanwhile.
+template <typename Done>
+bool wait_without_events(Done done) {
+  const auto give_up = std::chrono::steady_clock::now() + 20s;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > give_up) return false;
+    std::this_thread::yield();
+  }
+  return true;
 }
 
 }  // namespace
@@ -60,16 +73,26 @@ void HungBackendTest::hungRefreshAllsLeaveTheDashboardUsable() {
     window.show();
     auto* refresh_all = window.findChild<QAction*>(QStringLiteral("refresh-all"));
     QVERIFY(refresh_all != nullptr);
-    for (int i = 0; i < refresh_alls; ++i) {
+    // Calls that honour the stop all reach the backend; of those that ignore it, the runner's
+    // quota for one command.
+    const std::size_t reaching =
+        hard ? limits.stranded_per_command : static_cast<std::size_t>(refresh_alls);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(refresh_alls); ++i) {
       QTRY_VERIFY(refresh_all->isEnabled());
+      // The calls called off so far have returned, and hold nothing.
+      if (!hard) QTRY_COMPARE(runner.load().stranded, std::size_t{0});
       refresh_all->trigger();  // as F5 does
       QVERIFY(!refresh_all->isEnabled());
+      // Its call is in the backend before its deadline can pass.
+      if (i < reaching) {
+        QVERIFY(wait_without_events(
+            [&] { return count_of(backend->calls(), "refresh_all") == i + 1; }));
+      }
     }
     QTRY_VERIFY(refresh_all->isEnabled());
     // A call that honours the stop ends when its request does; hard-hung ones are held to the
     // runner's quota for refresh-all, and every later refresh-all fails at once saying so.
-    const std::size_t reached = count_of(backend->calls(), "refresh_all");
-    QCOMPARE(reached, hard ? limits.stranded_per_command : static_cast<std::size_t>(refresh_alls));
+    QCOMPARE(count_of(backend->calls(), "refresh_all"), reaching);
     if (hard) {
       const session::RefreshSession& cards = window.session();
       QCOMPARE(
