@@ -59,7 +59,18 @@ class ScriptedBackend {
   }
 
   refresh::RefreshResult call(const std::string& target, const std::stop_token& stop) const {
+    // Wakes this call when its stop is requested. Made before the lock is taken, since a stop
+    // already requested runs it at once, and kept until the backend goes: a stop_callback
+    // destroyed while its callback runs on another thread waits for it on a semaphore, and
+    // libstdc++ 12 can miss that semaphore's release and wait for good (GCC bug 104928; seen
+    // under Wine as a hung stress test).
+    auto wake = std::make_unique<std::stop_callback<std::function<void()>>>(
+        stop, std::function<void()>([this] {
+          const std::lock_guard lock(mutex_);
+          changed_.notify_all();
+        }));
     std::unique_lock lock(mutex_);
+    wakers_.push_back(std::move(wake));
     ++entered_[target];
     ++entered_total_;
     ++inside_;
@@ -68,7 +79,7 @@ class ScriptedBackend {
     const Behaviour behaviour = found == behaviours_.end() ? Behaviour::Answer : found->second;
     changed_.notify_all();
     if (behaviour == Behaviour::HangStops) {
-      changed_.wait(lock, stop, [this] { return released_; });
+      changed_.wait(lock, [&] { return released_ || stop.stop_requested(); });
       if (stop.stop_requested()) ++stopped_[target];
     } else if (behaviour == Behaviour::HangIgnores) {
       changed_.wait(lock, [this] { return released_; });
@@ -129,6 +140,7 @@ class ScriptedBackend {
 
   mutable std::mutex mutex_;
   mutable std::condition_variable_any changed_;
+  mutable std::vector<std::unique_ptr<std::stop_callback<std::function<void()>>>> wakers_;
   std::map<std::string, Behaviour> behaviours_;
   bool released_ = false;
   mutable std::map<std::string, std::size_t> entered_;

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "refresh/refresh.h"
 #include "runner/refresh_runner.h"
@@ -30,8 +31,16 @@ class StuckRecipientBackend {
   refresh::RefreshResult refresh_recipient(std::string_view recipient_id,
                                            const std::stop_token& stop) const {
     if (recipient_id != "r-1") return refresh::RefreshSuccess{};
+    // Wakes the wait when the call is called off; kept until the backend goes, since one destroyed
+    // while the stopping thread runs it waits on a semaphore that libstdc++ 12 can miss for good
+    // (GCC bug 104928).
+    auto waker = std::make_unique<Waker>(stop, std::function<void()>([this] {
+                                           const std::lock_guard lock(mutex_);
+                                           changed_.notify_all();
+                                         }));
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, stop, [] { return false; });
+    wakers_.push_back(std::move(waker));
+    changed_.wait(lock, [&] { return stop.stop_requested(); });
     saw_stop_ = true;
     changed_.notify_all();
     return refresh::RefreshFailure{"stopped"};
@@ -44,7 +53,9 @@ class StuckRecipientBackend {
 
  private:
   mutable std::mutex mutex_;
-  mutable std::condition_variable_any changed_;
+  mutable std::condition_variable changed_;
+  using Waker = std::stop_callback<std::function<void()>>;
+  mutable std::vector<std::unique_ptr<Waker>> wakers_;
   mutable bool saw_stop_ = false;
 };
 

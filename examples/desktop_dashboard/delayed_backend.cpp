@@ -1,6 +1,8 @@
 #include "delayed_backend.h"
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 #include <ostream>
 #include <utility>
 
@@ -26,16 +28,26 @@ DelayedRefreshBackend::DelayedRefreshBackend(Options options)
 std::optional<std::string> DelayedRefreshBackend::call(std::string text,
                                                        std::optional<std::string_view> recipient_id,
                                                        const std::stop_token& stop) const {
-  std::unique_lock lock(mutex_);
-  if (log_ != nullptr) *log_ << text << std::endl;
-  const std::thread::id caller = std::this_thread::get_id();
-  calls_.push_back({std::move(text), caller});
   const auto covers = [&](const std::vector<std::string>& ids) {
     return recipient_id ? contains(ids, *recipient_id) : !ids.empty();
   };
   // A hard hang waits on no token: nothing but stop() reaches it.
   const std::stop_token none;
   const std::stop_token& heeded = covers(hanging_hard_) ? none : stop;
+  // Wakes the waits below when the call is called off. Made before the lock is taken, since a
+  // stop already requested runs it at once.
+  std::unique_ptr<Waker> waker;
+  if (heeded.stop_possible()) {
+    waker = std::make_unique<Waker>(heeded, std::function<void()>([this] {
+                                      const std::lock_guard lock(mutex_);
+                                      woken_.notify_all();
+                                    }));
+  }
+  std::unique_lock lock(mutex_);
+  if (waker) wakers_.push_back(std::move(waker));
+  if (log_ != nullptr) *log_ << text << std::endl;
+  const std::thread::id caller = std::this_thread::get_id();
+  calls_.push_back({std::move(text), caller});
   const auto ended = [&]() -> std::optional<std::string> {
     if (stopped_) {
       ++interrupted_;
@@ -47,14 +59,15 @@ std::optional<std::string> DelayedRefreshBackend::call(std::string text,
     }
     return std::nullopt;
   };
-  woken_.wait(lock, heeded, [&] { return !held_ || holder_ == caller || stopped_; });
+  woken_.wait(lock,
+              [&] { return !held_ || holder_ == caller || stopped_ || heeded.stop_requested(); });
   if (auto end = ended()) return end;
   if (covers(hanging_) || covers(hanging_hard_)) {
-    woken_.wait(lock, heeded, [this] { return stopped_; });
+    woken_.wait(lock, [&] { return stopped_ || heeded.stop_requested(); });
     return ended();
   }
   const auto end = std::chrono::steady_clock::now() + delay_;
-  woken_.wait_until(lock, heeded, end, [this] { return stopped_; });
+  woken_.wait_until(lock, end, [&] { return stopped_ || heeded.stop_requested(); });
   if (auto stopped_early = ended()) return stopped_early;
   return failure_for(recipient_id);
 }

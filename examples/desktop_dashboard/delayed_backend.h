@@ -28,7 +28,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <functional>
 #include <iosfwd>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <stop_token>
@@ -123,7 +125,7 @@ class DelayedRefreshBackend {
   const std::vector<std::string> hanging_hard_;
 
   mutable std::mutex mutex_;
-  mutable std::condition_variable_any woken_;
+  mutable std::condition_variable woken_;
   // All guarded by mutex_. Changed through const access where a call changes them, because the
   // dispatcher borrows the backend read-only.
   mutable std::vector<Call> calls_;
@@ -135,6 +137,11 @@ class DelayedRefreshBackend {
   bool stopped_ = false;
   mutable std::size_t interrupted_ = 0;
   mutable std::size_t called_off_ = 0;
+  // The stop callbacks of the calls that could be called off, kept until the backend goes: one
+  // destroyed while another thread runs it waits for it on a semaphore, and libstdc++ 12 can miss
+  // that semaphore's release and wait for good (GCC bug 104928). A few dozen bytes a call.
+  using Waker = std::stop_callback<std::function<void()>>;
+  mutable std::vector<std::unique_ptr<Waker>> wakers_;
 };
 
 static_assert(refresh::RefreshBackend<DelayedRefreshBackend>);
