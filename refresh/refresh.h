@@ -71,6 +71,8 @@ concept RefreshBackend = requires(const Backend& backend, std::string_view recip
 // dispatch_refresh_command). It may have the plain operations of RefreshBackend as well, or only
 // these. A stop is requested on a call whose request has ended, from another thread, so a backend
 // waits on the token (std::condition_variable_any, std::stop_callback) rather than polling it.
+// (With libstdc++ 12, a stop_callback destroyed while the stopping thread still runs it can wait
+// for it for good, GCC bug 104928: keep each until no stop can run it any more.)
 template <typename Backend>
 concept StoppableRefreshBackend = requires(const Backend& backend, std::string_view recipient_id,
                                            std::stop_token stop) {

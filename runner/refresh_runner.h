@@ -127,7 +127,8 @@ class RefreshRunner {
   RefreshRunner& operator=(const RefreshRunner&) = delete;
   RefreshRunner(RefreshRunner&&) = delete;
   RefreshRunner& operator=(RefreshRunner&&) = delete;
-  // Calls everything off and returns within Limits::quit_wait; see "Quitting" above.
+  // Calls everything off and returns within Limits::quit_wait, or with Limits::finish_on_quit
+  // lets every call finish first; see "Quitting" above.
   ~RefreshRunner();
 
   // Runs `command`, the command of `ticket`'s request, on a worker; its outcome reaches `deliver`
