@@ -52,26 +52,26 @@ class Backend {
     if (recipient_id.starts_with("hang")) {
       std::unique_lock lock(mutex_);
       ++hanging_;
-      changed_.notify_all();
-      changed_.wait(lock, [this] { return released_; });
-      --hanging_;
-      changed_.notify_all();
+      counted_.notify_all();
+      released_cv_.wait(lock, [this] { return released_; });
     }
     return refresh::RefreshSuccess{};
   }
   void wait_hanging(std::size_t n) const {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return hanging_ == n; });
+    counted_.wait(lock, [&] { return hanging_ == n; });
   }
   void release() const {
     const std::lock_guard lock(mutex_);
     released_ = true;
-    changed_.notify_all();
+    released_cv_.notify_all();
   }
 
  private:
   mutable std::mutex mutex_;
-  mutable std::condition_variable changed_;
+  // Apart, so that each new hanging call wakes only the thread counting them.
+  mutable std::condition_variable counted_;
+  mutable std::condition_variable released_cv_;
   mutable std::size_t hanging_ = 0;
   mutable bool released_ = false;
 };
@@ -147,41 +147,63 @@ class HandPool {
   std::vector<std::thread> threads_;
 };
 
-void run_runner_round_trips(benchmark::State& state, std::size_t ignoring_calls) {
-  const auto backend = std::make_shared<const Backend>();
-  Inbox inbox;
-  std::size_t delivered = 0;
-  {
-    runner::RefreshRunner runner(
-        backend, {.workers = kWorkers, .stranded = ignoring_calls + 32},
-        [&inbox](std::function<void()> task) { inbox.post(std::move(task)); },
-        [&delivered](session::Ticket /*ticket*/, const refresh::RefreshOutcome& outcome) {
-          delivered += outcome.succeeded ? 1 : 0;
-        });
-    std::uint64_t sequence = 0;
-    for (std::size_t i = 0; i < ignoring_calls; ++i) {
-      runner.send({++sequence, 0}, refresh::Recipient{"hang-" + std::to_string(i)});
-      backend->wait_hanging(i + 1);
-      runner.call_off({sequence, 0});
+// A runner on the owning thread's inbox, with `ignoring` calls that were called off and ignore it,
+// each holding a thread, until it goes.
+class RunnerWithIgnoredCalls {
+ public:
+  explicit RunnerWithIgnoredCalls(std::size_t ignoring)
+      : runner_(
+            backend_, {.workers = kWorkers, .stranded = ignoring + 32},
+            [this](std::function<void()> task) { inbox_.post(std::move(task)); },
+            [this](session::Ticket /*ticket*/, const refresh::RefreshOutcome& outcome) {
+              delivered_ += outcome.succeeded ? 1 : 0;
+            }) {
+    for (std::size_t i = 0; i < ignoring; ++i) {
+      runner_.send({++sequence_, 0}, refresh::Recipient{"hang-" + std::to_string(i)});
+      backend_->wait_hanging(i + 1);
+      runner_.call_off({sequence_, 0});
     }
-    for (auto _ : state) {
-      runner.send({++sequence, 0}, refresh::Recipient{"r-1"});
-      inbox.run_one();
-    }
-    backend->release();
   }
-  if (delivered != static_cast<std::size_t>(state.iterations())) {
+  RunnerWithIgnoredCalls(const RunnerWithIgnoredCalls&) = delete;
+  RunnerWithIgnoredCalls& operator=(const RunnerWithIgnoredCalls&) = delete;
+  RunnerWithIgnoredCalls(RunnerWithIgnoredCalls&&) = delete;
+  RunnerWithIgnoredCalls& operator=(RunnerWithIgnoredCalls&&) = delete;
+  // The calls left behind end once released; the runner does not wait for them.
+  ~RunnerWithIgnoredCalls() { backend_->release(); }
+
+  void round_trip() {
+    runner_.send({++sequence_, 0}, refresh::Recipient{"r-1"});
+    inbox_.run_one();
+  }
+  std::size_t delivered() const { return delivered_; }
+
+ private:
+  std::shared_ptr<const Backend> backend_ = std::make_shared<const Backend>();
+  Inbox inbox_;
+  std::size_t delivered_ = 0;
+  std::uint64_t sequence_ = 0;
+  runner::RefreshRunner runner_;
+};
+
+void run_round_trips(benchmark::State& state, RunnerWithIgnoredCalls& runner) {
+  const std::size_t before = runner.delivered();
+  for (auto _ : state) runner.round_trip();
+  if (runner.delivered() - before != static_cast<std::size_t>(state.iterations())) {
     state.SkipWithError("an answer was lost");
   }
-  // Let the threads the runner left behind end before the next row starts its own.
-  while (runner::RefreshRunner::threads_in_process() > 0) std::this_thread::yield();
 }
 
-void BM_RunnerRoundTrip(benchmark::State& state) { run_runner_round_trips(state, 0); }
+void BM_RunnerRoundTrip(benchmark::State& state) {
+  RunnerWithIgnoredCalls runner(0);
+  run_round_trips(state, runner);
+}
 BENCHMARK(BM_RunnerRoundTrip)->UseRealTime();
 
 void BM_RunnerRoundTripWithIgnoredStops(benchmark::State& state) {
-  run_runner_round_trips(state, kIgnoringCalls);
+  // Made once for the whole program: 1,000 threads are slow to start and to end, and each run of
+  // the row would otherwise pay for them.
+  static RunnerWithIgnoredCalls runner(kIgnoringCalls);
+  run_round_trips(state, runner);
 }
 BENCHMARK(BM_RunnerRoundTripWithIgnoredStops)->UseRealTime();
 
