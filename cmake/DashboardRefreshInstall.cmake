@@ -1,4 +1,4 @@
-# The install rules and the exported CMake package: the four libraries with their headers, the
+# The install rules and the exported CMake package: the five libraries with their headers, the
 # DashboardRefreshTargets export under the DashboardRefresh:: namespace, the package's config and
 # version files, and the check executable when it is built. Included when DASHBOARD_REFRESH_INSTALL
 # is on, after every component, since it names their targets.
@@ -6,7 +6,7 @@ include(CMakePackageConfigHelpers)
 
 set(config_dir "${CMAKE_INSTALL_LIBDIR}/cmake/DashboardRefresh")
 install(TARGETS dashboard_refresh_refresh dashboard_refresh_text_table dashboard_refresh_dashboard
-  dashboard_refresh_session
+  dashboard_refresh_session dashboard_refresh_runner
   EXPORT DashboardRefreshTargets
   FILE_SET HEADERS DESTINATION "${DASHBOARD_REFRESH_INCLUDEDIR}"
 )

@@ -3,6 +3,7 @@
 #define REFRESH_DISPATCH_H_
 
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <utility>
 #include <variant>
@@ -56,6 +57,41 @@ template <RefreshBackend Backend>
   if (succeeded)
     return {dispatch_internal::absent_text(), succeeded, dispatch_internal::absent_text()};
   return {dispatch_internal::absent_text(), succeeded, std::move(failure->message)};
+}
+
+// Dispatches `command` as above, with a call that can be called off through `stop`.
+//
+// A backend that takes a stop token (StoppableRefreshBackend) gets `stop` with its call; any other
+// backend gets its plain call, which nothing can stop. Once a stop has been requested the outcome
+// is a failure with kCalledOffMessage, whatever the backend answered: the request it belonged to is
+// over, and nothing may take its answer for a real one. A token on which a stop was requested
+// before the dispatch makes no backend call at all. Otherwise it is one call, as above: the id and
+// the backend's message move into the outcome, and an exception passes through untouched.
+template <typename Backend>
+requires RefreshBackend<Backend> || StoppableRefreshBackend<Backend> RefreshOutcome
+dispatch_refresh_command(const Backend& backend, RefreshCommand command, std::stop_token stop) {
+  std::optional<std::string> recipient_id;
+  if (Recipient* const recipient = std::get_if<Recipient>(&command)) {
+    recipient_id = std::move(recipient->recipient_id);
+  }
+  if (stop.stop_requested()) {
+    return {std::move(recipient_id), false, std::string(kCalledOffMessage)};
+  }
+  RefreshResult answer = [&] {
+    if constexpr (StoppableRefreshBackend<Backend>) {
+      return recipient_id ? backend.refresh_recipient(*recipient_id, stop)
+                          : backend.refresh_all(stop);
+    } else {
+      return recipient_id ? backend.refresh_recipient(*recipient_id) : backend.refresh_all();
+    }
+  }();
+  if (stop.stop_requested()) {
+    return {std::move(recipient_id), false, std::string(kCalledOffMessage)};
+  }
+  if (RefreshFailure* const failure = std::get_if<RefreshFailure>(&answer)) {
+    return {std::move(recipient_id), false, std::move(failure->message)};
+  }
+  return {std::move(recipient_id), true, std::nullopt};
 }
 
 }  // namespace refresh

@@ -1,6 +1,6 @@
 // The vocabulary of a dashboard refresh: what to refresh (RefreshCommand), what a backend answers
 // (RefreshResult), what a dispatch reports (RefreshOutcome), and the contract a backend meets
-// (RefreshBackend).
+// (RefreshBackend, and StoppableRefreshBackend for a backend whose calls can be called off).
 //
 // All of these are plain values with a single owner. Texts are owned std::strings that move from
 // the command and the backend's answer into the outcome; nothing here copies them. The types hold
@@ -10,6 +10,7 @@
 
 #include <concepts>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -64,6 +65,24 @@ concept RefreshBackend = requires(const Backend& backend, std::string_view recip
   { backend.refresh_all() } -> std::same_as<RefreshResult>;
   { backend.refresh_recipient(recipient_id) } -> std::same_as<RefreshResult>;
 };
+
+// A backend whose calls can be called off: each operation also takes a std::stop_token, and
+// should return soon after a stop is requested on it (what it answers then is not read; see
+// dispatch_refresh_command). It may have the plain operations of RefreshBackend as well, or only
+// these. A stop is requested on a call whose request has ended, from another thread, so a backend
+// waits on the token (std::condition_variable_any, std::stop_callback) rather than polling it.
+// (With libstdc++ 12, a stop_callback destroyed while the stopping thread still runs it can wait
+// for it for good, GCC bug 104928: keep each until no stop can run it any more.)
+template <typename Backend>
+concept StoppableRefreshBackend = requires(const Backend& backend, std::string_view recipient_id,
+                                           std::stop_token stop) {
+  { backend.refresh_all(stop) } -> std::same_as<RefreshResult>;
+  { backend.refresh_recipient(recipient_id, stop) } -> std::same_as<RefreshResult>;
+};
+
+// The message of a call that was called off: what a dispatch given a stop token answers once a
+// stop was requested on it.
+inline constexpr std::string_view kCalledOffMessage = "called off";
 
 }  // namespace refresh
 

@@ -5,14 +5,14 @@
 #include <deque>
 #include <functional>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <string_view>
-#include <thread>
 #include <utility>
 #include <variant>
 
-#include "refresh/dispatch.h"
 #include "refresh/refresh.h"
+#include "runner/refresh_runner.h"
 #include "session/refresh_session.h"
 
 namespace dashboard_app {
@@ -45,30 +45,6 @@ class Channel {
   std::deque<Item> items_;
 };
 
-// A fixed number of workers that run posted tasks; the destructor waits for them all.
-class WorkerPool {
- public:
-  explicit WorkerPool(int workers) {
-    for (int i = 0; i < workers; ++i) {
-      threads_.emplace_back([this] {
-        while (std::function<void()> task = tasks_.pop()) task();
-      });
-    }
-  }
-  ~WorkerPool() {
-    for (std::size_t i = 0; i < threads_.size(); ++i) tasks_.push(nullptr);
-    for (std::thread& thread : threads_) thread.join();
-  }
-  WorkerPool(const WorkerPool&) = delete;
-  WorkerPool& operator=(const WorkerPool&) = delete;
-
-  void post(std::function<void()> task) { tasks_.push(std::move(task)); }
-
- private:
-  Channel<std::function<void()>> tasks_;
-  std::vector<std::thread> threads_;
-};
-
 // Refreshes every card at once; r-1 alone answers only once `r1_may_answer` is ready, and then
 // fails. Safe to call from several workers: it only reads.
 class CrossingBackend {
@@ -89,50 +65,46 @@ class CrossingBackend {
 };
 static_assert(refresh::RefreshBackend<CrossingBackend>);
 
-struct Answer {
-  session::Ticket ticket;
-  refresh::RefreshOutcome outcome;
-};
-
 }  // namespace
 
 CrossingResult run_crossing_answers() {
   const std::vector<session::CardSetup> cards = {{"r-1"}, {"r-2"}};
   session::RefreshSession session(cards);
   std::promise<void> r1_may_answer;
-  const CrossingBackend backend(r1_may_answer.get_future().share());
-  Channel<Answer> answers;
+  // The runner posts each answer here, and this thread, the session's, runs it.
+  Channel<std::function<void()>> tasks;
+  // Each answer delivered, and whether it still ended its request.
+  std::vector<std::pair<session::Ticket, bool>> answered;
   CrossingResult result;
   {
-    WorkerPool pool(2);
+    runner::RefreshRunner runner(
+        std::make_shared<const CrossingBackend>(r1_may_answer.get_future().share()), {.workers = 2},
+        [&tasks](std::function<void()> task) { tasks.push(std::move(task)); },
+        [&](session::Ticket ticket, refresh::RefreshOutcome outcome) {
+          const bool ended =
+              static_cast<bool>(session.answer(ticket, std::move(outcome), session::Clock::now()));
+          answered.emplace_back(ticket, ended);
+        });
     const auto send = [&](session::RequestResult requested) {
       auto request = std::get<session::Request>(std::move(requested));
-      pool.post([&backend, &answers, ticket = request.ticket,
-                 command = std::move(request.command)]() mutable {
-        answers.push({ticket, refresh::dispatch_refresh_command(backend, std::move(command))});
-      });
-      return request.ticket;
+      const session::Ticket ticket = request.ticket;
+      runner.send(std::move(request));
+      return ticket;
     };
     const auto now = session::Clock::now();
     const session::Ticket own = send(session.request("r-1", now, 5s));
     const session::Ticket all = send(session.request_all(now, 5s));
 
-    Answer first = answers.pop();
-    result.answered_in_crossed_order = first.ticket == all;
-    static_cast<void>(
-        session.answer(first.ticket, std::move(first.outcome), session::Clock::now()));
+    while (answered.empty()) tasks.pop()();
+    result.answered_in_crossed_order = answered.front().first == all;
     r1_may_answer.set_value();
-    Answer second = answers.pop();
-    result.late_answer_applied =
-        second.ticket == own &&
-        session.answer(second.ticket, std::move(second.outcome), session::Clock::now());
+    while (answered.size() < 2) tasks.pop()();
+    result.late_answer_applied = answered.back() == std::pair(own, true);
   }
   for (std::size_t position = 0; position < session.card_count(); ++position) {
     const dashboard::CardViewState& card = session.card(position);
     std::string shown(dashboard::to_string(card.refresh_state));
-    if (card.refresh_state == dashboard::RefreshState::Error) {
-      shown += ": " + std::string(session.message(position));
-    }
+    if (card.error_message) shown += ": " + *card.error_message;
     if (session.last_success(position)) shown += ", refreshed";
     result.cards.push_back({session.recipient_id(position), std::move(shown)});
   }

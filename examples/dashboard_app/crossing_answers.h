@@ -1,8 +1,8 @@
-// Two refresh answers that cross, on a small thread pool: r-1 is refreshed on its own, then every
-// card, and the refresh-all answers first while r-1's own, older request answers (a failure) only
-// after it. The backend calls run on the pool's workers; their answers come back to the calling
-// thread, which owns the RefreshSession and applies each by its ticket. The newer request wins, so
-// every card ends Idle.
+// Two refresh answers that cross, on the library's runner with two workers: r-1 is refreshed on its
+// own, then every card, and the refresh-all answers first while r-1's own, older request answers (a
+// failure) only after it. The backend calls run on the runner's workers; their answers come back to
+// the calling thread, which owns the RefreshSession and applies each by its ticket. The newer
+// request wins, so every card ends Idle.
 #ifndef DASHBOARD_APP_CROSSING_ANSWERS_H_
 #define DASHBOARD_APP_CROSSING_ANSWERS_H_
 
@@ -22,7 +22,7 @@ struct CrossingResult {
   std::vector<CardEnd> cards;
 };
 
-// Runs the two requests on a pool of two workers and returns what each card ends with.
+// Runs the two requests on a runner of two workers and returns what each card ends with.
 CrossingResult run_crossing_answers();
 
 }  // namespace dashboard_app

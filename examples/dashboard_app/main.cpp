@@ -1,11 +1,13 @@
 // The example application: two cards, one refreshed alone while the other stays usable, a refresh
 // that fails, a refresh-all, and a lookup of a card that does not exist; then two answers that
-// cross on a thread pool, through a refresh session. Prints what happened and exits with 1 if
-// anything differs from what the dashboard promises.
+// cross on a thread pool, through a refresh session; then a call called off by its deadline. Prints
+// what happened and exits with 1 if anything differs from what the dashboard promises.
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "called_off_call.h"
 #include "card_refresher.h"
 #include "crossing_answers.h"
 #include "dashboard/card_view_state.h"
@@ -66,6 +68,14 @@ int main() {
     expect(card.shown == "Idle, refreshed",
            card.recipient_id + " shows the newer request's success");
   }
+
+  const dashboard_app::CalledOffResult called_off = dashboard_app::run_called_off_call();
+  for (const std::string& card : called_off.cards) std::cout << "      " << card << '\n';
+  expect(called_off.cards ==
+             std::vector<std::string>{"r-1: Error: no answer within 50 ms", "r-2: Idle"},
+         "r-1 failed at its deadline while r-2 was refreshed");
+  expect(called_off.call_saw_the_stop, "r-1's call was called off when its deadline passed");
+  expect(called_off.called_off_answer_dropped, "the called-off call's answer reached no card");
 
   std::cout << (all_good ? "dashboard_app: all good\n" : "dashboard_app: something is wrong\n");
   return all_good ? 0 : 1;

@@ -130,6 +130,11 @@ std::variant<AppOptions, ExitNow> parse_app_options(const QStringList& arguments
       tr("The backend never answers a call that covers recipient ID: its refresh and every "
          "refresh-all (repeatable)."),
       QStringLiteral("ID"));
+  const QCommandLineOption hang_hard(
+      QStringLiteral("hang-hard"),
+      tr("As --hang, and the calls ignore being called off when their requests end, so that they "
+         "hold their threads for good (repeatable)."),
+      QStringLiteral("ID"));
   const QCommandLineOption timeout(
       QStringLiteral("timeout-ms"),
       tr("A refresh with no answer within MS milliseconds fails (default 30000)."),
@@ -143,8 +148,8 @@ std::variant<AppOptions, ExitNow> parse_app_options(const QStringList& arguments
       tr("Stage a scene (each --fail card failed, r-2 refreshing), write a PNG picture of the "
          "window to FILE and exit."),
       QStringLiteral("FILE"));
-  parser.addOptions({help, version, cards, delay, fail, fail_once, fail_all, hang, timeout,
-                     no_control, log, screenshot});
+  parser.addOptions({help, version, cards, delay, fail, fail_once, fail_all, hang, hang_hard,
+                     timeout, no_control, log, screenshot});
 
   if (!parser.parse(without_qt_arguments(arguments))) return usage_error(parser.errorText());
   if (parser.isSet(help)) {
@@ -176,6 +181,7 @@ std::variant<AppOptions, ExitNow> parse_app_options(const QStringList& arguments
   options.unreachable_once = to_ids(parser.values(fail_once));
   options.service_down = parser.isSet(fail_all);
   options.hanging = to_ids(parser.values(hang));
+  options.hanging_hard = to_ids(parser.values(hang_hard));
   const int timeout_ms = parser.value(timeout).toInt(&number);
   if (!number || timeout_ms < 1) return usage_error(tr("--timeout-ms needs a number of 1 or more"));
   options.timeout = std::chrono::milliseconds(timeout_ms);

@@ -28,6 +28,8 @@ struct AppOptions {
   std::vector<std::string> unreachable_once;
   bool service_down = false;
   std::vector<std::string> hanging;
+  // Hung calls that also ignore being called off.
+  std::vector<std::string> hanging_hard;
   std::vector<std::string> without_control;
   // Each request's deadline.
   std::chrono::milliseconds timeout{30'000};

@@ -35,6 +35,8 @@ void AppOptionsTest::optionsSetTheirFields() {
                                          QStringLiteral("--fail-all"),
                                          QStringLiteral("--hang"),
                                          QStringLiteral("r-6"),
+                                         QStringLiteral("--hang-hard"),
+                                         QStringLiteral("r-1"),
                                          QStringLiteral("--timeout-ms"),
                                          QStringLiteral("250"),
                                          QStringLiteral("--no-control"),
@@ -50,6 +52,7 @@ void AppOptionsTest::optionsSetTheirFields() {
   QCOMPARE(options->unreachable_once, std::vector<std::string>{"r-5"});
   QVERIFY(options->service_down);
   QCOMPARE(options->hanging, std::vector<std::string>{"r-6"});
+  QCOMPARE(options->hanging_hard, std::vector<std::string>{"r-1"});
   QCOMPARE(options->timeout.count(), 250);
   QCOMPARE(options->without_control, std::vector<std::string>{"r-2"});
   QVERIFY(options->log);
@@ -62,6 +65,7 @@ void AppOptionsTest::optionsSetTheirFields() {
   QVERIFY(std::get<AppOptions>(defaults).screenshot.isEmpty());
   QCOMPARE(std::get<AppOptions>(defaults).timeout.count(), 30000);
   QVERIFY(std::get<AppOptions>(defaults).hanging.empty());
+  QVERIFY(std::get<AppOptions>(defaults).hanging_hard.empty());
 }
 
 void AppOptionsTest::wrongCommandLinesExitWithTheUsageStatus_data() {

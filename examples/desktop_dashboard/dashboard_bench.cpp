@@ -15,8 +15,8 @@
 //   fail them first: every other card on its own, or all of them by a failed refresh-all (with a
 //   short message, or the long one above, which the cards share).
 // - roundTrip: commands sent to a backend that answers at once, until every answer is back on this
-//   thread; through the RefreshRunner (QtConcurrent and a QFutureWatcher per command) and through a
-//   bare thread pool whose workers post each answer back as a queued call.
+//   thread; through the RefreshRunner (the library's runner and a queued call per answer) and
+//   through a bare thread pool whose workers post each answer back as a queued call.
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLineEdit>
@@ -24,6 +24,7 @@
 #include <QTest>
 #include <QThreadPool>
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <variant>
 #include <vector>
@@ -204,7 +205,7 @@ void DashboardBench::filterCards() {
 
 void DashboardBench::roundTrip_data() {
   QTest::addColumn<bool>("through_runner");
-  QTest::newRow("RefreshRunner (QtConcurrent)") << true;
+  QTest::newRow("RefreshRunner (DashboardRefresh::runner)") << true;
   QTest::newRow("thread pool and queued call") << false;
 }
 
@@ -223,7 +224,9 @@ void DashboardBench::roundTrip() {
     answers = 0;
     for (int i = 0; i < kCommands; ++i) {
       if (through_runner) {
-        runner.send(session::Ticket{}, refresh::Recipient{"r-1"});
+        // A ticket each: the runner keeps each call by its ticket until it is delivered.
+        runner.send(session::Ticket{static_cast<std::uint64_t>(i) + 1, 0},
+                    refresh::Recipient{"r-1"});
       } else {
         pool.start([&backend, &receiver, &answers] {
           refresh::RefreshOutcome outcome =

@@ -58,6 +58,10 @@ DashboardWindow::DashboardWindow(std::span<const session::CardSetup> cards, Refr
             Q_ASSERT(QThread::currentThread() == thread());
             model_.answer(ticket, outcome, session::Clock::now());
           });
+  // Whatever ended requests (a deadline, a cancel) calls their calls off, so that none holds a
+  // worker.
+  connect(&model_, &CardListModel::summary_changed, this,
+          [this] { runner_.call_off_ended(model_.session()); });
   deadline_timer_.setSingleShot(true);
   deadline_timer_.setObjectName(QStringLiteral("deadline-timer"));
   connect(&deadline_timer_, &QTimer::timeout, this, &DashboardWindow::expire_due);

@@ -628,6 +628,8 @@ void DashboardWindowTest::escapeCancelsTheCurrentCardsOwnRefresh() {
   dashboard.click("r-2");
   QCOMPARE(dashboard.state("r-1"), QStringLiteral("Refreshing"));
   dashboard.view()->setCurrentIndex(dashboard.index("r-1"));
+  // Both calls are in the backend, held, before r-1's is called off.
+  QTRY_COMPARE(dashboard.backend().calls().size(), std::size_t{3});
 
   QTest::keyClick(dashboard.view(), Qt::Key_Escape);
 
@@ -685,6 +687,8 @@ void DashboardWindowTest::theCardMenuRefreshesAndCancels() {
   QCOMPARE(dashboard.state("r-3"), QStringLiteral("Idle"));
   QVERIFY(choose(refresh) == true);
   QCOMPARE(dashboard.state("r-3"), QStringLiteral("Refreshing"));
+  // The call is in the backend, held, before it is called off.
+  QTRY_COMPARE(dashboard.backend().calls().size(), std::size_t{1});
   QVERIFY2(choose(refresh) == false, "Refresh is offered on a refreshing card");
   QVERIFY(choose(cancel) == true);
   QCOMPARE(dashboard.state("r-3"), QStringLiteral("Idle"));
@@ -717,6 +721,8 @@ void DashboardWindowTest::aRefreshAllInFlightCanBeCancelled() {
   QTest::keyClick(dashboard.view(), Qt::Key_F5);
   QVERIFY(cancel->isEnabled());
   QVERIFY(button->isEnabled());
+  // The refresh-all's call is in the backend, held, before it is called off.
+  QTRY_COMPARE(dashboard.backend().calls().size(), std::size_t{3});
 
   if (how == QStringLiteral("menu")) {
     cancel->trigger();

@@ -1,6 +1,8 @@
 #include "delayed_backend.h"
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 #include <ostream>
 #include <utility>
 
@@ -18,28 +20,55 @@ DelayedRefreshBackend::DelayedRefreshBackend(Options options)
     : delay_(options.delay),
       log_(options.log),
       hanging_(std::move(options.hanging)),
+      hanging_hard_(std::move(options.hanging_hard)),
       unreachable_(std::move(options.unreachable)),
       unreachable_once_(std::move(options.unreachable_once)),
       service_down_(options.service_down) {}
 
-std::optional<std::string> DelayedRefreshBackend::call(
-    std::string text, std::optional<std::string_view> recipient_id) const {
+std::optional<std::string> DelayedRefreshBackend::call(std::string text,
+                                                       std::optional<std::string_view> recipient_id,
+                                                       const std::stop_token& stop) const {
+  const auto covers = [&](const std::vector<std::string>& ids) {
+    return recipient_id ? contains(ids, *recipient_id) : !ids.empty();
+  };
+  // A hard hang waits on no token: nothing but stop() reaches it.
+  const std::stop_token none;
+  const std::stop_token& heeded = covers(hanging_hard_) ? none : stop;
+  // Wakes the waits below when the call is called off. Made before the lock is taken, since a
+  // stop already requested runs it at once.
+  std::unique_ptr<Waker> waker;
+  if (heeded.stop_possible()) {
+    waker = std::make_unique<Waker>(heeded, std::function<void()>([this] {
+                                      const std::lock_guard lock(mutex_);
+                                      woken_.notify_all();
+                                    }));
+  }
   std::unique_lock lock(mutex_);
+  if (waker) wakers_.push_back(std::move(waker));
   if (log_ != nullptr) *log_ << text << std::endl;
   const std::thread::id caller = std::this_thread::get_id();
   calls_.push_back({std::move(text), caller});
-  woken_.wait(lock, [&] { return !held_ || holder_ == caller || stopped_; });
-  const bool hangs = recipient_id ? contains(hanging_, *recipient_id) : !hanging_.empty();
-  if (hangs) {
-    woken_.wait(lock, [this] { return stopped_; });
-    ++interrupted_;
-    return "stopped";
+  const auto ended = [&]() -> std::optional<std::string> {
+    if (stopped_) {
+      ++interrupted_;
+      return "stopped";
+    }
+    if (heeded.stop_requested()) {
+      ++called_off_;
+      return "called off";
+    }
+    return std::nullopt;
+  };
+  woken_.wait(lock,
+              [&] { return !held_ || holder_ == caller || stopped_ || heeded.stop_requested(); });
+  if (auto end = ended()) return end;
+  if (covers(hanging_) || covers(hanging_hard_)) {
+    woken_.wait(lock, [&] { return stopped_ || heeded.stop_requested(); });
+    return ended();
   }
   const auto end = std::chrono::steady_clock::now() + delay_;
-  if (woken_.wait_until(lock, end, [this] { return stopped_; })) {
-    ++interrupted_;
-    return "stopped";
-  }
+  woken_.wait_until(lock, end, [&] { return stopped_ || heeded.stop_requested(); });
+  if (auto stopped_early = ended()) return stopped_early;
   return failure_for(recipient_id);
 }
 
@@ -64,17 +93,17 @@ std::optional<std::string> DelayedRefreshBackend::failure_for(
   return message;
 }
 
-refresh::RefreshResult DelayedRefreshBackend::refresh_all() const {
-  if (std::optional<std::string> failure = call("refresh_all", std::nullopt)) {
+refresh::RefreshResult DelayedRefreshBackend::refresh_all(const std::stop_token& stop) const {
+  if (std::optional<std::string> failure = call("refresh_all", std::nullopt, stop)) {
     return refresh::RefreshFailure{std::move(*failure)};
   }
   return refresh::RefreshSuccess{};
 }
 
-refresh::RefreshResult DelayedRefreshBackend::refresh_recipient(
-    std::string_view recipient_id) const {
+refresh::RefreshResult DelayedRefreshBackend::refresh_recipient(std::string_view recipient_id,
+                                                                const std::stop_token& stop) const {
   if (std::optional<std::string> failure =
-          call("refresh_recipient " + std::string(recipient_id), recipient_id)) {
+          call("refresh_recipient " + std::string(recipient_id), recipient_id, stop)) {
     return refresh::RefreshFailure{std::move(*failure)};
   }
   return refresh::RefreshSuccess{};
@@ -125,6 +154,11 @@ void DelayedRefreshBackend::stop() {
 std::size_t DelayedRefreshBackend::interrupted_calls() const {
   const std::lock_guard lock(mutex_);
   return interrupted_;
+}
+
+std::size_t DelayedRefreshBackend::called_off_calls() const {
+  const std::lock_guard lock(mutex_);
+  return called_off_;
 }
 
 }  // namespace desktop_dashboard

@@ -10,7 +10,10 @@
 //
 // A recipient can also hang (`hanging`): every call that covers it (its own refresh, and every
 // refresh-all) never answers, as a remote service that stopped responding, so that the window's
-// deadlines can be seen at work. Only stop() ends such a call.
+// deadlines can be seen at work. Such a call ends when it is called off (its stop token, when it
+// was called with one) or at stop(). A recipient that hangs hard (`hanging_hard`) is one whose
+// calls ignore their stop tokens as well, as a client library that cannot be interrupted: only
+// stop() ends them.
 //
 // It keeps a record of its calls (with the thread each came on), it can hold its answers until told
 // to let them go (so that a test or a scripted screenshot can look at the window while a refresh is
@@ -25,9 +28,12 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <functional>
 #include <iosfwd>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -51,6 +57,8 @@ class DelayedRefreshBackend {
     // Recipients whose calls never answer: their own refresh and every refresh-all wait until
     // stop().
     std::vector<std::string> hanging{};
+    // Recipients whose calls never answer and ignore their stop tokens: only stop() ends them.
+    std::vector<std::string> hanging_hard{};
     // Where each call is written as a line (the same text calls() records); null writes nothing.
     std::ostream* log = nullptr;
   };
@@ -64,12 +72,18 @@ class DelayedRefreshBackend {
   explicit DelayedRefreshBackend(Options options);
 
   // Refreshes every card: records "refresh_all", waits while answers are held, then for the delay.
-  // Fails when the service is down or any recipient is unreachable.
-  refresh::RefreshResult refresh_all() const;
+  // Fails when the service is down or any recipient is unreachable. A stop requested on `stop`
+  // ends every wait but a hard hang's, with the failure "called off".
+  refresh::RefreshResult refresh_all(const std::stop_token& stop) const;
+  refresh::RefreshResult refresh_all() const { return refresh_all(std::stop_token()); }
 
   // Refreshes one card: records "refresh_recipient <id>", waits as refresh_all does, then fails
   // exactly when the service is down or the recipient is unreachable.
-  refresh::RefreshResult refresh_recipient(std::string_view recipient_id) const;
+  refresh::RefreshResult refresh_recipient(std::string_view recipient_id,
+                                           const std::stop_token& stop) const;
+  refresh::RefreshResult refresh_recipient(std::string_view recipient_id) const {
+    return refresh_recipient(recipient_id, std::stop_token());
+  }
 
   // The text of every call so far, in the order the calls began.
   std::vector<std::string> calls() const;
@@ -92,13 +106,15 @@ class DelayedRefreshBackend {
 
   // How many calls stop() cut short.
   std::size_t interrupted_calls() const;
+  // How many calls ended because they were called off through their stop tokens.
+  std::size_t called_off_calls() const;
 
  private:
   // Records `call`, waits while answers are held, then for the delay (for ever when the call covers
   // a hanging recipient, until stop()); then reports the failure the call ends with, if any.
   // `recipient_id` is absent for refresh-all.
-  std::optional<std::string> call(std::string text,
-                                  std::optional<std::string_view> recipient_id) const;
+  std::optional<std::string> call(std::string text, std::optional<std::string_view> recipient_id,
+                                  const std::stop_token& stop) const;
   // The failure of a call covering `recipient_id` (absent: every card), using up one-call
   // failures. Requires mutex_ held.
   std::optional<std::string> failure_for(std::optional<std::string_view> recipient_id) const;
@@ -106,6 +122,7 @@ class DelayedRefreshBackend {
   const std::chrono::milliseconds delay_;
   std::ostream* const log_;
   const std::vector<std::string> hanging_;
+  const std::vector<std::string> hanging_hard_;
 
   mutable std::mutex mutex_;
   mutable std::condition_variable woken_;
@@ -119,9 +136,16 @@ class DelayedRefreshBackend {
   std::thread::id holder_;
   bool stopped_ = false;
   mutable std::size_t interrupted_ = 0;
+  mutable std::size_t called_off_ = 0;
+  // The stop callbacks of the calls that could be called off, kept until the backend goes: one
+  // destroyed while another thread runs it waits for it on a semaphore, and libstdc++ 12 can miss
+  // that semaphore's release and wait for good (GCC bug 104928). A few dozen bytes a call.
+  using Waker = std::stop_callback<std::function<void()>>;
+  mutable std::vector<std::unique_ptr<Waker>> wakers_;
 };
 
 static_assert(refresh::RefreshBackend<DelayedRefreshBackend>);
+static_assert(refresh::StoppableRefreshBackend<DelayedRefreshBackend>);
 
 }  // namespace desktop_dashboard
 

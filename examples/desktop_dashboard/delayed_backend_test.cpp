@@ -4,6 +4,7 @@
 #include <QTest>
 #include <chrono>
 #include <future>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <variant>
@@ -43,6 +44,7 @@ class DelayedBackendTest : public QObject {
   void aHoldWaitsUntilReleased();
   void stopEndsAWaitingCallAtOnce();
   void callsCoveringAHangingRecipientWaitUntilStopped();
+  void aHungCallEndsWhenCalledOffAndAHardHungOneDoesNot();
 };
 
 // Each call is "all" or a recipient id; the answers are "ok" or the message.
@@ -148,6 +150,30 @@ void DelayedBackendTest::callsCoveringAHangingRecipientWaitUntilStopped() {
   QCOMPARE(own.get(), QStringLiteral("stopped"));
   QCOMPARE(all.get(), QStringLiteral("stopped"));
   QCOMPARE(backend.interrupted_calls(), std::size_t{2});
+}
+
+void DelayedBackendTest::aHungCallEndsWhenCalledOffAndAHardHungOneDoesNot() {
+  DelayedRefreshBackend backend({.delay = 0ms, .hanging = {"r-1"}, .hanging_hard = {"r-2"}});
+  std::stop_source soft_stop;
+  std::stop_source hard_stop;
+  auto soft = std::async(std::launch::async, [&] {
+    return answer(backend.refresh_recipient("r-1", soft_stop.get_token()));
+  });
+  auto hard = std::async(std::launch::async, [&] {
+    return answer(backend.refresh_recipient("r-2", hard_stop.get_token()));
+  });
+  QTRY_COMPARE(backend.calls().size(), std::size_t{2});
+
+  soft_stop.request_stop();
+  hard_stop.request_stop();
+
+  QCOMPARE(soft.get(), QStringLiteral("called off"));
+  QCOMPARE(backend.called_off_calls(), std::size_t{1});
+  // The hard hang saw its stop and waits on; only stop() ends it.
+  QCOMPARE(hard.wait_for(50ms), std::future_status::timeout);
+  backend.stop();
+  QCOMPARE(hard.get(), QStringLiteral("stopped"));
+  QCOMPARE(backend.interrupted_calls(), std::size_t{1});
 }
 
 }  // namespace desktop_dashboard

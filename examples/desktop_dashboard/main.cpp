@@ -4,8 +4,8 @@
 #include <QLocale>
 #include <QStringList>
 #include <QTranslator>
-#include <algorithm>
 #include <iostream>
+#include <memory>
 #include <variant>
 
 #include "app_options.h"
@@ -33,28 +33,28 @@ int main(int argc, char* argv[]) {
   if (load_translation(translator, QLocale())) QApplication::installTranslator(&translator);
   follow_the_locales_direction();
 
-  DelayedRefreshBackend backend({
+  const auto backend = std::make_shared<DelayedRefreshBackend>(DelayedRefreshBackend::Options{
       .delay = options.delay,
       .unreachable = options.unreachable,
       .unreachable_once = options.unreachable_once,
       .service_down = options.service_down,
       .hanging = options.hanging,
+      .hanging_hard = options.hanging_hard,
       .log = options.log ? &std::cout : nullptr,
   });
-  // Each card and refresh-all have at most one request in flight; more workers than that would
-  // only sit idle, and a few are plenty for a person clicking. (A call that hangs keeps its worker
-  // after its deadline, so retries of a hung card use workers up one by one.)
-  RefreshRunner runner(backend, std::min(options.cards + 1, 64));
   int status = kExitSuccess;
   {
+    // Each card and refresh-all have at most one request in flight, so a worker each; a call whose
+    // request ended gives its worker up, and hard-hung ones are held to the runner's quota.
+    RefreshRunner runner(backend, RefreshRunner::limits_for(options.cards));
     DashboardWindow window(card_setup(options), runner, options.timeout);
     window.show();
     status = options.screenshot.isEmpty()
                  ? QApplication::exec()
-                 : run_screenshot(window, backend, options.unreachable, options.screenshot);
+                 : run_screenshot(window, *backend, options.unreachable, options.screenshot);
+    // The window goes first, then the runner: the calls in flight are called off and their
+    // answers dropped, and the runner returns within 100 ms. Hard-hung calls stay behind on their
+    // threads, sharing the backend, until the process ends.
   }
-  // Quitting does not wait for the backend: the calls in flight end now, hung ones too, and their
-  // answers, with no window left to show them, are dropped as the runner goes.
-  backend.stop();
   return status;
 }

@@ -1,36 +1,55 @@
 #include "refresh_runner.h"
 
-#include <QFuture>
-#include <QFutureWatcher>
-#include <QtConcurrent>
+#include <QMetaObject>
+#include <algorithm>
+#include <functional>
 #include <utility>
-
-#include "refresh/dispatch.h"
 
 namespace desktop_dashboard {
 
+runner::RefreshRunner::Limits RefreshRunner::limits_for(int cards) {
+  runner::RefreshRunner::Limits limits;
+  limits.workers = static_cast<std::size_t>(std::clamp(cards + 1, 1, 64));
+  return limits;
+}
+
+RefreshRunner::RefreshRunner(std::shared_ptr<const DelayedRefreshBackend> backend,
+                             runner::RefreshRunner::Limits limits, QObject* parent)
+    : QObject(parent),
+      runner_(std::make_unique<runner::RefreshRunner>(
+          std::move(backend), limits,
+          // On a worker: a queued call to this object, which Qt drops if the object is gone.
+          [this](std::function<void()> task) {
+            QMetaObject::invokeMethod(this, std::move(task), Qt::QueuedConnection);
+          },
+          [this](session::Ticket ticket, const refresh::RefreshOutcome& outcome) {
+            emit answered(ticket, outcome);
+          })) {}
+
 RefreshRunner::RefreshRunner(const DelayedRefreshBackend& backend, int max_in_flight,
                              QObject* parent)
-    : QObject(parent), backend_(backend) {
-  workers_.setMaxThreadCount(max_in_flight);
-}
+    // Shares nothing: the destructor lets every call sent run and waits for it instead.
+    : RefreshRunner(
+          std::shared_ptr<const DelayedRefreshBackend>(
+              std::shared_ptr<const DelayedRefreshBackend>(), &backend),
+          [max_in_flight] {
+            runner::RefreshRunner::Limits limits;
+            limits.workers = static_cast<std::size_t>(std::max(max_in_flight, 1));
+            limits.quit_wait = runner::RefreshRunner::Limits::kWaitForEver;
+            limits.finish_on_quit = true;
+            return limits;
+          }(),
+          parent) {}
 
-RefreshRunner::~RefreshRunner() {
-  // Before the QObject part goes: the watchers are this object's children, and a worker still
-  // running would otherwise report to a watcher being destroyed.
-  workers_.waitForDone();
-}
+// The library's runner goes first: it may post to this object until it has returned.
+RefreshRunner::~RefreshRunner() { runner_.reset(); }
 
 void RefreshRunner::send(session::Ticket ticket, refresh::RefreshCommand command) {
-  // The watcher belongs to this thread and reports here; it goes with its one answer.
-  auto* watcher = new QFutureWatcher<refresh::RefreshOutcome>(this);
-  connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, ticket] {
-    emit answered(ticket, watcher->result());
-    watcher->deleteLater();
-  });
-  watcher->setFuture(QtConcurrent::run(&workers_, [this, command = std::move(command)]() mutable {
-    return refresh::dispatch_refresh_command(backend_, std::move(command));
-  }));
+  runner_->send(ticket, std::move(command));
+}
+
+void RefreshRunner::call_off_ended(const session::RefreshSession& session) {
+  runner_->call_off_ended(session);
 }
 
 }  // namespace desktop_dashboard

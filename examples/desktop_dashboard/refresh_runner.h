@@ -1,31 +1,31 @@
-// RefreshRunner: sends refresh commands to the backend on worker threads and brings each answer
-// back to the thread the runner lives on (the UI thread), with the ticket of the request it
-// answers.
+// RefreshRunner: the desktop dashboard's adapter onto the library's runner::RefreshRunner, which
+// runs each command on a worker thread, calls a call off when its request ends, and bounds the
+// threads that hung calls hold (runner/refresh_runner.h states the rules). The adapter brings each
+// answer back to the thread the runner lives on (the UI thread) as a queued call, and emits it
+// there as `answered` with the ticket of the request it answers.
 //
-// Threads: send() is called on the runner's own thread. Each command runs through QtConcurrent on
-// the runner's own thread pool, where dispatch_refresh_command calls the backend, so a slow backend
-// never blocks the caller and several commands can be in flight at once. A QFutureWatcher made on
-// the runner's thread reports the outcome there, where `answered` is emitted; a receiver on that
-// thread therefore sees every outcome on its own thread and never needs a lock. The runner itself
-// never calls the backend on its own thread. The backend is shared by the workers and must tolerate
-// concurrent calls.
+// Threads: every member is called on the runner's own thread, and `answered` is emitted only
+// there; a receiver on that thread never needs a lock. The backend is called from several workers
+// at once and tolerates it.
 //
-// Lifetime: the backend is borrowed and must outlive the runner. Destroying the runner waits for
-// the calls in flight to return and drops their answers; an application that quits stops the
-// backend first (DelayedRefreshBackend::stop), so that the wait is short, even for a call that
-// would never answer otherwise. A receiver may be destroyed at any time: Qt then stops delivering
-// to it.
+// Call-off: call_off_ended(session) after the session ended requests (the window calls it whenever
+// its cards change); their calls are asked to stop, and their answers are dropped.
 //
-// A call whose request has already ended (its deadline passed, or it was cancelled) still holds its
-// worker until the backend returns: the backend contract has no way to call a call off.
+// Lifetime: a runner made with a shared backend shares it with the calls it leaves behind, and its
+// destructor returns within 100 ms however the backend behaves. A runner made with a borrowed
+// backend lets every call sent run and waits in its destructor for each to return, so that none
+// outlives the backend; an
+// application that quits then stops the backend first (DelayedRefreshBackend::stop). A receiver
+// may be destroyed at any time: Qt then stops delivering to it.
 #ifndef DESKTOP_DASHBOARD_REFRESH_RUNNER_H_
 #define DESKTOP_DASHBOARD_REFRESH_RUNNER_H_
 
 #include <QObject>
-#include <QThreadPool>
+#include <memory>
 
 #include "delayed_backend.h"
 #include "refresh/refresh.h"
+#include "runner/refresh_runner.h"
 #include "session/refresh_session.h"
 
 namespace desktop_dashboard {
@@ -34,7 +34,16 @@ class RefreshRunner : public QObject {
   Q_OBJECT
 
  public:
-  // `max_in_flight` worker threads; a command sent while all are busy waits for one.
+  // The limits for a dashboard of `cards` cards: a worker for each card and one for refresh-all
+  // (each has at most one request in flight), at most 64, and the library's quotas of stranded
+  // calls.
+  static runner::RefreshRunner::Limits limits_for(int cards);
+
+  // Shares `backend` with the calls it leaves behind when it goes.
+  RefreshRunner(std::shared_ptr<const DelayedRefreshBackend> backend,
+                runner::RefreshRunner::Limits limits, QObject* parent = nullptr);
+  // Borrows `backend`, with `max_in_flight` workers for live requests (a command sent while all
+  // are busy waits for one), and lets every call sent run and return as it goes.
   RefreshRunner(const DelayedRefreshBackend& backend, int max_in_flight, QObject* parent = nullptr);
   ~RefreshRunner() override;
 
@@ -44,16 +53,19 @@ class RefreshRunner : public QObject {
   RefreshRunner& operator=(RefreshRunner&&) = delete;
 
   // Dispatches `command`, the command of `ticket`'s request, on a worker thread; `answered` follows
-  // on this runner's thread with the same ticket.
+  // on this runner's thread with the same ticket, unless the request ends first.
   void send(session::Ticket ticket, refresh::RefreshCommand command);
+  // Calls off the calls of every request `session` no longer has in flight.
+  void call_off_ended(const session::RefreshSession& session);
+
+  runner::RefreshRunner::Load load() const { return runner_->load(); }
 
  signals:
   // The outcome of one command sent earlier, and its request's ticket.
   void answered(session::Ticket ticket, const refresh::RefreshOutcome& outcome);
 
  private:
-  const DelayedRefreshBackend& backend_;
-  QThreadPool workers_;
+  std::unique_ptr<runner::RefreshRunner> runner_;
 };
 
 }  // namespace desktop_dashboard

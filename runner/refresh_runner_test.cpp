@@ -1,0 +1,546 @@
+#include "runner/refresh_runner.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <random>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "refresh/refresh.h"
+#include "session/refresh_session.h"
+
+namespace runner {
+namespace {
+
+using namespace std::chrono_literals;
+using session::Ticket;
+
+// How long a test waits for something that should happen at once before it fails, rather than
+// hang: a guard against a hang, never what a test measures.
+constexpr auto kGuard = 20s;
+
+// What a backend call does.
+enum class Behaviour : std::uint8_t {
+  Answer,       // answers success at once
+  Fail,         // answers failure "down" at once
+  HangStops,    // waits until released, or until its token is stopped
+  HangIgnores,  // waits until released, whatever its token says
+};
+
+// A backend whose calls behave as told per target ("all" or a recipient id), and which counts
+// them. Shared by the test and the runner's threads.
+class ScriptedBackend {
+ public:
+  void set(const std::string& target, Behaviour behaviour) {
+    const std::lock_guard lock(mutex_);
+    behaviours_[target] = behaviour;
+  }
+  // Lets every hanging call return, now and from now on.
+  void release() {
+    {
+      const std::lock_guard lock(mutex_);
+      released_ = true;
+    }
+    changed_.notify_all();
+  }
+
+  refresh::RefreshResult call(const std::string& target, const std::stop_token& stop) const {
+    // Wakes this call when its stop is requested. Made before the lock is taken, since a stop
+    // already requested runs it at once, and kept until the backend goes: a stop_callback
+    // destroyed while its callback runs on another thread waits for it on a semaphore, and
+    // libstdc++ 12 can miss that semaphore's release and wait for good (GCC bug 104928; seen
+    // under Wine as a hung stress test).
+    auto wake = std::make_unique<std::stop_callback<std::function<void()>>>(
+        stop, std::function<void()>([this] {
+          const std::lock_guard lock(mutex_);
+          changed_.notify_all();
+        }));
+    std::unique_lock lock(mutex_);
+    wakers_.push_back(std::move(wake));
+    ++entered_[target];
+    ++entered_total_;
+    ++inside_;
+    max_inside_ = std::max(max_inside_, inside_);
+    const auto found = behaviours_.find(target);
+    const Behaviour behaviour = found == behaviours_.end() ? Behaviour::Answer : found->second;
+    changed_.notify_all();
+    if (behaviour == Behaviour::HangStops) {
+      changed_.wait(lock, [&] { return released_ || stop.stop_requested(); });
+      if (stop.stop_requested()) ++stopped_[target];
+    } else if (behaviour == Behaviour::HangIgnores) {
+      changed_.wait(lock, [this] { return released_; });
+    }
+    --inside_;
+    ++returned_;
+    changed_.notify_all();
+    if (behaviour == Behaviour::Fail) return refresh::RefreshFailure{"down"};
+    return refresh::RefreshSuccess{};
+  }
+
+  // Each waits until the count reaches `n`, or fails.
+  bool wait_entered(std::size_t n) const {
+    return wait([&] { return entered_total_ >= n; });
+  }
+  bool wait_entered(const std::string& target, std::size_t n) const {
+    return wait([&] { return count(entered_, target) >= n; });
+  }
+  bool wait_returned(std::size_t n) const {
+    return wait([&] { return returned_ >= n; });
+  }
+  bool wait_inside(std::size_t n) const {
+    return wait([&] { return inside_ == n; });
+  }
+
+  std::size_t entered(const std::string& target) const {
+    const std::lock_guard lock(mutex_);
+    return count(entered_, target);
+  }
+  std::size_t stopped(const std::string& target) const {
+    const std::lock_guard lock(mutex_);
+    return count(stopped_, target);
+  }
+  std::size_t entered_total() const {
+    const std::lock_guard lock(mutex_);
+    return entered_total_;
+  }
+  std::size_t inside() const {
+    const std::lock_guard lock(mutex_);
+    return inside_;
+  }
+  std::size_t max_inside() const {
+    const std::lock_guard lock(mutex_);
+    return max_inside_;
+  }
+
+ private:
+  static std::size_t count(const std::map<std::string, std::size_t>& counts,
+                           const std::string& target) {
+    const auto found = counts.find(target);
+    return found == counts.end() ? 0 : found->second;
+  }
+  template <typename Done>
+  bool wait(Done done) const {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, kGuard, done);
+  }
+
+  mutable std::mutex mutex_;
+  mutable std::condition_variable_any changed_;
+  mutable std::vector<std::unique_ptr<std::stop_callback<std::function<void()>>>> wakers_;
+  std::map<std::string, Behaviour> behaviours_;
+  bool released_ = false;
+  mutable std::map<std::string, std::size_t> entered_;
+  mutable std::map<std::string, std::size_t> stopped_;
+  mutable std::size_t entered_total_ = 0;
+  mutable std::size_t returned_ = 0;
+  mutable std::size_t inside_ = 0;
+  mutable std::size_t max_inside_ = 0;
+};
+
+// The backend as one that takes a stop token, and as one with only the plain operations, which
+// never sees a stop.
+struct StoppableBackend {
+  std::shared_ptr<ScriptedBackend> script;
+  refresh::RefreshResult refresh_all(const std::stop_token& stop) const {
+    return script->call("all", stop);
+  }
+  refresh::RefreshResult refresh_recipient(std::string_view id, const std::stop_token& stop) const {
+    return script->call(std::string(id), stop);
+  }
+};
+struct PlainBackend {
+  std::shared_ptr<ScriptedBackend> script;
+  refresh::RefreshResult refresh_all() const { return script->call("all", {}); }
+  refresh::RefreshResult refresh_recipient(std::string_view id) const {
+    return script->call(std::string(id), {});
+  }
+};
+static_assert(refresh::StoppableRefreshBackend<StoppableBackend>);
+static_assert(refresh::RefreshBackend<PlainBackend> &&
+              !refresh::StoppableRefreshBackend<PlainBackend>);
+
+// The thread that owns the session, as an application's: a queue of tasks that `post` fills from
+// any thread and the test drains, a session, a clock of its own and the runner between them.
+class Owner {
+ public:
+  Owner(std::size_t cards, RefreshRunner::Limits limits, bool stoppable)
+      : script_(std::make_shared<ScriptedBackend>()),
+        session_(setups(cards)),
+        owner_thread_(std::this_thread::get_id()) {
+    RefreshRunner::Post post = [this](std::function<void()> task) {
+      {
+        const std::lock_guard lock(tasks_mutex_);
+        tasks_.push_back(std::move(task));
+      }
+      tasks_ready_.notify_all();
+    };
+    RefreshRunner::Deliver deliver = [this](Ticket ticket, refresh::RefreshOutcome outcome) {
+      on_owner_thread_ = on_owner_thread_ && std::this_thread::get_id() == owner_thread_;
+      if (outcome.error == refresh::kCalledOffMessage) ++called_off_delivered_;
+      delivered_.push_back(ticket);
+      accepted_ += session_.answer(ticket, std::move(outcome), now_) ? 1 : 0;
+    };
+    if (stoppable) {
+      runner_.emplace(std::make_shared<const StoppableBackend>(StoppableBackend{script_}), limits,
+                      std::move(post), std::move(deliver));
+    } else {
+      runner_.emplace(std::make_shared<const PlainBackend>(PlainBackend{script_}), limits,
+                      std::move(post), std::move(deliver));
+    }
+  }
+  Owner(const Owner&) = delete;
+  Owner& operator=(const Owner&) = delete;
+  Owner(Owner&&) = delete;
+  Owner& operator=(Owner&&) = delete;
+  // Lets every call return and waits for every runner thread to end, so that nothing is left
+  // running into the next test (or past the end of the program, under a leak checker).
+  ~Owner() {
+    script_->release();
+    runner_.reset();
+    const auto give_up = std::chrono::steady_clock::now() + kGuard;
+    while (RefreshRunner::threads_in_process() > 0 && std::chrono::steady_clock::now() < give_up) {
+      std::this_thread::yield();
+    }
+    EXPECT_EQ(RefreshRunner::threads_in_process(), 0U) << "runner threads outlived their calls";
+  }
+
+  static std::vector<session::CardSetup> setups(std::size_t cards) {
+    std::vector<session::CardSetup> setup;
+    for (std::size_t i = 1; i <= cards; ++i) setup.push_back({"r-" + std::to_string(i)});
+    return setup;
+  }
+
+  ScriptedBackend& backend() { return *script_; }
+  session::RefreshSession& session() { return session_; }
+  RefreshRunner& runner() { return *runner_; }
+  void destroy_runner() { runner_.reset(); }
+  session::TimePoint now() const { return now_; }
+  void advance(std::chrono::milliseconds by) { now_ += by; }
+
+  // Sends a request the session accepts; absent when it refused.
+  std::optional<Ticket> send(const session::RequestResult& requested) {
+    const auto* request = std::get_if<session::Request>(&requested);
+    if (request == nullptr) return std::nullopt;
+    runner_->send(request->ticket, request->command);
+    return request->ticket;
+  }
+  std::optional<Ticket> refresh(const std::string& id, std::chrono::milliseconds timeout = 1h) {
+    return send(session_.request(id, now_, timeout));
+  }
+  std::optional<Ticket> refresh_all(std::chrono::milliseconds timeout = 1h) {
+    return send(session_.request_all(now_, timeout));
+  }
+  // Ends what is due at `now` and calls off the calls of what ended.
+  void expire() {
+    static_cast<void>(session_.expire(now_));
+    runner_->call_off_ended(session_);
+  }
+  void cancel(Ticket ticket) {
+    static_cast<void>(session_.cancel(ticket));
+    runner_->call_off_ended(session_);
+  }
+
+  // Runs the tasks posted so far; returns how many.
+  std::size_t drain() {
+    std::deque<std::function<void()>> ready;
+    {
+      const std::lock_guard lock(tasks_mutex_);
+      ready.swap(tasks_);
+    }
+    for (std::function<void()>& task : ready) task();
+    return ready.size();
+  }
+  // Runs posted tasks until `ticket` was delivered; false if it never is.
+  bool drain_until_delivered(Ticket ticket) {
+    const auto give_up = std::chrono::steady_clock::now() + kGuard;
+    while (std::find(delivered_.begin(), delivered_.end(), ticket) == delivered_.end()) {
+      std::unique_lock lock(tasks_mutex_);
+      if (!tasks_ready_.wait_until(lock, give_up, [this] { return !tasks_.empty(); })) return false;
+      lock.unlock();
+      drain();
+    }
+    return true;
+  }
+  // Waits until the runner counts no called-off call as still running; false if it never does.
+  bool wait_until_nothing_stranded() {
+    const auto give_up = std::chrono::steady_clock::now() + kGuard;
+    while (runner_->load().stranded > 0) {
+      if (std::chrono::steady_clock::now() > give_up) return false;
+      std::this_thread::yield();
+    }
+    return true;
+  }
+  // Whether a task is waiting now.
+  bool has_task() {
+    const std::lock_guard lock(tasks_mutex_);
+    return !tasks_.empty();
+  }
+
+  const dashboard::CardViewState& card(const std::string& id) {
+    return session_.card(*session_.position(id));
+  }
+  // The card's whole message, a failed refresh-all's included, which the session keeps once.
+  std::string_view message(const std::string& id) {
+    return session_.message(*session_.position(id));
+  }
+  const std::vector<Ticket>& delivered() const { return delivered_; }
+  std::size_t accepted() const { return accepted_; }
+  std::size_t called_off_delivered() const { return called_off_delivered_; }
+  bool delivered_on_owner_thread() const { return on_owner_thread_; }
+
+ private:
+  std::shared_ptr<ScriptedBackend> script_;
+  session::RefreshSession session_;
+  session::TimePoint now_{};
+  const std::thread::id owner_thread_;
+  std::mutex tasks_mutex_;
+  std::condition_variable tasks_ready_;
+  std::deque<std::function<void()>> tasks_;
+  std::vector<Ticket> delivered_;
+  std::size_t accepted_ = 0;
+  std::size_t called_off_delivered_ = 0;
+  bool on_owner_thread_ = true;
+  std::optional<RefreshRunner> runner_;
+};
+
+constexpr RefreshRunner::Limits kLimits{.workers = 4, .stranded = 8, .stranded_per_command = 2};
+
+TEST(RefreshRunnerTest, DeliversEachAnswerWithItsTicketOnTheOwningThread) {
+  Owner owner(3, kLimits, true);
+  owner.backend().set("r-2", Behaviour::Fail);
+  const std::optional<Ticket> first = owner.refresh("r-1");
+  const std::optional<Ticket> second = owner.refresh("r-2");
+  ASSERT_TRUE(first && second);
+  ASSERT_TRUE(owner.drain_until_delivered(*first));
+  ASSERT_TRUE(owner.drain_until_delivered(*second));
+  EXPECT_TRUE(owner.delivered_on_owner_thread()) << "deliver ran on a worker thread";
+  EXPECT_EQ(owner.accepted(), 2U);
+  EXPECT_EQ(owner.card("r-1").refresh_state, dashboard::RefreshState::Idle);
+  EXPECT_EQ(owner.card("r-2").refresh_state, dashboard::RefreshState::Error);
+  EXPECT_EQ(owner.message("r-2"), "down");
+  EXPECT_EQ(owner.card("r-3").refresh_state, dashboard::RefreshState::Idle);
+  EXPECT_EQ(owner.backend().entered("r-3"), 0U);
+}
+
+// A request that ends without its answer stops its call at once and drops the answer; another
+// request, still live, keeps its call running and gets its answer.
+TEST(RefreshRunnerTest, RequestThatEndsStopsItsCallAndOnlyThatOne) {
+  enum class End : std::uint8_t { Deadline, Cancel };
+  for (const End end : {End::Deadline, End::Cancel}) {
+    SCOPED_TRACE(end == End::Deadline ? "deadline" : "cancel");
+    Owner owner(2, kLimits, true);
+    owner.backend().set("r-1", Behaviour::HangStops);
+    owner.backend().set("r-2", Behaviour::HangStops);
+    const std::optional<Ticket> ending = owner.refresh("r-1", 100ms);
+    const std::optional<Ticket> live = owner.refresh("r-2", 1h);
+    ASSERT_TRUE(ending && live);
+    ASSERT_TRUE(owner.backend().wait_entered(2));
+    if (end == End::Deadline) {
+      owner.advance(100ms);
+      owner.expire();
+    } else {
+      owner.cancel(*ending);
+    }
+    ASSERT_TRUE(owner.backend().wait_returned(1)) << "the ended request's call was never stopped";
+    EXPECT_EQ(owner.backend().stopped("r-1"), 1U);
+    EXPECT_EQ(owner.backend().stopped("r-2"), 0U) << "a live request's call was stopped";
+    EXPECT_EQ(owner.backend().inside(), 1U);
+
+    owner.backend().release();
+    ASSERT_TRUE(owner.drain_until_delivered(*live));
+    EXPECT_EQ(owner.card("r-2").refresh_state, dashboard::RefreshState::Idle);
+    EXPECT_EQ(owner.delivered(), std::vector<Ticket>{*live}) << "a called-off answer was delivered";
+    EXPECT_EQ(owner.called_off_delivered(), 0U);
+    EXPECT_EQ(owner.card("r-1").refresh_state, end == End::Deadline
+                                                   ? dashboard::RefreshState::Error
+                                                   : dashboard::RefreshState::Idle);
+  }
+}
+
+TEST(RefreshRunnerTest, CallThatEndsWhileWaitingForAWorkerNeverStarts) {
+  Owner owner(3, {.workers = 1, .stranded = 8, .stranded_per_command = 2}, true);
+  owner.backend().set("r-1", Behaviour::HangStops);
+  const std::optional<Ticket> busy = owner.refresh("r-1");
+  ASSERT_TRUE(owner.backend().wait_entered(1));
+  const std::optional<Ticket> waiting = owner.refresh("r-2");
+  const std::optional<Ticket> after = owner.refresh("r-3");
+  EXPECT_EQ(owner.runner().load().waiting, 2U);
+  owner.cancel(*waiting);
+  owner.cancel(*busy);
+  ASSERT_TRUE(owner.drain_until_delivered(*after));
+  EXPECT_EQ(owner.backend().entered("r-2"), 0U);
+  EXPECT_EQ(owner.backend().entered("r-3"), 1U);
+  EXPECT_EQ(owner.delivered(), std::vector<Ticket>{*after});
+}
+
+// The dashboard that hung in the field: refresh-all after refresh-all hangs on a recipient that
+// stopped answering, each ends at its deadline, and then a card the backend can reach is
+// refreshed. With one worker, so that a single call counted against the workers after its request
+// ended would keep that card's call from ever starting.
+TEST(RefreshRunnerTest, ThousandHungRefreshAllsLeaveAWorkerForAReachableCard) {
+  for (const bool stoppable : {true, false}) {
+    SCOPED_TRACE(stoppable ? "backend honours the stop" : "backend without stop support");
+    constexpr std::size_t kHung = 1000;
+    constexpr RefreshRunner::Limits kOneWorker{
+        .workers = 1, .stranded = 8, .stranded_per_command = 2};
+    Owner owner(6, kOneWorker, stoppable);
+    owner.backend().set("all", stoppable ? Behaviour::HangStops : Behaviour::HangIgnores);
+    std::size_t refused = 0;
+    for (std::size_t i = 0; i < kHung; ++i) {
+      const std::size_t reached = owner.backend().entered("all");
+      const std::optional<Ticket> all = owner.refresh_all(300ms);
+      ASSERT_TRUE(all) << "refresh-all " << i << " was refused by the session";
+      // The runner answers a call it will not start within send(); any other call reaches the
+      // backend.
+      if (owner.has_task()) {
+        ASSERT_TRUE(owner.drain_until_delivered(*all));
+        EXPECT_EQ(owner.message("r-2"), "not sent: 2 earlier calls for refresh-all never returned");
+        ++refused;
+        continue;
+      }
+      ASSERT_TRUE(owner.backend().wait_entered("all", reached + 1));
+      ASSERT_EQ(owner.backend().entered("all"), reached + 1);
+      owner.advance(300ms);
+      owner.expire();
+      // A call that honours the stop has returned, and left the runner, before the next
+      // refresh-all is asked for.
+      if (stoppable) {
+        ASSERT_TRUE(owner.backend().wait_returned(i + 1));
+        ASSERT_TRUE(owner.wait_until_nothing_stranded());
+      }
+    }
+    EXPECT_EQ(owner.backend().entered("all"), stoppable ? kHung : 2U);
+    EXPECT_EQ(refused, stoppable ? 0U : kHung - 2);
+    EXPECT_EQ(owner.backend().stopped("all"), stoppable ? kHung : 0U);
+
+    const std::optional<Ticket> card = owner.refresh("r-2", 300ms);
+    ASSERT_TRUE(owner.drain_until_delivered(*card)) << "r-2's call never started";
+    EXPECT_EQ(owner.backend().entered("r-2"), 1U);
+    EXPECT_EQ(owner.card("r-2").refresh_state, dashboard::RefreshState::Idle);
+    EXPECT_EQ(owner.called_off_delivered(), 0U);
+  }
+}
+
+// Rounds of as many calls as there are workers, every one hung for good and then called off:
+// the runner's threads never number more than 2 × workers + stranded - 1, and once the quota is
+// used up every request is answered at once with how many calls never returned.
+TEST(RefreshRunnerTest, ThreadBoundHoldsAfterTenThousandCallsThatNeverReturn) {
+  constexpr std::size_t kCalls = 10'000;
+  constexpr std::size_t kWorkers = 4;
+  constexpr std::size_t kStranded = 7;
+  constexpr std::size_t kBound = 2 * kWorkers + kStranded - 1;
+  Owner owner(kCalls, {.workers = kWorkers, .stranded = kStranded, .stranded_per_command = 2},
+              false);
+  for (std::size_t i = 1; i <= kCalls; ++i) {
+    owner.backend().set("r-" + std::to_string(i), Behaviour::HangIgnores);
+  }
+  std::size_t max_threads = 0;
+  std::size_t refused = 0;
+  for (std::size_t first = 1; first <= kCalls; first += kWorkers) {
+    std::vector<Ticket> round;
+    const std::size_t entered_before = owner.backend().entered_total();
+    for (std::size_t i = first; i < first + kWorkers; ++i) {
+      round.push_back(*owner.refresh("r-" + std::to_string(i)));
+    }
+    // Every call of the round has either reached the backend or been answered at once.
+    const std::size_t answered_at_once = owner.drain();
+    ASSERT_TRUE(owner.backend().wait_entered(entered_before + kWorkers - answered_at_once));
+    refused += answered_at_once;
+    max_threads = std::max(max_threads, owner.runner().load().threads);
+    for (const Ticket ticket : round) owner.cancel(ticket);
+    max_threads = std::max(max_threads, owner.runner().load().threads);
+    ASSERT_LE(owner.runner().load().threads, kBound) << "after " << first + kWorkers - 1;
+  }
+  EXPECT_LE(max_threads, kBound);
+  EXPECT_LE(owner.backend().max_inside(), kBound - kWorkers);
+  EXPECT_EQ(owner.backend().entered_total() + refused, kCalls);
+  EXPECT_GT(refused, kCalls - kBound);
+  EXPECT_EQ(owner.runner().load().stranded, owner.backend().inside());
+  EXPECT_EQ(owner.message("r-9999"), "not sent: " + std::to_string(owner.backend().inside()) +
+                                         " calls to the backend never returned");
+}
+
+// Quitting while calls ignore the stop: the destructor returns with those calls still in the
+// backend, which the threads left behind keep alive; nothing is delivered afterwards.
+TEST(RefreshRunnerTest, QuittingLeavesCallsThatIgnoreTheStopBehind) {
+  Owner owner(4, kLimits, true);
+  owner.backend().set("r-1", Behaviour::HangIgnores);
+  owner.backend().set("r-2", Behaviour::HangIgnores);
+  owner.backend().set("r-3", Behaviour::HangStops);
+  for (const char* id : {"r-1", "r-2", "r-3"}) owner.refresh(id);
+  ASSERT_TRUE(owner.backend().wait_entered(3));
+  owner.destroy_runner();
+  ASSERT_TRUE(owner.backend().wait_inside(2))
+      << "quitting never stopped the call that honours the stop";
+  EXPECT_EQ(owner.backend().stopped("r-3"), 1U);
+  owner.backend().release();
+  ASSERT_TRUE(owner.backend().wait_returned(3));
+  owner.drain();
+  EXPECT_TRUE(owner.delivered().empty());
+}
+
+// Random requests, answers, cancels and expiries on the owning thread while the workers answer,
+// stop and hang. Every answer that reaches the owning thread must find its request still in
+// flight, and come on that thread.
+TEST(RefreshRunnerTest, StressOfRandomEventsDeliversOnlyAnswersOfLiveRequests) {
+  constexpr std::size_t kCards = 6;
+  constexpr std::size_t kSteps = 20'000;
+  Owner owner(kCards, {.workers = 3, .stranded = 6, .stranded_per_command = 2}, true);
+  std::mt19937 random(32);  // NOLINT(cert-msc32-c,cert-msc51-cpp): the same events every run
+  const auto pick = [&random](std::size_t n) {
+    return std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
+  };
+  constexpr Behaviour kBehaviours[] = {Behaviour::Answer, Behaviour::Fail, Behaviour::HangStops,
+                                       Behaviour::HangIgnores};
+  for (std::size_t step = 0; step < kSteps; ++step) {
+    const std::string id = "r-" + std::to_string(1 + pick(kCards));
+    switch (pick(6)) {
+      case 0:
+        owner.backend().set(id, kBehaviours[pick(4)]);
+        owner.refresh(id, std::chrono::milliseconds(pick(50)));
+        break;
+      case 1:
+        owner.backend().set("all", kBehaviours[pick(3)]);
+        owner.refresh_all(std::chrono::milliseconds(pick(50)));
+        break;
+      case 2: {
+        const std::vector<Ticket> in_flight = owner.session().tickets_in_flight();
+        if (!in_flight.empty()) owner.cancel(in_flight[pick(in_flight.size())]);
+        break;
+      }
+      case 3:
+        owner.advance(std::chrono::milliseconds(pick(30)));
+        owner.expire();
+        break;
+      default:
+        owner.drain();
+        break;
+    }
+    ASSERT_LE(owner.runner().load().threads, 2 * 3 + 6 - 1);
+  }
+  owner.advance(1h);
+  owner.expire();
+  owner.drain();
+  EXPECT_EQ(owner.session().in_flight_count(), 0U);
+  EXPECT_EQ(owner.accepted(), owner.delivered().size()) << "an answer came for an ended request";
+  EXPECT_EQ(owner.called_off_delivered(), 0U);
+  EXPECT_TRUE(owner.delivered_on_owner_thread());
+  RecordProperty("delivered", static_cast<int>(owner.delivered().size()));
+}
+
+}  // namespace
+}  // namespace runner
