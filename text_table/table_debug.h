@@ -19,7 +19,8 @@ struct DebugAccess {
   static std::size_t groups_probed(const TextMap<Value, Hash>& table, std::string_view key) {
     return table.groups_ == 0
                ? 0
-               : table.template probe<TextMap<Value, Hash>::ProbeFor::kLookup>(key, table.hash(key))
+               : table
+                     .template search<TextMap<Value, Hash>::ProbeFor::kLookup>(key, table.hash(key))
                      .groups;
   }
   template <typename Value, typename Hash>
