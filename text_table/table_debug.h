@@ -17,11 +17,11 @@ namespace table_internal {
 struct DebugAccess {
   template <typename Value, typename Hash>
   static std::size_t groups_probed(const TextMap<Value, Hash>& table, std::string_view key) {
-    return table.groups_ == 0
-               ? 0
-               : table
-                     .template search<TextMap<Value, Hash>::ProbeFor::kLookup>(key, table.hash(key))
-                     .groups;
+    return table.groups_ == 0 ? 0
+                              : table
+                                    .template search<TextMap<Value, Hash>::ProbeFor::kLookup>(
+                                        key, TextMap<Value, Hash>::hash_under(table.keyed_, key))
+                                    .groups;
   }
   template <typename Value, typename Hash>
   static bool uses_keyed_hash(const TextMap<Value, Hash>& table) {

@@ -116,7 +116,9 @@ inline constexpr std::size_t kSecondBlockGroups = 4;
 // Whether two texts hold the same bytes. Keys are short, so up to 32 bytes are compared as at most
 // four pairs of overlapping loads rather than through a call to memcmp; nothing is read outside
 // either text.
-inline bool same_bytes(std::string_view left, std::string_view right) noexcept {
+// always_inline: past g++'s size limit otherwise; bench/outside's setter at 100 1.01 -> 0.88.
+[[gnu::always_inline]] inline bool same_bytes(std::string_view left,
+                                              std::string_view right) noexcept {
   const std::size_t size = left.size();
   if (size != right.size()) return false;
   const char* const a = left.data();
@@ -148,8 +150,7 @@ inline bool same_bytes(std::string_view left, std::string_view right) noexcept {
 // Asks the processor to start loading the cache line at `address`; no effect on the program. Its
 // callers issue it in their own bodies, never through a helper of their own: g++ deletes a call of
 // a helper that is not inlined, having found that it changes nothing (docs/benchmarks.md).
-// always_inline: without it g++ 12 drops the fetch (BM_SetRefreshingExisting/1000000, 1.01 ->
-// 0.93).
+// always_inline: g++ 12 drops the fetch otherwise; BM_SetRefreshingExisting/1000000 1.01 -> 0.93.
 [[gnu::always_inline]] inline void prefetch(const void* address) noexcept {
 #if defined(__GNUC__) || defined(__clang__)
   __builtin_prefetch(address);
@@ -191,8 +192,8 @@ class TextMap {
   std::size_t capacity() const noexcept { return groups_ * table_internal::kGroupSlots; }
 
   // The entry of `key`, or null. Hashes once, copies nothing, allocates nothing.
-  // always_inline, as search and try_emplace: the harness of bench/outside calls them out of line
-  // without it (docs/benchmarks.md, "Inlined in every binary").
+  // always_inline (so search, try_emplace): an outside caller's code otherwise calls them, which
+  // dashboard/check_inlined_calls.sh fails; rows in docs/benchmarks.md, "Inlined in every binary".
   [[gnu::always_inline]] inline Entry* find(std::string_view key) noexcept;
   [[gnu::always_inline]] inline const Entry* find(std::string_view key) const noexcept;
 
@@ -204,10 +205,11 @@ class TextMap {
   // other hash).
   class HashedKey {
    public:
-    HashedKey(const TextMap& table, std::string_view text)
-        : keyed_(table.keyed_), hash_(table.hash(text)), text_(text) {}
+    // always_inline: clang calls it otherwise; bench/outside's setter at 100 cards 0.85 -> 0.68.
+    [[gnu::always_inline]] HashedKey(const TextMap& table, std::string_view text)
+        : keyed_(table.keyed_), hash_(hash_under(table.keyed_, text)), text_(text) {}
     HashedKey(const TextMap& table, std::string&& text) noexcept
-        : keyed_(table.keyed_), hash_(table.hash(text)), text_(std::move(text)) {}
+        : keyed_(table.keyed_), hash_(hash_under(table.keyed_, text)), text_(std::move(text)) {}
 
    private:
     friend class TextMap;
@@ -222,6 +224,7 @@ class TextMap {
   // returns; no value is built. On a miss the entry is built from `key` and Value(args...) and
   // inserted with the same hash, after growing the table if it is full (which moves every entry).
   // `args` may refer into this table. Returns the entry and whether it is new.
+  // always_inline: see find.
   template <typename... Args>
   [[gnu::always_inline]] inline std::pair<Entry&, bool> try_emplace(HashedKey key, Args&&... args);
   // The same with a text moved in and hashed here.
@@ -284,15 +287,16 @@ class TextMap {
     std::size_t groups;
   };
 
-  std::size_t hash(std::string_view text) const noexcept { return hash_under(keyed_, text); }
-  static std::size_t hash_under(bool keyed, std::string_view text) noexcept {
+  // The hash of `text` under the fast hash, or the keyed one when `keyed`.
+  // always_inline: both compilers call it otherwise; bench/outside's hit at 1M 1.14 -> 1.02 (g++).
+  [[gnu::always_inline]] static std::size_t hash_under(bool keyed, std::string_view text) noexcept {
     if (keyed) [[unlikely]] {
       return keyed_hash(text);
     }
     return Hash{}.fast(text);
   }
-  // The rare keyed path, out of line so that hash_under stays small enough to inline.
-  // noinline: with SipHash inlined here g++ 12 calls hash_under out of line from card_for.
+  // The rare keyed path, out of line so that SipHash is not inlined into every search.
+  // noinline: keeps hash_under small; without it g++ 12 calls hash_under from card_for (objdump).
   [[gnu::noinline]] static std::size_t keyed_hash(std::string_view text) noexcept {
     return Hash{}.keyed(text);
   }
@@ -511,14 +515,14 @@ auto TextMap<Value, Hash>::find(std::string_view key) noexcept -> Entry* {
 
 template <typename Value, TextHasher Hash>
 auto TextMap<Value, Hash>::find(std::string_view key) const noexcept -> const Entry* {
-  const Search result = search<ProbeFor::kLookup>(key, this->hash(key));
+  const Search result = search<ProbeFor::kLookup>(key, hash_under(keyed_, key));
   return result.found ? entries_ + result.slot : nullptr;
 }
 
 template <typename Value, TextHasher Hash>
 template <typename... Args>
 auto TextMap<Value, Hash>::try_emplace(HashedKey key, Args&&... args) -> std::pair<Entry&, bool> {
-  const std::size_t hash = key.keyed_ == keyed_ ? key.hash_ : this->hash(key.text_);
+  const std::size_t hash = key.keyed_ == keyed_ ? key.hash_ : hash_under(keyed_, key.text_);
   // In a large table, the first entry of the key's home group is fetched before the control bytes
   // arrive: whether the key is found or inserted, its entry most often lies in that group, near
   // its start, on the same page, so the fetch starts the page walk and the cache miss early, and
