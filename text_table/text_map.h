@@ -2,8 +2,9 @@
 // (TextSet, in text_set.h, is a set of texts built on it).
 //
 // A flat open-addressing table, so that a fresh map holds no storage and a search chases no
-// pointer; it keeps only what the view state needs (no single-entry removal). docs/benchmarks.md
-// says why the project has one of its own and what its design choices measured.
+// pointer; it keeps only what the view state needs (no single-entry removal).
+// docs/benchmark_notes.md says why the project has one of its own and what its design choices
+// measured.
 //
 // Layout: one heap block holds every entry inline, in one array of capacity() slots, followed by
 // the control bytes, 16 per group of 15 slots (group.h): a byte per slot, kEmpty or, for a full
@@ -149,7 +150,7 @@ inline constexpr std::size_t kSecondBlockGroups = 4;
 
 // Asks the processor to start loading the cache line at `address`; no effect on the program. Its
 // callers issue it in their own bodies, never through a helper of their own: g++ deletes a call of
-// a helper that is not inlined, having found that it changes nothing (docs/benchmarks.md).
+// a helper that is not inlined, having found that it changes nothing (docs/benchmark_notes.md).
 // always_inline: g++ 12 drops the fetch otherwise; BM_SetRefreshingExisting/1000000 1.01 -> 0.93.
 [[gnu::always_inline]] inline void prefetch(const void* address) noexcept {
 #if defined(__GNUC__) || defined(__clang__)
@@ -341,7 +342,7 @@ class TextMap {
   // control byte matches and whose keys search has not yet compared, then the groups after it.
   // Out of line, so that the inlined step keeps few values in registers.
   // noinline: inlined, g++ 12 spilled the control bytes' address on every search (BM_LookupMiss,
-  // docs/benchmarks.md, "The home group inline").
+  // docs/benchmark_notes.md, "The home group inline").
   template <ProbeFor kFor>
   [[gnu::noinline]] Search probe(std::string_view key, std::size_t hash,
                                  table_internal::SlotMask unread) const noexcept;
