@@ -292,14 +292,9 @@ class TextMap {
   // always_inline: both compilers call it otherwise; bench/outside's hit at 1M 1.14 -> 1.02 (g++).
   [[gnu::always_inline]] static std::size_t hash_under(bool keyed, std::string_view text) noexcept {
     if (keyed) [[unlikely]] {
-      return keyed_hash(text);
+      return Hash{}.keyed(text);
     }
     return Hash{}.fast(text);
-  }
-  // The rare keyed path, out of line so that SipHash is not inlined into every search.
-  // noinline: keeps hash_under small; without it g++ 12 calls hash_under from card_for (objdump).
-  [[gnu::noinline]] static std::size_t keyed_hash(std::string_view text) noexcept {
-    return Hash{}.keyed(text);
   }
 
   std::size_t group_mask() const { return group_mask_; }
