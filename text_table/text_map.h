@@ -712,8 +712,13 @@ std::size_t TextMap<Value, Hash>::move_entries_into(TextMap& target, Entry*& tra
       std::destroy_at(moving);
     }
   }
-  // Every entry here is destroyed: no slot may read as full.
-  std::memset(control_, table_internal::kEmpty, groups_ * table_internal::kGroupBytes);
+  // Every entry here is destroyed: no slot may read as full. A table without storage has none to
+  // clear, and its control bytes are no_groups, read-only: even a memset of no bytes there may
+  // cost glibc's masked vector store a fault assist of hundreds of cycles (InsertNew/10 went from
+  // 18 to 34 ns a card when no_groups became constexpr, until this test).
+  if (from_groups != 0) {
+    std::memset(control_, table_internal::kEmpty, from_groups * table_internal::kGroupBytes);
+  }
   target.size_ += size_;
   size_ = 0;
   return most_groups;
