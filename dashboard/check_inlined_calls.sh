@@ -82,7 +82,7 @@ plant() {
 # What is planted: a header, its text, the text put in its place, and the call the check must see.
 plants=(
   "dashboard/dashboard_view_state.h|[[gnu::always_inline]] inline CardViewState& DashboardViewState::card_for(|[[gnu::noinline]] inline CardViewState& DashboardViewState::card_for(|DashboardViewState::card_for("
-  "text_table/text_map.h|[[gnu::always_inline]] inline Search search(|[[gnu::noinline]] Search search(|::search<"
+  "text_table/text_map.h|[[gnu::always_inline]] inline std::conditional_t<kFor == ProbeFor::kLookup|[[gnu::noinline]] std::conditional_t<kFor == ProbeFor::kLookup|::search<"
 )
 
 status=0

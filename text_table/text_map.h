@@ -327,12 +327,47 @@ class TextMap {
 
   // The search of find and try_emplace, inlined into both: the home group's step, which settles
   // the common cases (the key in the group's first matching slot, or no match and no overflow),
-  // and for the rest the out-of-line probe, which goes on from there. For an insertion a miss
-  // also gives the free slot the key would take.
+  // and for the rest the out-of-line probe, which goes on from there. A lookup gets the entry or
+  // null, cheaper to hand back than a Search (which g++ 12 packs and tests field by field); an
+  // insertion gets a Search, whose miss gives the free slot the key would take.
   // always_inline: see find.
   template <ProbeFor kFor>
-  [[gnu::always_inline]] inline Search search(std::string_view key,
-                                              std::size_t hash) const noexcept;
+  [[gnu::always_inline]] inline std::conditional_t<kFor == ProbeFor::kLookup, const Entry*, Search>
+  search(std::string_view key, std::size_t hash) const noexcept {
+    const std::size_t home = table_internal::ProbeSequence(hash, group_mask()).group();
+    const std::size_t first = home * table_internal::kGroupSlots;
+    const table_internal::Group group(control_ + home * table_internal::kGroupBytes);
+    auto match = group.match_word(table_internal::kControlWords[hash & 0xff]);
+    if (match) {
+      // In a large table, the key of the group's first entry is fetched before the slot is known:
+      // this branch is predicted, so the processor issues the fetch, and its page walk, before the
+      // control bytes arrive, and a hit then waits for about one memory access instead of two in a
+      // row. A miss, whose home group rarely has a match, fetches nothing more.
+      if (groups_ >= kPrefetchGroups) table_internal::prefetch(&entries_[first].key_);
+      const std::size_t slot = first + match.first();
+      if (table_internal::same_bytes(entries_[slot].key(), key)) [[likely]] {
+        if constexpr (kFor == ProbeFor::kLookup) {
+          return entries_ + slot;
+        } else {
+          return {slot, 1, true};
+        }
+      }
+      match.drop_first();
+    } else if (!group.overflowed(table_internal::overflow_bit(hash))) [[likely]] {
+      if constexpr (kFor == ProbeFor::kLookup) {
+        return nullptr;
+      } else {
+        const auto empty = group.match_empty();
+        return {empty ? first + empty.first() : kNoSlot, 1, false};
+      }
+    }
+    const Search result = probe<kFor>(key, hash, match);
+    if constexpr (kFor == ProbeFor::kLookup) {
+      return result.found ? entries_ + result.slot : nullptr;
+    } else {
+      return result;
+    }
+  }
   // The search from the home group's `unread` matches on: the slots of the home group whose
   // control byte matches and whose keys search has not yet compared, then the groups after it.
   // Out of line, so that the inlined step keeps few values in registers.
@@ -511,8 +546,7 @@ auto TextMap<Value, Hash>::find(std::string_view key) noexcept -> Entry* {
 
 template <typename Value, TextHasher Hash>
 auto TextMap<Value, Hash>::find(std::string_view key) const noexcept -> const Entry* {
-  const Search result = search<ProbeFor::kLookup>(key, hash_under(keyed_, key));
-  return result.found ? entries_ + result.slot : nullptr;
+  return search<ProbeFor::kLookup>(key, hash_under(keyed_, key));
 }
 
 template <typename Value, TextHasher Hash>
@@ -558,34 +592,6 @@ std::size_t TextMap<Value, Hash>::entry_bytes(std::size_t groups) {
 template <typename Value, TextHasher Hash>
 std::size_t TextMap<Value, Hash>::block_bytes(std::size_t groups) {
   return entry_bytes(groups) + groups * table_internal::kGroupBytes;
-}
-
-template <typename Value, TextHasher Hash>
-template <typename TextMap<Value, Hash>::ProbeFor kFor>
-auto TextMap<Value, Hash>::search(std::string_view key, std::size_t hash) const noexcept -> Search {
-  const std::size_t home = table_internal::ProbeSequence(hash, group_mask()).group();
-  const std::size_t first = home * table_internal::kGroupSlots;
-  const table_internal::Group group(control_ + home * table_internal::kGroupBytes);
-  auto match = group.match_word(table_internal::kControlWords[hash & 0xff]);
-  if (match) {
-    // In a large table, the key of the group's first entry is fetched before the slot is known:
-    // this branch is predicted, so the processor issues the fetch, and its page walk, before the
-    // control bytes arrive, and a hit then waits for about one memory access instead of two in a
-    // row. A miss, whose home group rarely has a match, fetches nothing more.
-    if (groups_ >= kPrefetchGroups) table_internal::prefetch(&entries_[first].key_);
-    const std::size_t slot = first + match.first();
-    if (table_internal::same_bytes(entries_[slot].key(), key)) [[likely]]
-      return {slot, 1, true};
-    match.drop_first();
-  } else if (!group.overflowed(table_internal::overflow_bit(hash))) [[likely]] {
-    if constexpr (kFor == ProbeFor::kInsertion) {
-      const auto empty = group.match_empty();
-      return {empty ? first + empty.first() : kNoSlot, 1, false};
-    } else {
-      return {0, 1, false};
-    }
-  }
-  return probe<kFor>(key, hash, match);
 }
 
 template <typename Value, TextHasher Hash>
