@@ -32,6 +32,12 @@
 // shuffled order. The empty tables are built, about 160 cards' worth at a time (16 tables of 10
 // cards, one of 1,000), before the clock starts and released after it stops.
 //
+// The physical limit: in the cells of a million cards every round also runs a lap of dependent
+// random reads (each read's address is the word the previous one read) over a block as large as
+// the project's table there (242 MiB), in the same shuffled order as the tables, and its time per
+// read is a series of its own ("DependentRead"), so that each table's time per operation can be
+// read as a fraction of one memory access on this machine.
+//
 // Memory: each table filled with 1,000 to 1,000,000 cards, and the bytes the allocator handed out
 // for it (malloc_usable_size of every live block, keys' own blocks included) divided by the cards.
 //
@@ -225,6 +231,47 @@ double thread_seconds() {
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
+// Cells of at least this many cards run the dependent reads beside the tables.
+constexpr std::size_t kDependentReadCards = 1'000'000;
+
+// A chain of dependent reads through `bytes` of memory: one 64-byte line after another in a
+// random cycle through every line (Sattolo's shuffle), each read's address taken from the word
+// the previous read returned, so that no two reads overlap.
+class DependentReads {
+ public:
+  DependentReads(std::size_t bytes, std::mt19937_64& random) : next_(bytes / sizeof(Line)) {
+    std::vector<std::size_t> order(next_.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    for (std::size_t i = order.size() - 1; i > 0; --i) {
+      std::swap(order[i], order[std::uniform_int_distribution<std::size_t>(0, i - 1)(random)]);
+    }
+    for (std::size_t i = 0; i < order.size(); ++i) next_[i].next = order[i];
+  }
+
+  // Runs `reads` dependent reads on from where the last lap stopped; returns the lap's thread CPU
+  // time in seconds.
+  double run(std::size_t reads) {
+    std::size_t at = at_;
+    const double start = thread_seconds();
+    for (std::size_t i = 0; i < reads; ++i) at = next_[at].next;
+    const double seconds = thread_seconds() - start;
+    at_ = at;
+    benchmark::DoNotOptimize(at_);
+    return seconds;
+  }
+
+ private:
+  struct alignas(64) Line {
+    std::size_t next;
+  };
+  std::vector<Line> next_;
+  std::size_t at_ = 0;
+};
+
+// The bytes of the project's table at a million cards: 131,072 groups of 15 entries of 128 bytes
+// and 16 control bytes.
+constexpr std::size_t kDependentReadBytes = std::size_t{131'072} * (15 * 128 + 16);
+
 template <typename Table>
 class ContenderOf final : public Contender {
  public:
@@ -363,6 +410,7 @@ int run(const Options& options) {
   bool first_cell = true;
   // NOLINTNEXTLINE(cert-msc32-c,cert-msc51-cpp): a fixed seed, so every run visits the same ids
   std::mt19937_64 random(20261221);
+  std::unique_ptr<DependentReads> dependent_reads;
 
   for (const std::size_t id_length : {std::size_t{0}, std::size_t{32}}) {
     for (const std::size_t count : counts) {
@@ -410,9 +458,15 @@ int run(const Options& options) {
             static_cast<double>(operation == Operation::LookupMiss  ? laps.absent.front().size()
                                 : operation == Operation::InsertNew ? laps.fills.size() * count
                                                                     : laps.present.front().size());
-        std::vector<std::vector<double>> samples(tables.size());
-        std::vector<std::size_t> order(tables.size());
-        for (std::size_t t = 0; t < order.size(); ++t) order[t] = t;
+        // The dependent reads, where the cell has them, run as one more entry of the order.
+        const bool with_reads = count >= kDependentReadCards;
+        if (with_reads && !dependent_reads) {
+          dependent_reads = std::make_unique<DependentReads>(kDependentReadBytes, random);
+          dependent_reads->run(kLapOperations);
+        }
+        std::vector<std::vector<double>> samples(tables.size() + (with_reads ? 1 : 0));
+        std::vector<std::size_t> order(samples.size());
+        std::iota(order.begin(), order.end(), std::size_t{0});
         // One round first that counts for nothing: it brings each table's memory in. (It runs lap
         // 0, so that the counted rounds start on a lap it has not touched.)
         for (auto& table : tables) table->run(operation, laps, 0);
@@ -422,6 +476,11 @@ int run(const Options& options) {
              ++round) {
           std::shuffle(order.begin(), order.end(), random);
           for (const std::size_t t : order) {
+            if (t == tables.size()) {
+              samples[t].push_back(dependent_reads->run(kLapOperations) * 1e9 /
+                                   static_cast<double>(kLapOperations));
+              continue;
+            }
             samples[t].push_back(tables[t]->run(operation, laps, round + 1) * 1e9 /
                                  operations_per_lap);
           }
@@ -438,6 +497,10 @@ int run(const Options& options) {
         for (std::size_t t = 0; t < tables.size(); ++t) {
           json << (t == 0 ? "" : ",") << '"' << tables[t]->name() << "\":";
           write_array(json, samples[t]);
+        }
+        if (with_reads) {
+          json << R"(,"DependentRead":)";
+          write_array(json, samples.back());
         }
         json << "}}";
       }

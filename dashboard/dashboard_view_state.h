@@ -124,19 +124,23 @@ void mark_card_refresh_failed(CardViewState& card, std::string message) noexcept
 
 // Defined here, below the interface, so that the card operations inline into their callers: each
 // is a few instructions around one table search, and none of them is in the library's compiled
-// code (docs/benchmarks.md measures them).
+// code (docs/benchmarks.md measures them). Each is always inlined: without that, an application
+// that calls more than one setter gets card_for as a call of its own (both compilers), and one
+// that calls find_card gets a call of that (clang 14); docs/benchmarks.md, "Inlined in every
+// binary", has the rows.
 
 // Get-or-create. The id is copied into a new owned key once per call, before the search, and
 // hashed once: the key hashes the caller's bytes, which are the copy's, so that hashing need not
 // wait for the copy to land. try_emplace then searches once. On a hit the copy is released and the
 // entry keeps its original key; on a miss the copy becomes the new entry's key, the card is
 // default-built, and the insertion reuses the hash (which may grow the table and move every card).
-inline CardViewState& DashboardViewState::card_for(std::string_view recipient_id) {
+[[gnu::always_inline]] inline CardViewState& DashboardViewState::card_for(
+    std::string_view recipient_id) {
   return cards.try_emplace(CardMap::HashedKey(cards, recipient_id)).first.value;
 }
 
-inline void DashboardViewState::set_card_refresh_control(std::string_view recipient_id,
-                                                         RefreshControl value) noexcept {
+[[gnu::always_inline]] inline void DashboardViewState::set_card_refresh_control(
+    std::string_view recipient_id, RefreshControl value) noexcept {
   card_for(recipient_id).refresh_control = value;
 }
 
@@ -154,17 +158,18 @@ inline void mark_card_refresh_failed(CardViewState& card, std::string message) n
   card.error_message = std::move(message);
 }
 
-inline void DashboardViewState::set_card_refreshing(std::string_view recipient_id,
-                                                    bool refreshing) noexcept {
+[[gnu::always_inline]] inline void DashboardViewState::set_card_refreshing(
+    std::string_view recipient_id, bool refreshing) noexcept {
   mark_card_refreshing(card_for(recipient_id), refreshing);
 }
 
-inline void DashboardViewState::set_card_refresh_failed(std::string_view recipient_id,
-                                                        std::string message) noexcept {
+[[gnu::always_inline]] inline void DashboardViewState::set_card_refresh_failed(
+    std::string_view recipient_id, std::string message) noexcept {
   mark_card_refresh_failed(card_for(recipient_id), std::move(message));
 }
 
-inline const CardViewState* find_card(const CardMap& cards, std::string_view recipient_id) {
+[[gnu::always_inline]] inline const CardViewState* find_card(const CardMap& cards,
+                                                             std::string_view recipient_id) {
   const CardMap::Entry* entry = cards.find(recipient_id);
   return entry == nullptr ? nullptr : &entry->value;
 }

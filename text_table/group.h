@@ -3,15 +3,25 @@
 // to the text table; TextMap (text_map.h) is their one user, and its design comment says how they
 // fit together.
 //
-// A group is 16 control bytes: one per slot for its 15 slots, then an overflow byte. A slot's
-// byte is kEmpty or, for a full slot, its key's control_byte(). The overflow byte has bit
-// overflow_bit(hash) set once an insertion of a key with that hash found the group full and went
-// on to the next group; with no single-entry removal a group with any overflow bit set stays
-// full. A search for a key that finds no match in a group whose overflow bit for the key is clear
-// has proved the key absent.
+// A group's 16 control bytes, one load, on a 16-byte boundary:
+//
+//   byte   0    1    2         13   14   15
+//        +----+----+----+ ... +----+----+----------+
+//        | s0 | s1 | s2 |     |s13 |s14 | overflow |
+//        +----+----+----+ ... +----+----+----------+
+//
+//   s0 to s14  one per slot of the group: kEmpty (0), or for a full slot its key's control_byte(),
+//              the hash's low 8 bits (1 to 255; a low byte of 0 reads as 1)
+//   overflow   bit overflow_bit(hash) (one of 8, from the hash's bits 8 to 10) is set once an
+//              insertion of a key with that bit found the group full and went on to the next
+//
+// A key's home group comes from its hash's bits 11 and up (ProbeSequence). With no single-entry
+// removal a group with any overflow bit set stays full. A search for a key that finds no match in
+// a group whose overflow bit for the key is clear has proved the key absent.
 //
 // Two implementations of a group read the same bytes: SSE2 compares all 16 at once where the
-// target has it, and the portable one reads two little-endian 64-bit words on any target.
+// target has it, and the portable one reads two little-endian 64-bit words on any target (bytes
+// 0 to 7, then 8 to 15).
 #ifndef TEXT_TABLE_GROUP_H_
 #define TEXT_TABLE_GROUP_H_
 
@@ -56,7 +66,7 @@ inline constexpr std::array<std::uint32_t, 256> kControlWords = [] {
 // The control bytes of a table without storage: one group, all empty and none overflowed. A table
 // searches it as it would its own; it is never written, because such a table has no room for an
 // entry and grows before it inserts one.
-alignas(16) inline std::uint8_t no_groups[16] = {};
+alignas(16) inline constexpr std::uint8_t no_groups[kGroupBytes] = {};
 
 // The overflow bit of `hash`, taken from bits 8 to 10 (apart from the control byte's).
 constexpr std::uint8_t overflow_bit(std::size_t hash) {

@@ -15,12 +15,14 @@ namespace text_table {
 namespace table_internal {
 
 struct DebugAccess {
+  // The insertion's search reads the groups a lookup reads, and stops where it stops; it is the
+  // one that reports how many.
   template <typename Value, typename Hash>
   static std::size_t groups_probed(const TextMap<Value, Hash>& table, std::string_view key) {
-    return table.groups_ == 0
-               ? 0
-               : table.template probe<TextMap<Value, Hash>::ProbeFor::kLookup>(key, table.hash(key))
-                     .groups;
+    using Map = TextMap<Value, Hash>;
+    if (table.groups_ == 0) return 0;
+    return table.template search<Map::ProbeFor::kInsertion>(key, Map::hash_under(table.keyed_, key))
+        .groups;
   }
   template <typename Value, typename Hash>
   static bool uses_keyed_hash(const TextMap<Value, Hash>& table) {

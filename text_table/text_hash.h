@@ -48,7 +48,8 @@ constexpr std::uint64_t siphash13(HashKey key, std::string_view message) noexcep
 // mix_hash of `message` under `key`: a seeded multiply-and-fold hash. Every byte and the length
 // count, and every output bit depends on both halves of the key; but it is not keyed against an
 // adversary (see the top of this file).
-std::uint64_t mix_hash(HashKey key, std::string_view message) noexcept;
+// always_inline: g++ calls it otherwise at -O3; bench/outside's hit at 1M 1.14 -> 1.02 (g++).
+[[gnu::always_inline]] std::uint64_t mix_hash(HashKey key, std::string_view message) noexcept;
 
 // The two keys of a process: `keyed` for siphash13 and `fast` for mix_hash, four independent
 // 64-bit draws.
@@ -72,7 +73,8 @@ ProcessKeys draw_process_keys();
 // The hash of every TextMap and TextSet: the fast hash, and the keyed one a table moves to when
 // ids pile up under the fast one.
 struct TextHash {
-  static std::size_t fast(std::string_view text) noexcept {
+  // always_inline: clang 14 calls it otherwise; bench/outside's setter at 100 0.85 -> 0.68.
+  [[gnu::always_inline]] static std::size_t fast(std::string_view text) noexcept {
     return static_cast<std::size_t>(mix_hash(process_keys().fast, text));
   }
   static std::size_t keyed(std::string_view text) noexcept {

@@ -2,8 +2,9 @@
 // (TextSet, in text_set.h, is a set of texts built on it).
 //
 // A flat open-addressing table, so that a fresh map holds no storage and a search chases no
-// pointer; it keeps only what the view state needs (no single-entry removal). docs/benchmarks.md
-// says why the project has one of its own and what its design choices measured.
+// pointer; it keeps only what the view state needs (no single-entry removal).
+// docs/benchmark_notes.md says why the project has one of its own and what its design choices
+// measured.
 //
 // Layout: one heap block holds every entry inline, in one array of capacity() slots, followed by
 // the control bytes, 16 per group of 15 slots (group.h): a byte per slot, kEmpty or, for a full
@@ -116,7 +117,9 @@ inline constexpr std::size_t kSecondBlockGroups = 4;
 // Whether two texts hold the same bytes. Keys are short, so up to 32 bytes are compared as at most
 // four pairs of overlapping loads rather than through a call to memcmp; nothing is read outside
 // either text.
-inline bool same_bytes(std::string_view left, std::string_view right) noexcept {
+// always_inline: past g++'s size limit otherwise; bench/outside's setter at 100 1.01 -> 0.88.
+[[gnu::always_inline]] inline bool same_bytes(std::string_view left,
+                                              std::string_view right) noexcept {
   const std::size_t size = left.size();
   if (size != right.size()) return false;
   const char* const a = left.data();
@@ -145,9 +148,10 @@ inline bool same_bytes(std::string_view left, std::string_view right) noexcept {
   return a[0] == b[0] && a[size / 2] == b[size / 2] && a[size - 1] == b[size - 1];
 }
 
-// Asks the processor to start loading the cache line at `address`; no effect on the program.
-// Always inlined, as is every member that calls it: a compiler may delete a call of it that is
-// not inlined, having found that it changes nothing (docs/benchmarks.md).
+// Asks the processor to start loading the cache line at `address`; no effect on the program. Its
+// callers issue it in their own bodies, never through a helper of their own: g++ deletes a call of
+// a helper that is not inlined, having found that it changes nothing (docs/benchmark_notes.md).
+// always_inline: g++ 12 drops the fetch otherwise; BM_SetRefreshingExisting/1000000 1.01 -> 0.93.
 [[gnu::always_inline]] inline void prefetch(const void* address) noexcept {
 #if defined(__GNUC__) || defined(__clang__)
   __builtin_prefetch(address);
@@ -189,6 +193,8 @@ class TextMap {
   std::size_t capacity() const noexcept { return groups_ * table_internal::kGroupSlots; }
 
   // The entry of `key`, or null. Hashes once, copies nothing, allocates nothing.
+  // always_inline (so search, try_emplace): an outside caller's code otherwise calls them, which
+  // dashboard/check_inlined_calls.sh fails; rows in docs/benchmarks.md, "Inlined in every binary".
   [[gnu::always_inline]] inline Entry* find(std::string_view key) noexcept;
   [[gnu::always_inline]] inline const Entry* find(std::string_view key) const noexcept;
 
@@ -200,10 +206,11 @@ class TextMap {
   // other hash).
   class HashedKey {
    public:
-    HashedKey(const TextMap& table, std::string_view text)
-        : keyed_(table.keyed_), hash_(table.hash(text)), text_(text) {}
+    // always_inline: clang calls it otherwise; bench/outside's setter at 100 cards 0.85 -> 0.68.
+    [[gnu::always_inline]] HashedKey(const TextMap& table, std::string_view text)
+        : keyed_(table.keyed_), hash_(hash_under(table.keyed_, text)), text_(text) {}
     HashedKey(const TextMap& table, std::string&& text) noexcept
-        : keyed_(table.keyed_), hash_(table.hash(text)), text_(std::move(text)) {}
+        : keyed_(table.keyed_), hash_(hash_under(table.keyed_, text)), text_(std::move(text)) {}
 
    private:
     friend class TextMap;
@@ -218,6 +225,7 @@ class TextMap {
   // returns; no value is built. On a miss the entry is built from `key` and Value(args...) and
   // inserted with the same hash, after growing the table if it is full (which moves every entry).
   // `args` may refer into this table. Returns the entry and whether it is new.
+  // always_inline: see find.
   template <typename... Args>
   [[gnu::always_inline]] inline std::pair<Entry&, bool> try_emplace(HashedKey key, Args&&... args);
   // The same with a text moved in and hashed here.
@@ -259,7 +267,7 @@ class TextMap {
   // Where a search ending in a full group found no empty slot.
   static constexpr std::size_t kNoSlot = std::numeric_limits<std::size_t>::max();
   // From this many groups up a table is taken to be too large for the inner caches, and its
-  // searches fetch entries early (prefetch_home_entry, prefetch_first_key).
+  // searches fetch entries early (in try_emplace and search).
   static constexpr std::size_t kPrefetchGroups = 256;
 
   // Where a search ended: the slot of the key, or else, for an insertion, an empty slot of the
@@ -280,19 +288,21 @@ class TextMap {
     std::size_t groups;
   };
 
-  std::size_t hash(std::string_view text) const noexcept { return hash_under(keyed_, text); }
-  static std::size_t hash_under(bool keyed, std::string_view text) noexcept {
+  // The hash of `text` under the fast hash, or the keyed one when `keyed`.
+  // always_inline: both compilers call it otherwise; bench/outside's hit at 1M 1.14 -> 1.02 (g++).
+  [[gnu::always_inline]] static std::size_t hash_under(bool keyed, std::string_view text) noexcept {
     if (keyed) [[unlikely]] {
-      return keyed_hash(text);
+      return Hash{}.keyed(text);
     }
     return Hash{}.fast(text);
   }
-  // Out of line, so that the rare keyed path does not crowd the fast one out of its callers.
-  [[gnu::noinline]] static std::size_t keyed_hash(std::string_view text) noexcept {
-    return Hash{}.keyed(text);
-  }
 
   std::size_t group_mask() const { return group_mask_; }
+  // The control bytes of a table without storage. Writable in type only: a table writes control
+  // bytes only in a block of its own, and one without storage grows before it inserts.
+  static std::uint8_t* no_groups() noexcept {
+    return const_cast<std::uint8_t*>(table_internal::no_groups);
+  }
   // Entries allowed before the table must grow: 7/8 of the slots, or in the first block all but
   // one, as many as its group can hold while one slot stays empty (so that every search still
   // ends). 0 without storage.
@@ -312,56 +322,81 @@ class TextMap {
   std::uint8_t& control_of(std::size_t slot) const {
     return control_[slot + slot / table_internal::kGroupSlots];
   }
-  // Starts fetching the key of the entry in slot `first`, the first of its group, in a table too
-  // large for the caches. Called where the home group has a matching slot, before the slot is
-  // known: that branch is predicted, so the processor issues the fetch, and its page walk, before
-  // the control bytes arrive, and a hit then waits for about one memory access instead of two in
-  // a row. A miss, whose home group rarely has a match, fetches nothing more.
-  [[gnu::always_inline]] void prefetch_first_key(std::size_t first) const noexcept {
-    if (groups_ >= kPrefetchGroups) table_internal::prefetch(&entries_[first].key_);
-  }
-  // Starts fetching the entry in slot `first`, the first of the key's home group, in a table too
-  // large for the caches, before the control bytes arrive. Whether the key is found or inserted,
-  // its entry most often lies in its home group, near the group's start, on the same page: the
-  // fetch starts the page walk and the cache miss early, and it brings in the start of that
-  // entry's value, which a caller of try_emplace most often writes next.
-  [[gnu::always_inline]] void prefetch_home_entry(std::size_t first) const noexcept {
-    if (groups_ >= kPrefetchGroups) table_internal::prefetch(entries_ + first);
-  }
   static std::size_t entry_bytes(std::size_t groups);
   static std::size_t block_bytes(std::size_t groups);
 
-  // try_emplace's search for the key's slot or the free slot it would take, inlined there: it
-  // settles the common cases from the home group (the key in its first matching slot, or no match
-  // and no overflow) and leaves the rest to probe<ProbeFor::kInsertion>.
-  [[gnu::always_inline]] inline Search find_slot_for_insertion(std::string_view key,
-                                                               std::size_t hash) const noexcept;
-  // The whole search, from the home group on, for a lookup or for an insertion. Out of line, so
-  // that the inlined paths of find and try_emplace keep few values in registers.
+  // The search of find and try_emplace, inlined into both: the home group's step, which settles
+  // the common cases (the key in the group's first matching slot, or no match and no overflow),
+  // and for the rest the out-of-line probe, which goes on from there. A lookup gets the entry or
+  // null, cheaper to hand back than a Search (which g++ 12 packs and tests field by field); an
+  // insertion gets a Search, whose miss gives the free slot the key would take.
+  // always_inline: see find.
   template <ProbeFor kFor>
-  [[gnu::noinline]] Search probe(std::string_view key, std::size_t hash) const noexcept;
+  [[gnu::always_inline]] inline std::conditional_t<kFor == ProbeFor::kLookup, const Entry*, Search>
+  search(std::string_view key, std::size_t hash) const noexcept {
+    const std::size_t home = table_internal::ProbeSequence(hash, group_mask()).group();
+    const std::size_t first = home * table_internal::kGroupSlots;
+    const table_internal::Group group(control_ + home * table_internal::kGroupBytes);
+    auto match = group.match_word(table_internal::kControlWords[hash & 0xff]);
+    if (match) {
+      // In a large table, the key of the group's first entry is fetched before the slot is known:
+      // this branch is predicted, so the processor issues the fetch, and its page walk, before the
+      // control bytes arrive, and a hit then waits for about one memory access instead of two in a
+      // row. A miss, whose home group rarely has a match, fetches nothing more.
+      if (groups_ >= kPrefetchGroups) table_internal::prefetch(&entries_[first].key_);
+      const std::size_t slot = first + match.first();
+      if (table_internal::same_bytes(entries_[slot].key(), key)) [[likely]] {
+        if constexpr (kFor == ProbeFor::kLookup) {
+          return entries_ + slot;
+        } else {
+          return {slot, 1, true};
+        }
+      }
+      match.drop_first();
+    } else if (!group.overflowed(table_internal::overflow_bit(hash))) [[likely]] {
+      if constexpr (kFor == ProbeFor::kLookup) {
+        return nullptr;
+      } else {
+        const auto empty = group.match_empty();
+        return {empty ? first + empty.first() : kNoSlot, 1, false};
+      }
+    }
+    const Search result = probe<kFor>(key, hash, match);
+    if constexpr (kFor == ProbeFor::kLookup) {
+      return result.found ? entries_ + result.slot : nullptr;
+    } else {
+      return result;
+    }
+  }
+  // The search from the home group's `unread` matches on: the slots of the home group whose
+  // control byte matches and whose keys search has not yet compared, then the groups after it.
+  // Out of line, so that the inlined step keeps few values in registers.
+  // noinline: inlined, g++ 12 spilled the control bytes' address on every search (BM_LookupMiss,
+  // docs/benchmark_notes.md, "The home group inline").
+  template <ProbeFor kFor>
+  [[gnu::noinline]] Search probe(std::string_view key, std::size_t hash,
+                                 table_internal::SlotMask unread) const noexcept;
   // The first empty slot on the probe sequence of `hash`. Marks every full group it passes as
-  // overflowed for `hash`. Inlined into growth, which calls it for every entry it moves.
+  // overflowed for `hash`.
   // REQUIRES: some slot is empty.
-  [[gnu::always_inline]] inline FreeSlot claim_free_slot(std::size_t hash) noexcept {
+  FreeSlot claim_free_slot(std::size_t hash) noexcept {
     TEXT_TABLE_ASSERT(size_ < capacity());
     return claim_free_slot(control_, group_mask(), hash);
   }
   // The same in the groups at `control`, `group_mask` + 1 of them, for a caller that keeps a
   // table's fields in registers.
-  [[gnu::always_inline]] static inline FreeSlot claim_free_slot(std::uint8_t* control,
-                                                                std::size_t group_mask,
-                                                                std::size_t hash) noexcept;
+  static FreeSlot claim_free_slot(std::uint8_t* control, std::size_t group_mask,
+                                  std::size_t hash) noexcept;
   // Builds an entry in the empty `slot` and gives it the control byte of `hash`.
   template <typename... Args>
   Entry* insert_at(std::size_t slot, std::size_t hash, Args&&... args);
   // The rest of an insertion whose search ended in a full group, so that the free slot is further
   // on, or read more groups than the fast hash allows.
   template <typename... Args>
-  [[gnu::noinline]] Entry& insert_after_long_search(std::size_t hash, Search result,
-                                                    std::string&& key, Args&&... args);
+  Entry& insert_after_long_search(std::size_t hash, Search result, std::string&& key,
+                                  Args&&... args);
   template <typename... Args>
-  [[gnu::noinline]] Entry& grow_and_insert(std::size_t hash, std::string&& key, Args&&... args);
+  Entry& grow_and_insert(std::size_t hash, std::string&& key, Args&&... args);
   // Moves every entry into `target`, an empty table with room for them all, hashed under
   // `target`'s hash, and leaves this table empty; `tracked` follows its entry. Returns the most
   // groups any of the insertions read.
@@ -376,7 +411,7 @@ class TextMap {
   Entry* entries_ = nullptr;  // capacity() slots, full where the control byte says so
   // 16 bytes per group, in the same block after entries_; table_internal::no_groups when the
   // table has no storage, so that a search needs no test for that.
-  std::uint8_t* control_ = table_internal::no_groups;
+  std::uint8_t* control_ = no_groups();
   std::size_t groups_ = 0;      // 0, or a power of two
   std::size_t group_mask_ = 0;  // groups_ - 1, or 0 without storage
   std::size_t size_ = 0;
@@ -484,7 +519,7 @@ TextMap<Value, Hash>& TextMap<Value, Hash>::operator=(const TextMap& other) {
 template <typename Value, TextHasher Hash>
 TextMap<Value, Hash>::TextMap(TextMap&& other) noexcept
     : entries_(std::exchange(other.entries_, nullptr)),
-      control_(std::exchange(other.control_, table_internal::no_groups)),
+      control_(std::exchange(other.control_, no_groups())),
       groups_(std::exchange(other.groups_, 0)),
       group_mask_(std::exchange(other.group_mask_, 0)),
       size_(std::exchange(other.size_, 0)),
@@ -511,32 +546,22 @@ auto TextMap<Value, Hash>::find(std::string_view key) noexcept -> Entry* {
 
 template <typename Value, TextHasher Hash>
 auto TextMap<Value, Hash>::find(std::string_view key) const noexcept -> const Entry* {
-  // find_slot_for_insertion's home-group cases, written out to return a pointer, which is
-  // cheaper to hand back than a Search.
-  const std::size_t hash = this->hash(key);
-  const std::size_t home = table_internal::ProbeSequence(hash, group_mask()).group();
-  const std::size_t first = home * table_internal::kGroupSlots;
-  const table_internal::Group group(control_ + home * table_internal::kGroupBytes);
-  const auto match = group.match_word(table_internal::kControlWords[hash & 0xff]);
-  if (match) {
-    prefetch_first_key(first);
-    const Entry* const entry = entries_ + first + match.first();
-    if (table_internal::same_bytes(entry->key(), key)) [[likely]]
-      return entry;
-  } else if (!group.overflowed(table_internal::overflow_bit(hash))) [[likely]] {
-    return nullptr;
-  }
-  const Search result = probe<ProbeFor::kLookup>(key, hash);
-  return result.found ? entries_ + result.slot : nullptr;
+  return search<ProbeFor::kLookup>(key, hash_under(keyed_, key));
 }
 
 template <typename Value, TextHasher Hash>
 template <typename... Args>
 auto TextMap<Value, Hash>::try_emplace(HashedKey key, Args&&... args) -> std::pair<Entry&, bool> {
-  const std::size_t hash = key.keyed_ == keyed_ ? key.hash_ : this->hash(key.text_);
-  prefetch_home_entry(table_internal::ProbeSequence(hash, group_mask()).group() *
-                      table_internal::kGroupSlots);
-  const Search result = find_slot_for_insertion(key.text_, hash);
+  const std::size_t hash = key.keyed_ == keyed_ ? key.hash_ : hash_under(keyed_, key.text_);
+  // In a large table, the first entry of the key's home group is fetched before the control bytes
+  // arrive: whether the key is found or inserted, its entry most often lies in that group, near
+  // its start, on the same page, so the fetch starts the page walk and the cache miss early, and
+  // it brings in the start of that entry's value, which a caller most often writes next.
+  if (groups_ >= kPrefetchGroups) {
+    table_internal::prefetch(entries_ + table_internal::ProbeSequence(hash, group_mask()).group() *
+                                            table_internal::kGroupSlots);
+  }
+  const Search result = search<ProbeFor::kInsertion>(key.text_, hash);
   if (result.found) return {entries_[result.slot], false};
   // Without storage the growth limit is 0.
   if (size_ < growth_limit()) {
@@ -570,34 +595,17 @@ std::size_t TextMap<Value, Hash>::block_bytes(std::size_t groups) {
 }
 
 template <typename Value, TextHasher Hash>
-auto TextMap<Value, Hash>::find_slot_for_insertion(std::string_view key,
-                                                   std::size_t hash) const noexcept -> Search {
-  const std::size_t home = table_internal::ProbeSequence(hash, group_mask()).group();
-  const std::size_t first = home * table_internal::kGroupSlots;
-  const table_internal::Group group(control_ + home * table_internal::kGroupBytes);
-  const auto match = group.match_word(table_internal::kControlWords[hash & 0xff]);
-  if (match) {
-    prefetch_first_key(first);
-    const std::size_t slot = first + match.first();
-    if (table_internal::same_bytes(entries_[slot].key(), key)) [[likely]]
-      return {slot, 1, true};
-  } else if (!group.overflowed(table_internal::overflow_bit(hash))) [[likely]] {
-    const auto empty = group.match_empty();
-    return {empty ? first + empty.first() : kNoSlot, 1, false};
-  }
-  return probe<ProbeFor::kInsertion>(key, hash);
-}
-
-template <typename Value, TextHasher Hash>
 template <typename TextMap<Value, Hash>::ProbeFor kFor>
-auto TextMap<Value, Hash>::probe(std::string_view key, std::size_t hash) const noexcept -> Search {
+auto TextMap<Value, Hash>::probe(std::string_view key, std::size_t hash,
+                                 table_internal::SlotMask unread) const noexcept -> Search {
   const std::uint32_t word = table_internal::kControlWords[hash & 0xff];
   const std::uint8_t overflow = table_internal::overflow_bit(hash);
   table_internal::ProbeSequence probe(hash, group_mask());
+  table_internal::Group group(control_ + probe.group() * table_internal::kGroupBytes);
+  auto match = unread;
   while (true) {
     const std::size_t first = probe.group() * table_internal::kGroupSlots;
-    const table_internal::Group group(control_ + probe.group() * table_internal::kGroupBytes);
-    for (auto match = group.match_word(word); match; match.drop_first()) {
+    for (; match; match.drop_first()) {
       const std::size_t slot = first + match.first();
       if (table_internal::same_bytes(entries_[slot].key(), key)) {
         return {slot, static_cast<std::uint32_t>(probe.groups()), true};
@@ -615,6 +623,8 @@ auto TextMap<Value, Hash>::probe(std::string_view key, std::size_t hash) const n
     // Overflowed, so full.
     TEXT_TABLE_ASSERT(!group.match_empty());
     probe.next();
+    group = table_internal::Group(control_ + probe.group() * table_internal::kGroupBytes);
+    match = group.match_word(word);
   }
 }
 
@@ -708,8 +718,13 @@ std::size_t TextMap<Value, Hash>::move_entries_into(TextMap& target, Entry*& tra
       std::destroy_at(moving);
     }
   }
-  // Every entry here is destroyed: no slot may read as full.
-  std::memset(control_, table_internal::kEmpty, groups_ * table_internal::kGroupBytes);
+  // Every entry here is destroyed: no slot may read as full. A table without storage has none to
+  // clear, and its control bytes are no_groups, read-only: even a memset of no bytes there may
+  // cost glibc's masked vector store a fault assist of hundreds of cycles (InsertNew/10 went from
+  // 18 to 34 ns a card when no_groups became constexpr, until this test).
+  if (from_groups != 0) {
+    std::memset(control_, table_internal::kEmpty, from_groups * table_internal::kGroupBytes);
+  }
   target.size_ += size_;
   size_ = 0;
   return most_groups;
@@ -764,7 +779,7 @@ void TextMap<Value, Hash>::destroy() noexcept {
     ::operator delete(static_cast<void*>(entries_));
   }
   entries_ = nullptr;
-  control_ = table_internal::no_groups;
+  control_ = no_groups();
   groups_ = 0;
   group_mask_ = 0;
   size_ = 0;
