@@ -36,6 +36,7 @@
 #include "numbered_cards.h"
 #include "refresh/dispatch.h"
 #include "refresh_runner.h"
+#include "shown_dashboard.h"
 
 namespace desktop_dashboard {
 namespace {
@@ -84,11 +85,10 @@ void DashboardBench::applyRefreshAllOutcome() {
   QFETCH(bool, fails);
   QFETCH(bool, repaints);
   QFETCH(bool, long_message);
-  const DelayedRefreshBackend backend({.delay = 0ms});
-  RefreshRunner runner(backend, 1);
-  DashboardWindow window(numbered_cards(count), runner);
+  ShownDashboard shown({.delay = 0ms}, numbered_cards(count), DashboardWindow::kDefaultTimeout,
+                       ShownDashboard::ModelChecks::None);
+  DashboardWindow& window = *shown.window();
   window.resize(1000, 700);
-  window.show();
   QVERIFY(QTest::qWaitForWindowExposed(&window));
   refresh::RefreshOutcome outcome;
   outcome.succeeded = !fails;
@@ -155,11 +155,10 @@ void DashboardBench::filterCards() {
   QFETCH(QString, failures);
   QFETCH(bool, lays_out);
   constexpr int kCount = 10'000;
-  const DelayedRefreshBackend backend({.delay = 0ms});
-  RefreshRunner runner(backend, 1);
-  DashboardWindow window(numbered_cards(kCount), runner);
+  ShownDashboard shown({.delay = 0ms}, numbered_cards(kCount), DashboardWindow::kDefaultTimeout,
+                       ShownDashboard::ModelChecks::None);
+  DashboardWindow& window = *shown.window();
   window.resize(1000, 700);
-  window.show();
   QVERIFY(QTest::qWaitForWindowExposed(&window));
   auto* model = window.findChild<CardListModel*>(QStringLiteral("card-model"));
   auto* view = window.findChild<CardView*>(QStringLiteral("cards"));
