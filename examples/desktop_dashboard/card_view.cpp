@@ -210,7 +210,8 @@ bool CardView::viewportEvent(QEvent* event) {
       if (index.data(CardListModel::IconControlRole).toBool() &&
           parts.control.contains(help->pos())) {
         tip = tr("Refresh %1").arg(index.data(CardListModel::RecipientIdRole).toString());
-      } else if (refreshed.isValid() && parts.refreshed.contains(help->pos())) {
+      } else if (refreshed.isValid() && parts.refreshed.contains(help->pos()) &&
+                 index.data(CardListModel::BriefMessageRole).toString().isEmpty()) {
         tip = QLocale().toString(refreshed, QLocale::LongFormat);
       }
       if (!tip.isEmpty()) {

@@ -33,6 +33,7 @@
 #include <QStringList>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QStyleOptionComboBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -65,6 +66,7 @@
 #include "screenshot_scene.h"
 #include "session/refresh_session.h"
 #include "shown_dashboard.h"
+#include "theme.h"
 #include "window_tests.h"
 
 namespace desktop_dashboard {
@@ -125,6 +127,16 @@ class PaintingTest : public QObject {
   void aRightToLeftLocaleMirrorsTheApplication();
   void aClippedMessageEndsInAnEllipsis();
   void screenshotIsTheWindowsOwnPicture();
+  void theStateChoiceShowsItsWholeCurrentItem_data();
+  void theStateChoiceShowsItsWholeCurrentItem();
+  void thePlaceholderIsReadableInEveryTheme_data();
+  void thePlaceholderIsReadableInEveryTheme();
+  void everyClippedLineEndsInAnEllipsis_data();
+  void everyClippedLineEndsInAnEllipsis();
+  void everyCardHasTheSameControlByDefault();
+  void anIdleCardHasNoBlankLine();
+  void refreshingIsPaintedInTheThemesColour_data();
+  void refreshingIsPaintedInTheThemesColour();
 
   // moc needs the slots in a section of their own; this one holds the fixture's data.
  private:  // NOLINT(readability-redundant-access-specifiers)
@@ -516,6 +528,239 @@ void PaintingTest::screenshotIsTheWindowsOwnPicture() {
                       dashboard.colours().error) > 20);
   QVERIFY(pixels_near(saved, dashboard.parts("r-2").state.translated(view_origin),
                       dashboard.colours().refreshing) > 10);
+}
+
+namespace {
+
+// `text` as a card draws it on one of its lines: in `font` and `colour` on the card's background,
+// at the line's leading edge, cut to the line's width with an ellipsis.
+QImage drawn_line(const QSize& size, const QFont& font, const QColor& colour,
+                  const QColor& background, const QString& text, Qt::LayoutDirection direction) {
+  QImage image(size, QImage::Format_RGB32);
+  image.fill(background);
+  QPainter painter(&image);
+  painter.setLayoutDirection(direction);
+  painter.setFont(font);
+  painter.setPen(colour);
+  painter.drawText(QRect(QPoint(0, 0), size),
+                   static_cast<int>(QStyle::visualAlignment(direction, Qt::AlignLeft).toInt()) |
+                       Qt::AlignVCenter,
+                   QFontMetrics(font).elidedText(text, Qt::ElideRight, size.width()));
+  return image;
+}
+
+QFont bold(QFont font) {
+  font.setBold(true);
+  return font;
+}
+
+// Where a combo box draws its current item's text.
+QRect text_field(QComboBox* choice) {
+  QStyleOptionComboBox option;
+  option.initFrom(choice);
+  option.currentText = choice->currentText();
+  return choice->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField,
+                                         choice);
+}
+
+}  // namespace
+
+void PaintingTest::theStateChoiceShowsItsWholeCurrentItem_data() {
+  QTest::addColumn<int>("width");
+  QTest::newRow("a wide window") << 900;
+  QTest::newRow("150 px") << 150;
+}
+
+void PaintingTest::theStateChoiceShowsItsWholeCurrentItem() {
+  QFETCH(int, width);
+  ShownDashboard dashboard;
+  dashboard.window()->resize(width, 500);
+  QVERIFY(dashboard.activate());
+  QComboBox* choice = dashboard.state_choice();
+  for (int item = 0; item < choice->count(); ++item) {
+    choice->setCurrentIndex(item);
+    // Laid out again for the item's width.
+    QTRY_VERIFY2(
+        text_field(choice).width() >=
+            choice->fontMetrics().horizontalAdvance(choice->currentText()),
+        qPrintable(QStringLiteral("%1: %2 px for %3 px of text")
+                       .arg(choice->currentText())
+                       .arg(text_field(choice).width())
+                       .arg(choice->fontMetrics().horizontalAdvance(choice->currentText()))));
+    QVERIFY(dashboard.window()->rect().contains(dashboard.in_window(choice)));
+    QVERIFY(!dashboard.in_window(choice).intersects(dashboard.in_window(dashboard.filter_text())));
+  }
+}
+
+void PaintingTest::thePlaceholderIsReadableInEveryTheme_data() {
+  QTest::addColumn<QString>("theme");
+  QTest::newRow("system") << "theme-system";
+  QTest::newRow("light") << "theme-light";
+  QTest::newRow("dark") << "theme-dark";
+}
+
+void PaintingTest::thePlaceholderIsReadableInEveryTheme() {
+  QFETCH(QString, theme);
+  QSettings().clear();
+  const QPalette before = QApplication::palette();
+  const auto restore = qScopeGuard([&] {
+    QSettings().clear();
+    QApplication::setPalette(before);
+  });
+  ShownDashboard dashboard;
+  dashboard.find<QAction>(theme.toLatin1().constData())->trigger();
+  QLineEdit* field = dashboard.filter_text();
+  QVERIFY(field->text().isEmpty());
+  // Painted as the window shows it; the field's own background is where the placeholder is.
+  QTRY_VERIFY(field->palette().color(QPalette::Base) ==
+              QApplication::palette().color(QPalette::Base));
+  const QImage picture = field->grab().toImage();
+  const QRgb background = picture.pixel(picture.width() - 4, picture.height() / 2);
+  const QRect text(4, 3, field->fontMetrics().horizontalAdvance(field->placeholderText()),
+                   picture.height() - 6);
+  const double ratio = text_contrast(picture, text, background);
+  QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("%1:1").arg(ratio)));
+}
+
+void PaintingTest::everyClippedLineEndsInAnEllipsis_data() {
+  QTest::addColumn<bool>("right_to_left");
+  QTest::newRow("left to right") << false;
+  QTest::newRow("right to left") << true;
+}
+
+void PaintingTest::everyClippedLineEndsInAnEllipsis() {
+  QFETCH(bool, right_to_left);
+  QApplication::setLayoutDirection(right_to_left ? Qt::RightToLeft : Qt::LeftToRight);
+  const auto restore = qScopeGuard([] { QApplication::setLayoutDirection(Qt::LeftToRight); });
+  ShownDashboard dashboard({.delay = 0ms, .unreachable = {"r-3"}});
+  dashboard.window()->resize(150, 500);
+  QVERIFY(dashboard.activate());
+  dashboard.window()->refresh_all();
+  QTRY_VERIFY(dashboard.find<QFrame>("refresh-all-failure")->isVisible());
+  dashboard.backend().hold_answers();
+  dashboard.click("r-1");
+  QCOMPARE(dashboard.state("r-1"), QStringLiteral("Refreshing"));
+  dashboard.view()->scrollTo(dashboard.index("r-2"));
+  QTRY_VERIFY(dashboard.view()->viewport()->rect().contains(dashboard.card_rect("r-2")));
+
+  // r-2's lines, each drawn as it must be: cut to its width, with an ellipsis where it is cut.
+  const QImage picture = dashboard.picture();
+  const CardDelegate::Geometry parts = dashboard.parts("r-2");
+  const CardDelegate::Colours colours = dashboard.colours();
+  const QFont font = dashboard.view()->font();
+  const Qt::LayoutDirection direction = dashboard.view()->layoutDirection();
+  const QString brief = dashboard.index("r-2").data(CardListModel::BriefMessageRole).toString();
+  const struct {
+    const char* what;
+    QRect line;
+    QFont font;
+    QColor colour;
+    QString text;
+  } lines[] = {
+      {"id", parts.id, bold(font), colours.text, QStringLiteral("r-2")},
+      {"state", parts.state, bold(font), colours.error, QStringLiteral("Error")},
+      {"message", parts.message, font, colours.error, brief},
+  };
+  for (const auto& line : lines) {
+    QVERIFY2(picture.copy(line.line).convertToFormat(QImage::Format_RGB32) ==
+                 drawn_line(line.line.size(), line.font, line.colour, colours.background, line.text,
+                            direction),
+             line.what);
+  }
+  QVERIFY2(QFontMetrics(font).horizontalAdvance(brief) > parts.message.width(),
+           "the message fits: this test would not see its ellipsis");
+  // The refreshing card's state, and an idle card's last refresh, in a narrower card still.
+  QVERIFY(picture.copy(dashboard.parts("r-1").state).convertToFormat(QImage::Format_RGB32) ==
+              drawn_line(dashboard.parts("r-1").state.size(), bold(font), colours.refreshing,
+                         colours.background, QStringLiteral("Refreshing"), direction) ||
+          !dashboard.view()->viewport()->rect().contains(dashboard.card_rect("r-1")));
+
+  // The status bar's summary and the failure bar's text end in an ellipsis inside their widths.
+  for (const char* name : {"summary", "refresh-all-failure-text"}) {
+    auto* label = dashboard.find<QLabel>(name);
+    QVERIFY(label != nullptr);
+    QVERIFY2(label->text().endsWith(QChar(0x2026)), qPrintable(name + (": " + label->text())));
+    QVERIFY2(label->text().size() > 1, qPrintable(name + (": " + label->text())));
+    QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= label->width(), name);
+  }
+}
+
+void PaintingTest::everyCardHasTheSameControlByDefault() {
+  // The cards as the program makes them with no --icon: a push button each, of one width, painted
+  // with its label.
+  ShownDashboard dashboard({.delay = 0ms}, card_setup(AppOptions{}));
+  QVERIFY(dashboard.activate());
+  const QImage picture = dashboard.picture();
+  const QColor label = dashboard.view()->palette().color(QPalette::Active, QPalette::ButtonText);
+  for (const std::string& id : kIds) {
+    QCOMPARE(dashboard.parts(id).control.size(), dashboard.parts("r-1").control.size());
+    QVERIFY2(
+        pixels_near(picture, dashboard.parts(id).control.adjusted(4, 4, -4, -4), label, 30) > 10,
+        id.c_str());
+    QVERIFY(!dashboard.index(id).data(CardListModel::IconControlRole).toBool());
+  }
+  // --icon ID gives that card alone an icon.
+  AppOptions options;
+  options.icon_control = {"r-4"};
+  ShownDashboard with_icon({.delay = 0ms}, card_setup(options));
+  QVERIFY(with_icon.index("r-4").data(CardListModel::IconControlRole).toBool());
+  QVERIFY(with_icon.parts("r-4").control.width() < with_icon.parts("r-3").control.width());
+  QCOMPARE(with_icon.parts("r-5").control.size(), with_icon.parts("r-3").control.size());
+}
+
+void PaintingTest::anIdleCardHasNoBlankLine() {
+  ShownDashboard dashboard;
+  QVERIFY(dashboard.activate());
+  const QImage picture = dashboard.picture();
+  const QColor text = dashboard.colours().text;
+  for (const std::string& id : kIds) {
+    const CardDelegate::Geometry parts = dashboard.parts(id);
+    for (const QRect& line : {parts.id, parts.state, parts.message}) {
+      QVERIFY2(pixels_near(picture, line, text) > 10, id.c_str());
+    }
+    // Nothing between the last line and the control: the control follows the line.
+    QVERIFY(parts.control.top() - parts.message.bottom() <= 5);
+  }
+}
+
+void PaintingTest::refreshingIsPaintedInTheThemesColour_data() {
+  QTest::addColumn<QString>("theme");
+  QTest::newRow("light") << "theme-light";
+  QTest::newRow("dark") << "theme-dark";
+}
+
+void PaintingTest::refreshingIsPaintedInTheThemesColour() {
+  QFETCH(QString, theme);
+  QSettings().clear();
+  const QPalette before = QApplication::palette();
+  const auto restore = qScopeGuard([&] {
+    QSettings().clear();
+    QApplication::setPalette(before);
+  });
+  ShownDashboard dashboard;
+  dashboard.find<QAction>(theme.toLatin1().constData())->trigger();
+  dashboard.backend().hold_answers();
+  dashboard.click("r-1");
+  // The view follows the application's palette through the event loop.
+  QTRY_COMPARE(dashboard.view()->palette().color(QPalette::Base),
+               QApplication::palette().color(QPalette::Base));
+  const QPalette palette = dashboard.view()->palette();
+  const QColor refreshing = dashboard.colours().refreshing;
+  // Painted so, readable, apart from the focus frame's colour, and never a bare link blue.
+  QTRY_VERIFY(pixels_near(dashboard.picture(), dashboard.parts("r-1").state, refreshing, 30) > 10);
+  QCOMPARE(pixels_near(dashboard.picture(), dashboard.parts("r-1").state, QColor(0, 0, 0xff), 30),
+           0);
+  QVERIFY(contrast(refreshing.rgb(), palette.color(QPalette::Base).rgb()) >= 4.5);
+  const QColor focus = dashboard.colours().focus;
+  QVERIFY2(std::abs(refreshing.red() - focus.red()) + std::abs(refreshing.green() - focus.green()) +
+                   std::abs(refreshing.blue() - focus.blue()) >
+               60,
+           qPrintable(refreshing.name() + QStringLiteral(" beside ") + focus.name()));
+  // Each theme its own.
+  QVERIFY(refreshing != CardDelegate::colours(theme == QStringLiteral("theme-dark")
+                                                  ? QApplication::style()->standardPalette()
+                                                  : dark_palette())
+                            .refreshing);
 }
 
 std::unique_ptr<QObject> make_painting_tests() { return std::make_unique<PaintingTest>(); }

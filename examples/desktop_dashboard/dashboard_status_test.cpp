@@ -202,7 +202,7 @@ void StatusTest::theFailureBarGoesWhenARefreshAllSucceedsOrIsDismissed() {
   QFrame* bar = failure_bar(dashboard.window());
   dashboard.window()->refresh_all();
   QTRY_VERIFY(bar->isVisible());
-  QTest::mouseClick(bar->findChild<QToolButton*>(QStringLiteral("dismiss")), Qt::LeftButton);
+  QTest::mouseClick(bar->findChild<QPushButton*>(QStringLiteral("dismiss")), Qt::LeftButton);
   QVERIFY(!bar->isVisible());
   // Dismissed, the cards still say what happened.
   QCOMPARE(dashboard.index("r-1").data(CardListModel::BriefMessageRole).toString(), kNotRefreshed);

@@ -52,6 +52,7 @@
 
 class QAction;
 class QActionGroup;
+class QBoxLayout;
 class QComboBox;
 class QFrame;
 class QLabel;
@@ -82,13 +83,18 @@ class DashboardWindow : public QMainWindow {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
-  // Cuts the failure bar's text to its width again when the bar's label is resized.
+  // Cuts the failure bar's text and the summary to their widths again when they are resized, and
+  // lays out the filter bar and the no-match text again when they or the cards are.
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   void create_actions();
   void create_menus();
   void create_cards();
+  QWidget* create_failure_bar();
+  QWidget* create_filter_bar();
+  void create_no_match();
   void create_status_bar();
   void read_settings();
   void write_settings() const;
@@ -105,6 +111,16 @@ class DashboardWindow : public QMainWindow {
   void update_summary();
   void update_failure_bar();
   void elide_failure_text();
+  void elide_summary();
+  // Shows "No cards match" over the cards while the filter hides every one.
+  void update_no_match();
+  // The filter's choice beside its field, or under it when the bar is too narrow for both.
+  void fit_filter_bar();
+  // The failure bar's message beside its buttons, or over them when the bar is too narrow.
+  void fit_failure_bar();
+  void update_placeholder_colour();
+  // The colours the window takes from the palette: the failure bar's tint, the placeholder's.
+  void update_colours();
   void update_card_actions();
   // Ends the requests that are due and sets the timer for the next deadline.
   void expire_due();
@@ -121,6 +137,7 @@ class DashboardWindow : public QMainWindow {
   QAction* copy_message_ = nullptr;
   QAction* refresh_failed_ = nullptr;
   QAction* find_ = nullptr;
+  QAction* undo_dismiss_ = nullptr;
   QAction* quit_ = nullptr;
   QActionGroup* themes_ = nullptr;
   QMenu* card_menu_ = nullptr;
@@ -129,6 +146,12 @@ class DashboardWindow : public QMainWindow {
   QComboBox* state_choice_ = nullptr;
   QFrame* failure_bar_ = nullptr;
   QLabel* failure_text_ = nullptr;
+  QWidget* filter_bar_ = nullptr;
+  QBoxLayout* filter_layout_ = nullptr;
+  QBoxLayout* failure_layout_ = nullptr;
+  QWidget* no_match_ = nullptr;
+  // What the summary says, before it is cut to the label's width.
+  QString summary_line_;
   // The failure the user dismissed (a shared copy); cleared when a refresh-all is asked for.
   QString dismissed_failure_;
   // What the bar says, before it is cut to the label's width.

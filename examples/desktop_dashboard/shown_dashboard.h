@@ -39,7 +39,8 @@ namespace desktop_dashboard {
 
 inline const std::vector<std::string> kIds = {"r-1", "r-2", "r-3", "r-4", "r-5", "r-6"};
 
-// As the program makes them: odd cards with a button, even ones with an icon.
+// Odd cards with a button, even ones with an icon (as --icon r-2 --icon r-4 ... makes them), so
+// that both kinds of control are side by side.
 std::vector<session::CardSetup> cards(int count);
 
 // `calls` in order, for calls that the runner's workers make in no set order.

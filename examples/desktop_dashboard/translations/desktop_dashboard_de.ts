@@ -254,6 +254,14 @@ Qt&apos;s own options, such as -style NAME, -platform NAME and -reverse, work as
         <translation>&amp;Dunkel</translation>
     </message>
     <message>
+        <source>&amp;Undo dismiss</source>
+        <translation>Ausblenden &amp;rückgängig machen</translation>
+    </message>
+    <message>
+        <source>Show the dismissed refresh-all failure again</source>
+        <translation>Die ausgeblendete fehlgeschlagene Gesamtaktualisierung wieder anzeigen</translation>
+    </message>
+    <message>
         <source>&amp;Quit</source>
         <translation>&amp;Beenden</translation>
     </message>
@@ -282,12 +290,39 @@ Qt&apos;s own options, such as -style NAME, -platform NAME and -reverse, work as
         <translation>Karten</translation>
     </message>
     <message>
+        <source>Dis&amp;miss</source>
+        <translation>Aus&amp;blenden</translation>
+    </message>
+    <message>
+        <source>Hide this message until the next refresh-all (%1 brings it back)</source>
+        <translation>Diese Meldung bis zur nächsten Gesamtaktualisierung ausblenden (%1 zeigt sie wieder an)</translation>
+    </message>
+    <message>
+        <source>No cards match</source>
+        <translation>Keine Karte passt</translation>
+    </message>
+    <message>
+        <source>C&amp;lear filter</source>
+        <translation>Filter &amp;leeren</translation>
+    </message>
+    <message>
+        <source>Show every card again</source>
+        <translation>Wieder alle Karten anzeigen</translation>
+    </message>
+    <message>
         <source>never</source>
         <translation>nie</translation>
     </message>
     <message>
-        <source>%1 · %L2 refreshing · %L3 failed · last refresh-all: %4</source>
-        <translation>%1 · %L2 werden aktualisiert · %L3 fehlgeschlagen · letzte Gesamtaktualisierung: %4</translation>
+        <source>%1 · %2 · %L3 failed · last refresh-all: %4</source>
+        <translation>%1 · %2 · %L3 fehlgeschlagen · letzte Gesamtaktualisierung: %4</translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln refreshing</source>
+        <translation>
+            <numerusform>%Ln wird aktualisiert</numerusform>
+            <numerusform>%Ln werden aktualisiert</numerusform>
+        </translation>
     </message>
     <message numerus="yes">
         <source>%Ln cards</source>
@@ -307,10 +342,6 @@ Qt&apos;s own options, such as -style NAME, -platform NAME and -reverse, work as
     <message>
         <source>Refresh every card again</source>
         <translation>Jede Karte erneut aktualisieren</translation>
-    </message>
-    <message>
-        <source>Dismiss</source>
-        <translation>Ausblenden</translation>
     </message>
     <message>
         <source>Refresh-all failed: %1</source>
