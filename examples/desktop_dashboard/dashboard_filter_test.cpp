@@ -82,6 +82,9 @@ class FilterTest : public QObject {
   void theKeysAndTheCardsControlsActOnTheShownCards();
   void refreshFailedCardsAlsoRefreshesTheHiddenOnes();
   void aCardLeavesTheRefreshingViewWhenItsRefreshEnds();
+  void spacesAroundTheFilterTextAreIgnored_data();
+  void spacesAroundTheFilterTextAreIgnored();
+  void noMatchSaysSoAndOffersClear();
 
   // moc needs the slots in a section of their own; this one holds the fixture's data.
  private:  // NOLINT(readability-redundant-access-specifiers)
@@ -213,6 +216,63 @@ void FilterTest::aCardLeavesTheRefreshingViewWhenItsRefreshEnds() {
   // Nothing is current, so the keys on the cards send nothing.
   QTest::keyClick(dashboard.view(), Qt::Key_Space);
   QCOMPARE(dashboard.all_calls(), std::vector<std::string>{"refresh_recipient r-3"});
+}
+
+void FilterTest::spacesAroundTheFilterTextAreIgnored_data() {
+  QTest::addColumn<QString>("typed");
+  QTest::addColumn<QStringList>("shown");
+  const QStringList all{"r-1", "r-2", "r-3", "r-4", "r-5", "r-6"};
+  QTest::newRow("a space") << " " << all;
+  QTest::newRow("spaces and a tab") << "  \t " << all;
+  QTest::newRow("an id among spaces") << "  r-5 " << QStringList{"r-5"};
+}
+
+void FilterTest::spacesAroundTheFilterTextAreIgnored() {
+  QFETCH(QString, typed);
+  QFETCH(QStringList, shown);
+  ShownDashboard dashboard;
+  QVERIFY(dashboard.activate());
+  // As a user does: Tab from the cards to the field, and type.
+  QTest::keyClick(dashboard.view(), Qt::Key_F, Qt::ControlModifier);
+  QTRY_VERIFY(dashboard.filter_text()->hasFocus());
+  QTest::keyClicks(dashboard.filter_text(), typed);
+  QCOMPARE(dashboard.shown(), shown);
+  QVERIFY(!dashboard.find<QWidget>("no-match")->isVisible());
+}
+
+void FilterTest::noMatchSaysSoAndOffersClear() {
+  ShownDashboard dashboard;
+  QVERIFY(dashboard.activate());
+  auto* no_match = dashboard.find<QWidget>("no-match");
+  QVERIFY(no_match != nullptr);
+  QVERIFY(!no_match->isVisible());
+  dashboard.state_choice()->setCurrentIndex(
+      dashboard.state_choice()->findData(static_cast<int>(CardFilterModel::StateChoice::Failed)));
+  QTest::keyClicks(dashboard.filter_text(), QStringLiteral("x"));
+  QCOMPARE(dashboard.shown(), QStringList{});
+
+  // Where the cards would be, the words and the button, painted.
+  QVERIFY(no_match->isVisible());
+  auto* text = dashboard.find<QLabel>("no-match-text");
+  auto* clear = dashboard.find<QPushButton>("clear-filter");
+  QVERIFY(text != nullptr && clear != nullptr);
+  QCOMPARE(text->text(), QStringLiteral("No cards match"));
+  const QRect cards = dashboard.in_window(dashboard.view()->viewport());
+  QVERIFY(cards.contains(dashboard.in_window(text)));
+  QVERIFY(cards.contains(dashboard.in_window(clear)));
+  const QImage picture = dashboard.window()->grab().toImage();
+  QVERIFY(pixels_near(picture, dashboard.in_window(text),
+                      dashboard.window()->palette().color(QPalette::WindowText)) > 10);
+
+  // Clear shows every card again, with the keyboard on them.
+  QTest::mouseClick(clear, Qt::LeftButton);
+  QCOMPARE(dashboard.filter_text()->text(), QString());
+  QCOMPARE(dashboard.state_choice()->currentData().toInt(),
+           static_cast<int>(CardFilterModel::StateChoice::All));
+  QCOMPARE(dashboard.shown().size(), 6);
+  QVERIFY(!no_match->isVisible());
+  QVERIFY(dashboard.view()->hasFocus());
+  QVERIFY(dashboard.view()->currentIndex().isValid());
 }
 
 std::unique_ptr<QObject> make_filter_tests() { return std::make_unique<FilterTest>(); }

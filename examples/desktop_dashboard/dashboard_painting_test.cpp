@@ -679,8 +679,9 @@ void PaintingTest::everyClippedLineEndsInAnEllipsis() {
   for (const char* name : {"summary", "refresh-all-failure-text"}) {
     auto* label = dashboard.find<QLabel>(name);
     QVERIFY(label != nullptr);
-    QVERIFY2(label->text().endsWith(QChar(0x2026)), qPrintable(name + (": " + label->text())));
-    QVERIFY2(label->text().size() > 1, qPrintable(name + (": " + label->text())));
+    // Cut again once the label has its width, as the window lays out.
+    QTRY_VERIFY2(label->text().size() > 1 && label->text().endsWith(QChar(0x2026)),
+                 qPrintable(name + (": " + label->text())));
     QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= label->width(), name);
   }
 }

@@ -97,6 +97,9 @@ class StatusTest : public QObject {
   void cardsRememberTheirLastSuccessfulRefresh();
   void geometryComesBackFromTheSettings();
   void theThemeIsChosenAndKept();
+  void theFailureBarHasAnIconAColourAndEvenButtons();
+  void aDismissedFailureStaysDismissedUntilUndone();
+  void cancellingARetryBringsBackTheRefreshAllsWords();
 
   // moc needs the slots in a section of their own; this one holds the fixture's data.
  private:  // NOLINT(readability-redundant-access-specifiers)
@@ -332,6 +335,84 @@ void StatusTest::theThemeIsChosenAndKept() {
     QCOMPARE(QSettings().value(QStringLiteral("window/theme")).toString(),
              QStringLiteral("system"));
   }
+}
+
+void StatusTest::theFailureBarHasAnIconAColourAndEvenButtons() {
+  ShownDashboard dashboard({.delay = 0ms, .unreachable = {"r-3"}});
+  QVERIFY(dashboard.activate());
+  QFrame* bar = failure_bar(dashboard.window());
+  dashboard.window()->refresh_all();
+  QTRY_VERIFY(bar->isVisible());
+  auto* retry = bar->findChild<QPushButton*>(QStringLiteral("retry"));
+  auto* dismiss = bar->findChild<QPushButton*>(QStringLiteral("dismiss"));
+  QVERIFY(retry != nullptr && dismiss != nullptr);
+  QTRY_COMPARE(dismiss->size(), retry->size());
+  // The icon is painted, in colour, and the bar's background is tinted red, apart from the
+  // window's.
+  auto* icon = bar->findChild<QLabel*>(QStringLiteral("refresh-all-failure-icon"));
+  QVERIFY(icon != nullptr);
+  const QImage painted = dashboard.window()->grab().toImage();
+  QVERIFY(saturated_pixels(painted, dashboard.in_window(icon)) > 10);
+  const QRect text =
+      dashboard.in_window(bar->findChild<QLabel*>(QStringLiteral("refresh-all-failure-text")));
+  const QColor background(painted.pixel(text.right() - 2, text.top() + 1));
+  const QColor window = dashboard.window()->palette().color(QPalette::Window);
+  QVERIFY2(background != window && background.red() > background.green() &&
+               background.red() > background.blue(),
+           qPrintable(background.name() + QStringLiteral(" on ") + window.name()));
+  // Its text stands out from that background.
+  QVERIFY(text_contrast(painted, text, background.rgb()) >= 4.5);
+}
+
+void StatusTest::aDismissedFailureStaysDismissedUntilUndone() {
+  ShownDashboard dashboard({.delay = 0ms, .unreachable = {"r-3"}});
+  QVERIFY(dashboard.activate());
+  QFrame* bar = failure_bar(dashboard.window());
+  auto* undo = dashboard.find<QAction>("undo-dismiss");
+  QVERIFY(undo != nullptr);
+  dashboard.window()->refresh_all();
+  QTRY_VERIFY(bar->isVisible());
+  QVERIFY(!undo->isEnabled());
+  QTest::mouseClick(bar->findChild<QPushButton*>(QStringLiteral("dismiss")), Qt::LeftButton);
+  QVERIFY(!bar->isVisible());
+  QVERIFY(undo->isEnabled());
+  QVERIFY(dashboard.find<QToolButton>("undo-dismiss-button")->isVisible());
+
+  // Other changes come and go (a card's own refresh, the filter): the bar stays dismissed.
+  dashboard.click("r-1");
+  QTRY_COMPARE(dashboard.state("r-1"), QStringLiteral("Idle"));
+  dashboard.filter_text()->setText(QStringLiteral("r-"));
+  dashboard.filter_text()->clear();
+  QVERIFY(!bar->isVisible());
+
+  // Ctrl+Z brings it back.
+  dashboard.view()->setFocus();
+  QTest::keyClick(dashboard.view(), Qt::Key_Z, Qt::ControlModifier);
+  QVERIFY(bar->isVisible());
+  QVERIFY(!undo->isEnabled());
+  QVERIFY(!dashboard.find<QToolButton>("undo-dismiss-button")->isVisible());
+}
+
+void StatusTest::cancellingARetryBringsBackTheRefreshAllsWords() {
+  ShownDashboard dashboard({.delay = 0ms, .unreachable = {"r-3", "r-5"}});
+  QVERIFY(dashboard.activate());
+  dashboard.window()->refresh_all();
+  QTRY_COMPARE(dashboard.model().session().failed_count(), std::size_t{6});
+  QTRY_VERIFY(!dashboard.control_disabled("r-3"));
+  dashboard.backend().hold_answers();
+  dashboard.click("r-3");
+  QCOMPARE(dashboard.state("r-3"), QStringLiteral("Refreshing"));
+  dashboard.view()->setCurrentIndex(dashboard.index("r-3"));
+
+  QTest::keyClick(dashboard.view(), Qt::Key_Escape);
+
+  // What the card showed before its retry: the refresh-all's brief words, not its message.
+  const QModelIndex card = dashboard.index("r-3");
+  QCOMPARE(dashboard.state("r-3"), QStringLiteral("Error"));
+  QCOMPARE(card.data(CardListModel::BriefMessageRole).toString(), kNotRefreshed);
+  QVERIFY(card.data(CardListModel::RefreshAllFailedRole).toBool());
+  QCOMPARE(card.data(Qt::AccessibleTextRole).toString(),
+           QStringLiteral("r-3: Error, ") + kNotRefreshed);
 }
 
 std::unique_ptr<QObject> make_status_tests() { return std::make_unique<StatusTest>(); }

@@ -10,6 +10,8 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTranslator>
@@ -99,6 +101,10 @@ class TranslationTest : public QObject {
              (QStringList{QStringLiteral("&Dashboard"), QStringLiteral("&Ansicht")}));
     QCOMPARE(window.findChild<QAction*>(QStringLiteral("refresh-all"))->text(),
              QStringLiteral("&Alle aktualisieren"));
+    QCOMPARE(window.findChild<QAction*>(QStringLiteral("refresh-failed"))->text(),
+             QStringLiteral("&Fehlgeschlagene Karten aktualisieren"));
+    QCOMPARE(window.findChild<QAction*>(QStringLiteral("undo-dismiss"))->text(),
+             QStringLiteral("Ausblenden &rückgängig machen"));
     const QModelIndex first = dashboard.model().index_of("r-1");
     // What a screen reader says of a card.
     QCOMPARE(first.data(Qt::AccessibleTextRole).toString(), QStringLiteral("r-1: Bereit"));
@@ -143,6 +149,42 @@ class TranslationTest : public QObject {
     QFETCH(QString, words);
     TranslatedDashboard dashboard(QLocale(), count);
     QVERIFY2(dashboard.summary().startsWith(words), qPrintable(dashboard.summary()));
+  }
+
+  // "1 wird aktualisiert", "2 werden aktualisiert".
+  void german_refreshing_count() {
+    TranslatedDashboard dashboard(QLocale(), 6);
+    dashboard.shown().backend().hold_answers();
+    dashboard.window().refresh_card("r-1");
+    QVERIFY2(dashboard.summary().startsWith(QStringLiteral("6 Karten · 1 wird aktualisiert · ")),
+             qPrintable(dashboard.summary()));
+    dashboard.window().refresh_card("r-2");
+    QVERIFY2(dashboard.summary().startsWith(QStringLiteral("6 Karten · 2 werden aktualisiert · ")),
+             qPrintable(dashboard.summary()));
+  }
+
+  // The state choice shows each German item whole.
+  void german_state_choice_shows_its_whole_item() {
+    TranslatedDashboard dashboard(QLocale(), 6);
+    dashboard.window().resize(600, 500);
+    QVERIFY(QTest::qWaitForWindowExposed(&dashboard.window()));
+    auto* choice = dashboard.window().findChild<QComboBox*>(QStringLiteral("state-choice"));
+    // Where the choice draws its current item's text, as it is laid out now.
+    const auto field = [choice] {
+      QStyleOptionComboBox option;
+      option.initFrom(choice);
+      return choice->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                             QStyle::SC_ComboBoxEditField, choice);
+    };
+    for (int item = 0; item < choice->count(); ++item) {
+      choice->setCurrentIndex(item);
+      QTRY_VERIFY2(
+          field().width() >= choice->fontMetrics().horizontalAdvance(choice->currentText()),
+          qPrintable(QStringLiteral("%1: %2 px for %3 px of text")
+                         .arg(choice->currentText())
+                         .arg(field().width())
+                         .arg(choice->fontMetrics().horizontalAdvance(choice->currentText()))));
+    }
   }
 
   void german_relative_time() {
