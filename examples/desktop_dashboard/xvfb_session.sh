@@ -36,13 +36,18 @@ wait_for() {
 
 # A free display: the first number with no server's lock or socket; a server that loses a race
 # for it exits, and the next number is tried.
+#
+# -noreset: by default an X server resets when its last client leaves, and drops a client that
+# connects while it resets ("could not connect to display"). The tests start one client after
+# another (the program, xdotool, the window tests), and on a loaded machine the next one often
+# arrives during that reset.
 export XAUTHORITY=$work/Xauthority
 touch "$XAUTHORITY"
 cookie=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
 for number in $(seq 90 189); do
   [[ -e /tmp/.X$number-lock || -e /tmp/.X11-unix/X$number ]] && continue
   xauth -q add ":$number" . "$cookie"
-  Xvfb ":$number" -auth "$XAUTHORITY" -nolisten tcp -screen 0 1024x768x24 >"$work/xvfb.log" 2>&1 &
+  Xvfb ":$number" -auth "$XAUTHORITY" -nolisten tcp -noreset -screen 0 1024x768x24 >"$work/xvfb.log" 2>&1 &
   server=$!
   export DISPLAY=:$number
   # Up when it answers under our cookie; a server that lost the race has exited by then.
