@@ -132,6 +132,7 @@ void CardView::setModel(QAbstractItemModel* model) {
 void CardView::cards_moved(int first) {
   if (auto* accessible =
           dynamic_cast<CardViewAccessible*>(QAccessible::queryAccessibleInterface(this))) {
+    accessible->rows_changed();
     accessible->cards_changed(first, INT_MAX);
   }
 }

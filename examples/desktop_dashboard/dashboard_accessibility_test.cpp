@@ -93,6 +93,9 @@ void hear(QAccessibleEvent* event) {
         static_cast<QAccessibleStateChangeEvent*>(event)->changedStates();
     if (changed.busy) heard() << QStringLiteral("busy ") + name;
     if (changed.disabled) heard() << QStringLiteral("disabled ") + name;
+  } else if (event->type() == QAccessible::ObjectShow && object != nullptr &&
+             object->role() == QAccessible::AlertMessage) {
+    heard() << QStringLiteral("alert ") + name;
   }
 }
 
@@ -108,6 +111,8 @@ class AccessibilityTest : public QObject {
   void eachCardsControlIsAnAccessiblePushButton();
   void changesRaiseAccessibilityEvents();
   void everyControlHasAnAccessibleName();
+  void noEventForAStateThatDidNotChange();
+  void aFailedRefreshAllIsAnnouncedOnceAsAnAlert();
 
   // moc needs the slots in a section of their own; this one holds the fixture's data.
  private:  // NOLINT(readability-redundant-access-specifiers)
@@ -289,6 +294,89 @@ void AccessibilityTest::everyControlHasAnAccessibleName() {
   };
   walk(QAccessible::queryAccessibleInterface(dashboard.window()));
   QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QStringLiteral(", "))));
+}
+
+namespace {
+
+// Listens to the accessibility events from now until it goes; false from start() where no bridge
+// is on to deliver them (offscreen), true where one is (the AT-SPI test runs these tests so).
+class Listening {
+ public:
+  Listening() : before_(QAccessible::installUpdateHandler(hear)) { heard().clear(); }
+  Listening(const Listening&) = delete;
+  Listening& operator=(const Listening&) = delete;
+  Listening(Listening&&) = delete;
+  Listening& operator=(Listening&&) = delete;
+  ~Listening() { QAccessible::installUpdateHandler(before_); }
+  static bool start() {
+    return QTest::qWaitFor([] { return QAccessible::isActive(); }, 3000);
+  }
+
+ private:
+  QAccessible::UpdateHandler before_;
+};
+
+QString said() { return heard().join(QLatin1Char('|')); }
+
+}  // namespace
+
+void AccessibilityTest::noEventForAStateThatDidNotChange() {
+  ShownDashboard dashboard;
+  QAccessibleInterface* view = QAccessible::queryAccessibleInterface(dashboard.view());
+  // As a screen reader that has read every card and its button.
+  for (int row = 0; row < view->childCount(); ++row) QVERIFY(view->child(row)->child(0) != nullptr);
+  const Listening listening;
+  if (!Listening::start()) QSKIP("no accessibility bridge is on");
+
+  // Every card still shown, in its row: nothing to say of any card.
+  dashboard.filter_text()->setText(QStringLiteral("r-"));
+  QCOMPARE(dashboard.shown().size(), 6);
+  QTest::qWait(0);
+  for (const QString& event : heard()) {
+    QVERIFY2(!event.contains(QStringLiteral("r-")), qPrintable(said()));
+  }
+  // r-2 moves to the first row: its name there is new, its button was enabled and still is.
+  dashboard.filter_text()->setText(QStringLiteral("r-2"));
+  QTRY_VERIFY2(heard().contains(QStringLiteral("name r-2: Idle")), qPrintable(said()));
+  for (const QString& event : heard()) {
+    QVERIFY2(
+        !event.startsWith(QStringLiteral("disabled")) && !event.startsWith(QStringLiteral("busy")),
+        qPrintable(said()));
+  }
+  // A refresh that starts and ends: busy and disabled, each once each way.
+  heard().clear();
+  dashboard.backend().hold_answers();
+  dashboard.window()->refresh_card("r-2");
+  dashboard.backend().release_answers();
+  QTRY_COMPARE(dashboard.state("r-2"), QStringLiteral("Idle"));
+  QTRY_COMPARE(heard().count(QStringLiteral("busy r-2: Idle")), 1);
+  QCOMPARE(heard().count(QStringLiteral("busy r-2: Refreshing")) +
+               heard().count(QStringLiteral("busy r-2: Idle")),
+           2);
+  QCOMPARE(heard().count(QStringLiteral("disabled Refresh r-2")), 2);
+}
+
+void AccessibilityTest::aFailedRefreshAllIsAnnouncedOnceAsAnAlert() {
+  ShownDashboard dashboard({.delay = 0ms, .unreachable = {"r-3", "r-5"}});
+  auto* bar = dashboard.find<QFrame>("refresh-all-failure");
+  QAccessibleInterface* alert = QAccessible::queryAccessibleInterface(bar);
+  QVERIFY(alert != nullptr);
+  QCOMPARE(alert->role(), QAccessible::AlertMessage);
+  const Listening listening;
+  if (!Listening::start()) QSKIP("no accessibility bridge is on");
+
+  dashboard.window()->refresh_all();
+  QTRY_VERIFY(bar->isVisible());
+  // Named with what failed, and shown once.
+  QCOMPARE(alert->text(QAccessible::Name),
+           QStringLiteral("Refresh-all failed: cannot reach r-3, r-5"));
+  QTRY_COMPARE(heard().count(QStringLiteral("alert Refresh-all failed: cannot reach r-3, r-5")), 1);
+  // Later changes leave it be: no second announcement.
+  dashboard.click("r-1");
+  QTRY_COMPARE(dashboard.state("r-1"), QStringLiteral("Idle"));
+  dashboard.filter_text()->setText(QStringLiteral("r-1"));
+  dashboard.filter_text()->clear();
+  QCOMPARE(heard().filter(QStringLiteral("alert ")).size(), 1);
 }
 
 std::unique_ptr<QObject> make_accessibility_tests() {

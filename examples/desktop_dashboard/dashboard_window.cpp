@@ -1,6 +1,8 @@
 #include "dashboard_window.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
@@ -43,6 +45,16 @@ namespace {
 const QString kGeometryKey = QStringLiteral("window/geometry");
 const QString kThemeKey = QStringLiteral("window/theme");
 
+// The failed refresh-all's bar is an alert: a screen reader announces it as it shows, by its name,
+// which says what failed.
+QAccessibleInterface* failure_bar_accessibility(const QString& class_name, QObject* object) {
+  if (class_name == QLatin1String("QFrame") && object != nullptr &&
+      object->objectName() == QLatin1String("refresh-all-failure")) {
+    return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::AlertMessage);
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 DashboardWindow::DashboardWindow(std::span<const session::CardSetup> cards, RefreshRunner& runner,
@@ -51,6 +63,11 @@ DashboardWindow::DashboardWindow(std::span<const session::CardSetup> cards, Refr
   model_.setObjectName(QStringLiteral("card-model"));
   filter_.setObjectName(QStringLiteral("card-filter"));
   setWindowTitle(tr("Desktop dashboard"));
+  static const bool alert_installed = [] {
+    QAccessible::installFactory(failure_bar_accessibility);
+    return true;
+  }();
+  static_cast<void>(alert_installed);
   create_actions();
   create_menus();
   create_cards();
