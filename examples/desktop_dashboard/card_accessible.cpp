@@ -269,6 +269,8 @@ void CardViewAccessible::cards_changed(int first, int last) const {
   }
 }
 
+void CardViewAccessible::rows_known() const { shown_ = childCount(); }
+
 void CardViewAccessible::rows_changed() const {
   const int count = childCount();
   if (count == shown_) return;

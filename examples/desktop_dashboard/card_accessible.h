@@ -49,8 +49,10 @@ class CardViewAccessible : public QAccessibleWidget {
   // Raises the events for the cards of rows `first` to `last`, which have just changed, or now hold
   // other cards.
   void cards_changed(int first, int last) const;
-  // Raises children-changed for the rows that came or went since the last call.
+  // Raises children-changed for the rows that came or went since the last call, or since
+  // rows_known (a new model).
   void rows_changed() const;
+  void rows_known() const;
 
   CardView* view() const;
 

@@ -116,6 +116,10 @@ void CardView::setModel(QAbstractItemModel* model) {
   for (const QMetaObject::Connection& connection : model_connections_) disconnect(connection);
   model_connections_.clear();
   QListView::setModel(model);
+  if (auto* accessible =
+          dynamic_cast<CardViewAccessible*>(QAccessible::queryAccessibleInterface(this))) {
+    accessible->rows_known();
+  }
   if (model == nullptr) return;
   model_connections_ << connect(
       model, &QAbstractItemModel::rowsInserted, this,
