@@ -634,46 +634,52 @@ void PaintingTest::everyClippedLineEndsInAnEllipsis() {
   const auto restore = qScopeGuard([] { QApplication::setLayoutDirection(Qt::LeftToRight); });
   ShownDashboard dashboard({.delay = 0ms, .unreachable = {"r-3"}});
   dashboard.window()->resize(150, 500);
+  // A larger font, so that even the short words overflow a 150 px card.
+  QFont larger = dashboard.view()->font();
+  larger.setPointSizeF(larger.pointSizeF() * 2.5);
+  dashboard.view()->setFont(larger);
   QVERIFY(dashboard.activate());
   dashboard.window()->refresh_all();
   QTRY_VERIFY(dashboard.find<QFrame>("refresh-all-failure")->isVisible());
   dashboard.backend().hold_answers();
   dashboard.click("r-1");
   QCOMPARE(dashboard.state("r-1"), QStringLiteral("Refreshing"));
-  dashboard.view()->scrollTo(dashboard.index("r-2"));
-  QTRY_VERIFY(dashboard.view()->viewport()->rect().contains(dashboard.card_rect("r-2")));
 
-  // r-2's lines, each drawn as it must be: cut to its width, with an ellipsis where it is cut.
-  const QImage picture = dashboard.picture();
-  const CardDelegate::Geometry parts = dashboard.parts("r-2");
+  // Each line of r-1 (refreshing) and r-2 (failed by the refresh-all), drawn as it must be: cut to
+  // its width, with an ellipsis where it is cut.
   const CardDelegate::Colours colours = dashboard.colours();
   const QFont font = dashboard.view()->font();
   const Qt::LayoutDirection direction = dashboard.view()->layoutDirection();
   const QString brief = dashboard.index("r-2").data(CardListModel::BriefMessageRole).toString();
   const struct {
     const char* what;
-    QRect line;
-    QFont font;
+    std::string id;
+    QRect CardDelegate::Geometry::*line;
+    bool bold;
     QColor colour;
     QString text;
   } lines[] = {
-      {"id", parts.id, bold(font), colours.text, QStringLiteral("r-2")},
-      {"state", parts.state, bold(font), colours.error, QStringLiteral("Error")},
-      {"message", parts.message, font, colours.error, brief},
+      {"r-1's id", "r-1", &CardDelegate::Geometry::id, true, colours.text, QStringLiteral("r-1")},
+      {"r-1's state", "r-1", &CardDelegate::Geometry::state, true, colours.refreshing,
+       QStringLiteral("Refreshing")},
+      {"r-2's state", "r-2", &CardDelegate::Geometry::state, true, colours.error,
+       QStringLiteral("Error")},
+      {"r-2's message", "r-2", &CardDelegate::Geometry::message, false, colours.error, brief},
   };
   for (const auto& line : lines) {
-    QVERIFY2(picture.copy(line.line).convertToFormat(QImage::Format_RGB32) ==
-                 drawn_line(line.line.size(), line.font, line.colour, colours.background, line.text,
-                            direction),
-             line.what);
+    dashboard.view()->scrollTo(dashboard.index(line.id));
+    QTRY_VERIFY(dashboard.view()->viewport()->rect().contains(dashboard.card_rect(line.id)));
+    const QRect rect = dashboard.parts(line.id).*line.line;
+    const QFont drawn = line.bold ? bold(font) : font;
+    QVERIFY2(
+        dashboard.picture().copy(rect).convertToFormat(QImage::Format_RGB32) ==
+            drawn_line(rect.size(), drawn, line.colour, colours.background, line.text, direction),
+        line.what);
   }
-  QVERIFY2(QFontMetrics(font).horizontalAdvance(brief) > parts.message.width(),
-           "the message fits: this test would not see its ellipsis");
-  // The refreshing card's state, and an idle card's last refresh, in a narrower card still.
-  QVERIFY(picture.copy(dashboard.parts("r-1").state).convertToFormat(QImage::Format_RGB32) ==
-              drawn_line(dashboard.parts("r-1").state.size(), bold(font), colours.refreshing,
-                         colours.background, QStringLiteral("Refreshing"), direction) ||
-          !dashboard.view()->viewport()->rect().contains(dashboard.card_rect("r-1")));
+  // The lines this test must see cut.
+  QVERIFY(QFontMetrics(bold(font)).horizontalAdvance(QStringLiteral("Refreshing")) >
+          dashboard.parts("r-1").state.width());
+  QVERIFY(QFontMetrics(font).horizontalAdvance(brief) > dashboard.parts("r-2").message.width());
 
   // The status bar's summary and the failure bar's text end in an ellipsis inside their widths.
   for (const char* name : {"summary", "refresh-all-failure-text"}) {
