@@ -108,8 +108,10 @@ class Dashboard:
         self.log = os.path.join(WORK, name + ".log")
         self.errors = os.path.join(WORK, name + "-stderr.log")
         with open(self.log, "w") as log, open(self.errors, "w") as err:
+            # Settings of its own: what one run keeps (its filter, say) is no other run's start.
+            environment = dict(ENVIRONMENT, XDG_CONFIG_HOME=os.path.join(WORK, name + "-config"))
             self.process = subprocess.Popen([APP, "--log", *arguments], stdout=log, stderr=err,
-                                            env=ENVIRONMENT)
+                                            env=environment)
         holder = []
 
         def registered():

@@ -1,6 +1,8 @@
 #include "card_filter_model.h"
 
+#include <QCollator>
 #include <algorithm>
+#include <climits>
 #include <cstddef>
 #include <numeric>
 #include <utility>
@@ -35,6 +37,57 @@ void CardFilterModel::set_text(const QString& text) {
   text_ = text;
   failure_searched_ = false;
   refilter();
+}
+
+void CardFilterModel::set_sort_order(SortOrder order) {
+  if (order == order_) return;
+  order_ = order;
+  refilter();
+}
+
+void CardFilterModel::sort_rows(std::vector<int>& rows) const {
+  if (order_ == SortOrder::FailedFirst) {
+    const auto rank = [this](int row) {
+      switch (static_cast<dashboard::RefreshState>(
+          cards_.index(row).data(CardListModel::StateRole).toInt())) {
+        case dashboard::RefreshState::Error:
+          return 0;
+        case dashboard::RefreshState::Refreshing:
+          return 1;
+        case dashboard::RefreshState::Idle:
+          break;
+      }
+      return 2;
+    };
+    std::vector<int> ranks(row_of_.size());
+    for (const int row : rows) ranks[static_cast<std::size_t>(row)] = rank(row);
+    std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) {
+      return ranks[static_cast<std::size_t>(a)] < ranks[static_cast<std::size_t>(b)];
+    });
+  } else if (order_ == SortOrder::ById) {
+    if (id_rank_.empty()) {
+      std::vector<QString> ids(row_of_.size());
+      for (std::size_t row = 0; row < ids.size(); ++row) {
+        ids[row] =
+            cards_.index(static_cast<int>(row)).data(CardListModel::RecipientIdRole).toString();
+      }
+      std::vector<int> by_id(ids.size());
+      std::iota(by_id.begin(), by_id.end(), 0);
+      QCollator collator;
+      collator.setNumericMode(true);
+      std::stable_sort(by_id.begin(), by_id.end(), [&](int a, int b) {
+        return collator.compare(ids[static_cast<std::size_t>(a)],
+                                ids[static_cast<std::size_t>(b)]) < 0;
+      });
+      id_rank_.resize(ids.size());
+      for (std::size_t place = 0; place < by_id.size(); ++place) {
+        id_rank_[static_cast<std::size_t>(by_id[place])] = static_cast<int>(place);
+      }
+    }
+    std::sort(rows.begin(), rows.end(), [this](int a, int b) {
+      return id_rank_[static_cast<std::size_t>(a)] < id_rank_[static_cast<std::size_t>(b)];
+    });
+  }
 }
 
 void CardFilterModel::set_state_choice(StateChoice choice) {
@@ -113,6 +166,7 @@ void CardFilterModel::refilter() {
   for (int source_row = 0; source_row < count; ++source_row) {
     if (shows_every_card() || accepts(source_row)) shown.push_back(source_row);
   }
+  sort_rows(shown);
   if (shown == shown_) return;
 
   emit layoutAboutToBeChanged();
@@ -142,7 +196,10 @@ void CardFilterModel::cards_changed(const QModelIndex& top_left, const QModelInd
                                     const QList<int>& roles) {
   const int first = top_left.row();
   const int last = bottom_right.row();
-  if (!shows_every_card()) {
+  if (order_ == SortOrder::FailedFirst) {
+    // A change of state may move a card.
+    refilter();
+  } else if (!shows_every_card()) {
     for (int source_row = first; source_row <= last; ++source_row) {
       if (accepts(source_row) != (row_of_[static_cast<std::size_t>(source_row)] >= 0)) {
         refilter();
@@ -150,12 +207,25 @@ void CardFilterModel::cards_changed(const QModelIndex& top_left, const QModelInd
       }
     }
   }
-  // The shown cards of the changed ones are one run of rows here, as the order is kept.
-  const auto begin = std::lower_bound(shown_.begin(), shown_.end(), first);
-  const auto end = std::upper_bound(begin, shown_.end(), last);
-  if (begin == end) return;
-  emit dataChanged(index(static_cast<int>(begin - shown_.begin()), 0),
-                   index(static_cast<int>(end - shown_.begin()) - 1, 0), roles);
+  if (order_ == SortOrder::Given) {
+    // The shown cards of the changed ones are one run of rows here, as the order is kept.
+    const auto begin = std::lower_bound(shown_.begin(), shown_.end(), first);
+    const auto end = std::upper_bound(begin, shown_.end(), last);
+    if (begin == end) return;
+    emit dataChanged(index(static_cast<int>(begin - shown_.begin()), 0),
+                     index(static_cast<int>(end - shown_.begin()) - 1, 0), roles);
+    return;
+  }
+  // Sorted, they are scattered: one signal from the first of their rows here to the last.
+  int top = INT_MAX;
+  int bottom = -1;
+  for (int source_row = first; source_row <= last; ++source_row) {
+    const int row = row_of_[static_cast<std::size_t>(source_row)];
+    if (row < 0) continue;
+    top = std::min(top, row);
+    bottom = std::max(bottom, row);
+  }
+  if (bottom >= 0) emit dataChanged(index(top, 0), index(bottom, 0), roles);
 }
 
 }  // namespace desktop_dashboard

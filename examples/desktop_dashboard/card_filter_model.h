@@ -8,10 +8,13 @@
 //   which stay in sight, busy, until their answer, and leave only when they end Idle.
 // The view follows every change of a card as it happens, so a card joins or leaves it at once.
 //
-// The shown cards keep the cards' order. Rows of the proxy are not rows of the source model;
-// mapToSource() and mapFromSource() translate. A change of what is shown is one layout change
-// (never a reset, and never a signal per run of rows), which keeps every persistent index of a
-// card still shown, such as the view's current card, and invalidates those of the cards hidden.
+// The shown cards keep the cards' order, or are sorted: failed first (then refreshing, then idle,
+// each in the cards' order), or by id, numbers in ids compared as numbers ("r-2" before "r-10").
+// Sorted failed first, a card moves as its state changes. Rows of the proxy are not rows of the
+// source model; mapToSource() and mapFromSource() translate. A change of what is shown is one
+// layout change (never a reset, and never a signal per run of rows), which keeps every persistent
+// index of a card still shown, such as the view's current card, and invalidates those of the cards
+// hidden.
 //
 // Threads and ownership: the UI thread only, as its source model; it borrows that model, which
 // must outlive it. The model's cards are fixed, so rows never come or go there.
@@ -38,14 +41,17 @@ class CardFilterModel : public QAbstractProxyModel {
 
  public:
   enum class StateChoice { All, Failed, Refreshing };
+  enum class SortOrder { Given, FailedFirst, ById };
 
   explicit CardFilterModel(CardListModel& cards, QObject* parent = nullptr);
 
   // Shows only the cards that match; each call tests every card again, unless nothing changed.
   void set_text(const QString& text);
   void set_state_choice(StateChoice choice);
+  void set_sort_order(SortOrder order);
   const QString& text() const { return text_; }
   StateChoice state_choice() const { return choice_; }
+  SortOrder sort_order() const { return order_; }
 
   QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
   QModelIndex parent(const QModelIndex& child) const override;
@@ -61,14 +67,19 @@ class CardFilterModel : public QAbstractProxyModel {
   bool matches_state(int source_row) const;
   // Whether the refresh-all's failure holds the text, worked out once per failure and text.
   bool failure_matches() const;
-  // Tests every card and, when what is shown changes, makes it one layout change.
+  // Tests every card, sorts what it shows and, when that changes, makes it one layout change.
   void refilter();
+  void sort_rows(std::vector<int>& rows) const;
   void cards_changed(const QModelIndex& top_left, const QModelIndex& bottom_right,
                      const QList<int>& roles);
 
   CardListModel& cards_;
   QString text_;
   StateChoice choice_ = StateChoice::All;
+  SortOrder order_ = SortOrder::Given;
+  // By source row, its place among the cards sorted by id; worked out on the first sort by id
+  // (the ids never change).
+  mutable std::vector<int> id_rank_;
   // The source rows shown, in order, and by source row its row here or -1.
   std::vector<int> shown_;
   std::vector<int> row_of_;

@@ -10,6 +10,10 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateTime>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QElapsedTimer>
+#include <QFileDialog>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -21,7 +25,11 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QScreen>
 #include <QSettings>
 #include <QStatusBar>
@@ -44,6 +52,21 @@ namespace {
 
 const QString kGeometryKey = QStringLiteral("window/geometry");
 const QString kThemeKey = QStringLiteral("window/theme");
+const QString kStateKey = QStringLiteral("window/state");
+const QString kFilterTextKey = QStringLiteral("filter/text");
+const QString kStateChoiceKey = QStringLiteral("filter/state");
+const QString kSortKey = QStringLiteral("filter/sort");
+
+// A CSV field: quoted when it holds a comma, a quote or a line break, its quotes doubled.
+QString csv_field(const QString& text) {
+  if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) &&
+      !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r'))) {
+    return text;
+  }
+  QString quoted = text;
+  quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+  return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
 
 // The failed refresh-all's bar is an alert: a screen reader announces it as it shows, by its name,
 // which says what failed.
@@ -63,6 +86,9 @@ DashboardWindow::DashboardWindow(std::span<const session::CardSetup> cards, Refr
   model_.setObjectName(QStringLiteral("card-model"));
   filter_.setObjectName(QStringLiteral("card-filter"));
   setWindowTitle(tr("Desktop dashboard"));
+  // The icon the installed .desktop file names, from the icon theme, or the style's own.
+  setWindowIcon(QIcon::fromTheme(QStringLiteral("view-refresh"),
+                                 style()->standardIcon(QStyle::SP_BrowserReload)));
   static const bool alert_installed = [] {
     QAccessible::installFactory(failure_bar_accessibility);
     return true;
@@ -168,6 +194,64 @@ void DashboardWindow::create_actions() {
     update_failure_bar();
   });
 
+  sorts_ = new QActionGroup(this);
+  sorts_->setExclusive(true);
+  const struct {
+    CardFilterModel::SortOrder order;
+    const char* name;
+    QString text;
+  } sorts[] = {
+      {CardFilterModel::SortOrder::Given, "sort-given", tr("In &order of the cards")},
+      {CardFilterModel::SortOrder::FailedFirst, "sort-failed-first", tr("&Failed first")},
+      {CardFilterModel::SortOrder::ById, "sort-by-id", tr("By &id")},
+  };
+  for (const auto& [order, name, text] : sorts) {
+    QAction* action = sorts_->addAction(text);
+    action->setObjectName(QLatin1String(name));
+    action->setCheckable(true);
+    action->setData(static_cast<int>(order));
+    connect(action, &QAction::triggered, this, [this, order = order] {
+      filter_.set_sort_order(order);
+      keep_a_current_card();
+    });
+  }
+  sorts_->actions().constFirst()->setChecked(true);
+
+  copy_failed_ = new QAction(tr("Copy &failed cards"), this);
+  copy_failed_->setObjectName(QStringLiteral("copy-failed"));
+  copy_failed_->setStatusTip(tr("Copy the id and message of every failed card, as text and CSV"));
+  connect(copy_failed_, &QAction::triggered, this, [this] {
+    auto* data = new QMimeData;
+    data->setText(failed_cards_text());
+    data->setData(QStringLiteral("text/csv"), failed_cards_csv().toUtf8());
+    QGuiApplication::clipboard()->setMimeData(data);
+  });
+  export_failed_ = new QAction(tr("&Export failed cards..."), this);
+  export_failed_->setObjectName(QStringLiteral("export-failed"));
+  export_failed_->setStatusTip(tr("Save the id and message of every failed card as a CSV file"));
+  connect(export_failed_, &QAction::triggered, this, [this] {
+    const QString path =
+        QFileDialog::getSaveFileName(this, tr("Export failed cards"),
+                                     QStringLiteral("failed-cards.csv"), tr("CSV files (*.csv)"));
+    if (path.isEmpty()) return;
+    QString error;
+    if (!export_failed_cards(path, error)) {
+      QMessageBox::warning(this, tr("Export failed cards"), error);
+    }
+  });
+
+  shortcuts_ = new QAction(tr("&Keyboard shortcuts"), this);
+  shortcuts_->setObjectName(QStringLiteral("keyboard-shortcuts"));
+  connect(shortcuts_, &QAction::triggered, this, &DashboardWindow::show_shortcuts);
+  about_ = new QAction(tr("&About"), this);
+  about_->setObjectName(QStringLiteral("about"));
+  connect(about_, &QAction::triggered, this, [this] {
+    QMessageBox::about(this, tr("About the desktop dashboard"),
+                       tr("Desktop dashboard %1\n\nShows recipient cards and refreshes them "
+                          "through a slow backend, one card or all at once.")
+                           .arg(QApplication::applicationVersion()));
+  });
+
   quit_ = new QAction(tr("&Quit"), this);
   quit_->setObjectName(QStringLiteral("quit"));
   quit_->setShortcuts(QKeySequence::Quit);
@@ -182,12 +266,22 @@ void DashboardWindow::create_menus() {
   dashboard_menu->addAction(cancel_refresh_all_);
   dashboard_menu->addAction(undo_dismiss_);
   dashboard_menu->addSeparator();
+  dashboard_menu->addAction(copy_failed_);
+  dashboard_menu->addAction(export_failed_);
+  dashboard_menu->addSeparator();
   dashboard_menu->addAction(quit_);
   QMenu* view_menu = menuBar()->addMenu(tr("&View"));
   view_menu->setObjectName(QStringLiteral("view-menu"));
   view_menu->addAction(find_);
+  QMenu* sort_menu = view_menu->addMenu(tr("&Sort cards"));
+  sort_menu->setObjectName(QStringLiteral("sort-menu"));
+  sort_menu->addActions(sorts_->actions());
   QMenu* theme_menu = view_menu->addMenu(tr("&Theme"));
   theme_menu->addActions(themes_->actions());
+  QMenu* help_menu = menuBar()->addMenu(tr("&Help"));
+  help_menu->setObjectName(QStringLiteral("help-menu"));
+  help_menu->addAction(shortcuts_);
+  help_menu->addAction(about_);
   QToolBar* tools = addToolBar(tr("Dashboard"));
   tools->setObjectName(QStringLiteral("dashboard-tools"));
   tools->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -448,6 +542,25 @@ void DashboardWindow::create_status_bar() {
   // tool tip holds it whole.
   summary_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   summary_->installEventFilter(this);
+  // A refresh-all in flight: how far it is, how long it has taken, and its Cancel beside it.
+  progress_ = new QWidget;
+  progress_->setObjectName(QStringLiteral("refresh-all-progress"));
+  progress_bar_ = new QProgressBar;
+  progress_bar_->setObjectName(QStringLiteral("refresh-all-progress-bar"));
+  progress_bar_->setAccessibleName(tr("Refresh-all progress"));
+  progress_bar_->setMaximumWidth(fontMetrics().averageCharWidth() * 30);
+  auto* cancel = new QToolButton;
+  cancel->setObjectName(QStringLiteral("refresh-all-progress-cancel"));
+  cancel->setDefaultAction(cancel_refresh_all_);
+  auto* progress_layout = new QHBoxLayout(progress_);
+  progress_layout->setContentsMargins(0, 0, 0, 0);
+  progress_layout->addWidget(progress_bar_);
+  progress_layout->addWidget(cancel);
+  progress_->hide();
+  statusBar()->addPermanentWidget(progress_);
+  progress_timer_.setObjectName(QStringLiteral("refresh-all-progress-timer"));
+  progress_timer_.setInterval(1000);
+  connect(&progress_timer_, &QTimer::timeout, this, &DashboardWindow::update_progress);
   statusBar()->addPermanentWidget(summary_, 1);
   // Undo for a dismissed failure, beside the summary while it can be undone.
   auto* undo = new QToolButton;
@@ -468,6 +581,17 @@ void DashboardWindow::read_settings() {
     action->setChecked(action->data().toString() == theme_key(theme));
   }
   apply_theme(theme);
+  restoreState(settings.value(kStateKey).toByteArray());
+  const int choice = state_choice_->findData(settings.value(kStateChoiceKey));
+  if (choice >= 0) state_choice_->setCurrentIndex(choice);
+  filter_text_->setText(settings.value(kFilterTextKey).toString());
+  for (QAction* action : sorts_->actions()) {
+    if (settings.contains(kSortKey) && action->data() == settings.value(kSortKey)) {
+      action->setChecked(true);
+      filter_.set_sort_order(static_cast<CardFilterModel::SortOrder>(action->data().toInt()));
+    }
+  }
+  keep_a_current_card();
   if (!restoreGeometry(settings.value(kGeometryKey).toByteArray())) {
     // Fits the screen whatever the number of cards: the view scrolls.
     QSize size(1000, 700);
@@ -481,6 +605,11 @@ void DashboardWindow::read_settings() {
 void DashboardWindow::write_settings() const {
   QSettings settings;
   settings.setValue(kGeometryKey, saveGeometry());
+  // Where the tool bar is.
+  settings.setValue(kStateKey, saveState());
+  settings.setValue(kFilterTextKey, filter_text_->text());
+  settings.setValue(kStateChoiceKey, state_choice_->currentData());
+  settings.setValue(kSortKey, static_cast<int>(filter_.sort_order()));
 }
 
 void DashboardWindow::choose_theme(Theme theme) {
@@ -576,6 +705,7 @@ void DashboardWindow::update_summary() {
   update_card_actions();
   arm_deadline_timer();
   update_failure_bar();
+  update_progress();
   const std::size_t refreshing = cards.refreshing_count();
   view_->set_busy(refreshing > 0);
   QString last = tr("never");
@@ -592,6 +722,99 @@ void DashboardWindow::update_summary() {
                       .arg(last);
   summary_->setToolTip(summary_line_);
   elide_summary();
+}
+
+void DashboardWindow::update_progress() {
+  const session::RefreshSession& cards = model_.session();
+  const bool in_flight = !cards.is_refresh_all_allowed();
+  if (in_flight && !progress_->isVisible()) {
+    progress_started_.start();
+    progress_timer_.start();
+  }
+  if (!in_flight) {
+    progress_timer_.stop();
+    progress_->setVisible(false);
+    return;
+  }
+  const int total = static_cast<int>(cards.card_count());
+  const int done = total - static_cast<int>(cards.refreshing_count());
+  progress_bar_->setRange(0, total);
+  progress_bar_->setValue(done);
+  // %n of %N, and the seconds since it was asked for.
+  progress_bar_->setFormat(
+      tr("%L1 of %L2 · %3 s").arg(done).arg(total).arg(progress_started_.elapsed() / 1000));
+  progress_bar_->setTextVisible(true);
+  progress_->setVisible(true);
+}
+
+QString DashboardWindow::failed_cards_text() const {
+  QString text;
+  for (int row = 0; row < model_.rowCount(); ++row) {
+    const QModelIndex card = model_.index(row);
+    if (card.data(CardListModel::StateRole).toInt() !=
+        static_cast<int>(dashboard::RefreshState::Error)) {
+      continue;
+    }
+    text += card.data(CardListModel::RecipientIdRole).toString() + QStringLiteral(": ") +
+            card.data(CardListModel::MessageRole).toString() + QLatin1Char('\n');
+  }
+  return text;
+}
+
+QString DashboardWindow::failed_cards_csv() const {
+  QString csv = QStringLiteral("id,message\r\n");
+  for (int row = 0; row < model_.rowCount(); ++row) {
+    const QModelIndex card = model_.index(row);
+    if (card.data(CardListModel::StateRole).toInt() !=
+        static_cast<int>(dashboard::RefreshState::Error)) {
+      continue;
+    }
+    csv += csv_field(card.data(CardListModel::RecipientIdRole).toString()) + QLatin1Char(',') +
+           csv_field(card.data(CardListModel::MessageRole).toString()) + QStringLiteral("\r\n");
+  }
+  return csv;
+}
+
+bool DashboardWindow::export_failed_cards(const QString& path, QString& error) const {
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly) || file.write(failed_cards_csv().toUtf8()) < 0 ||
+      !file.commit()) {
+    error = tr("Cannot write '%1': %2").arg(path, file.errorString());
+    return false;
+  }
+  return true;
+}
+
+void DashboardWindow::show_shortcuts() {
+  if (shortcuts_dialog_ == nullptr) {
+    shortcuts_dialog_ = new QDialog(this);
+    shortcuts_dialog_->setObjectName(QStringLiteral("shortcuts-dialog"));
+    shortcuts_dialog_->setWindowTitle(tr("Keyboard shortcuts"));
+    auto* list = new QLabel;
+    list->setObjectName(QStringLiteral("shortcuts-list"));
+    list->setTextFormat(Qt::PlainText);
+    QStringList lines;
+    // The window's own actions, with the keys they answer to, and the keys on the cards.
+    for (const QAction* action :
+         {refresh_all_, find_, cancel_card_, copy_message_, undo_dismiss_, quit_}) {
+      QStringList keys;
+      for (const QKeySequence& key : action->shortcuts()) {
+        keys << key.toString(QKeySequence::NativeText);
+      }
+      lines << QStringLiteral("%1\t%2").arg(keys.join(QStringLiteral(", ")),
+                                            QString(action->text()).remove(QLatin1Char('&')));
+    }
+    lines << tr("Space, Enter\tRefresh the current card")
+          << tr("Arrow keys, Home, End\tMove between the cards");
+    list->setText(lines.join(QLatin1Char('\n')));
+    auto* close = new QDialogButtonBox(QDialogButtonBox::Close);
+    connect(close, &QDialogButtonBox::rejected, shortcuts_dialog_, &QDialog::close);
+    auto* layout = new QVBoxLayout(shortcuts_dialog_);
+    layout->addWidget(list);
+    layout->addWidget(close);
+  }
+  shortcuts_dialog_->show();
+  shortcuts_dialog_->raise();
 }
 
 void DashboardWindow::update_failure_bar() {

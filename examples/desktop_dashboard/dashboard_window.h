@@ -37,6 +37,7 @@
 #ifndef DESKTOP_DASHBOARD_DASHBOARD_WINDOW_H_
 #define DESKTOP_DASHBOARD_DASHBOARD_WINDOW_H_
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QTimer>
 #include <chrono>
@@ -54,6 +55,8 @@ class QAction;
 class QActionGroup;
 class QBoxLayout;
 class QComboBox;
+class QDialog;
+class QProgressBar;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -80,6 +83,13 @@ class DashboardWindow : public QMainWindow {
   // What a card's control and the refresh-all action do.
   void refresh_card(std::string_view recipient_id);
   void refresh_all();
+
+  // The failed cards' ids and messages: as lines of text ("r-3: cannot reach r-3"), as CSV (a
+  // header row "id,message", then one row a card), and written as CSV to `path`, which says what
+  // went wrong in `error` when it returns false.
+  QString failed_cards_text() const;
+  QString failed_cards_csv() const;
+  bool export_failed_cards(const QString& path, QString& error) const;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -110,6 +120,9 @@ class DashboardWindow : public QMainWindow {
   void show_card_menu(const QPoint& position);
   void update_summary();
   void update_failure_bar();
+  // The status bar's refresh-all progress: cards done of all, seconds since it was asked for.
+  void update_progress();
+  void show_shortcuts();
   void elide_failure_text();
   void elide_summary();
   // Shows "No cards match" over the cards while the filter hides every one.
@@ -138,6 +151,16 @@ class DashboardWindow : public QMainWindow {
   QAction* refresh_failed_ = nullptr;
   QAction* find_ = nullptr;
   QAction* undo_dismiss_ = nullptr;
+  QAction* copy_failed_ = nullptr;
+  QAction* export_failed_ = nullptr;
+  QAction* shortcuts_ = nullptr;
+  QAction* about_ = nullptr;
+  QActionGroup* sorts_ = nullptr;
+  QDialog* shortcuts_dialog_ = nullptr;
+  QWidget* progress_ = nullptr;
+  QProgressBar* progress_bar_ = nullptr;
+  QElapsedTimer progress_started_;
+  QTimer progress_timer_{this};
   QAction* quit_ = nullptr;
   QActionGroup* themes_ = nullptr;
   QMenu* card_menu_ = nullptr;

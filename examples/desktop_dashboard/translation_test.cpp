@@ -98,7 +98,8 @@ class TranslationTest : public QObject {
     DashboardWindow& window = dashboard.window();
     QCOMPARE(window.windowTitle(), QStringLiteral("Desktop-Dashboard"));
     QCOMPARE(menu_titles(window),
-             (QStringList{QStringLiteral("&Dashboard"), QStringLiteral("&Ansicht")}));
+             (QStringList{QStringLiteral("&Dashboard"), QStringLiteral("&Ansicht"),
+                          QStringLiteral("&Hilfe")}));
     QCOMPARE(window.findChild<QAction*>(QStringLiteral("refresh-all"))->text(),
              QStringLiteral("&Alle aktualisieren"));
     QCOMPARE(window.findChild<QAction*>(QStringLiteral("refresh-failed"))->text(),

@@ -90,6 +90,10 @@ Qt&apos;s own options, such as -style NAME, -platform NAME and -reverse, work as
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <source>Recipient ID&apos;s card shows its refresh control as an icon, not a button (repeatable).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>Print each backend call on stdout.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -262,6 +266,62 @@ Qt&apos;s own options, such as -style NAME, -platform NAME and -reverse, work as
         <translation>Die ausgeblendete fehlgeschlagene Gesamtaktualisierung wieder anzeigen</translation>
     </message>
     <message>
+        <source>In &amp;order of the cards</source>
+        <translation>In der &amp;Reihenfolge der Karten</translation>
+    </message>
+    <message>
+        <source>&amp;Failed first</source>
+        <translation>&amp;Fehlgeschlagene zuerst</translation>
+    </message>
+    <message>
+        <source>By &amp;id</source>
+        <translation>Nach &amp;Kennung</translation>
+    </message>
+    <message>
+        <source>Copy &amp;failed cards</source>
+        <translation>Fehlgeschlagene Karten &amp;kopieren</translation>
+    </message>
+    <message>
+        <source>Copy the id and message of every failed card, as text and CSV</source>
+        <translation>Kennung und Meldung jeder fehlgeschlagenen Karte kopieren, als Text und CSV</translation>
+    </message>
+    <message>
+        <source>&amp;Export failed cards...</source>
+        <translation>Fehlgeschlagene Karten &amp;exportieren …</translation>
+    </message>
+    <message>
+        <source>Save the id and message of every failed card as a CSV file</source>
+        <translation>Kennung und Meldung jeder fehlgeschlagenen Karte als CSV-Datei speichern</translation>
+    </message>
+    <message>
+        <source>Export failed cards</source>
+        <translation>Fehlgeschlagene Karten exportieren</translation>
+    </message>
+    <message>
+        <source>CSV files (*.csv)</source>
+        <translation>CSV-Dateien (*.csv)</translation>
+    </message>
+    <message>
+        <source>&amp;Keyboard shortcuts</source>
+        <translation>&amp;Tastenkürzel</translation>
+    </message>
+    <message>
+        <source>&amp;About</source>
+        <translation>Ü&amp;ber</translation>
+    </message>
+    <message>
+        <source>About the desktop dashboard</source>
+        <translation>Über das Desktop-Dashboard</translation>
+    </message>
+    <message>
+        <source>Desktop dashboard %1
+
+Shows recipient cards and refreshes them through a slow backend, one card or all at once.</source>
+        <translation>Desktop-Dashboard %1
+
+Zeigt Empfängerkarten und aktualisiert sie über ein langsames Backend, einzeln oder alle auf einmal.</translation>
+    </message>
+    <message>
         <source>&amp;Quit</source>
         <translation>&amp;Beenden</translation>
     </message>
@@ -274,8 +334,16 @@ Qt&apos;s own options, such as -style NAME, -platform NAME and -reverse, work as
         <translation>&amp;Ansicht</translation>
     </message>
     <message>
+        <source>&amp;Sort cards</source>
+        <translation>Karten &amp;sortieren</translation>
+    </message>
+    <message>
         <source>&amp;Theme</source>
         <translation>&amp;Farbschema</translation>
+    </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation>&amp;Hilfe</translation>
     </message>
     <message>
         <source>Dashboard</source>
@@ -310,6 +378,10 @@ Qt&apos;s own options, such as -style NAME, -platform NAME and -reverse, work as
         <translation>Wieder alle Karten anzeigen</translation>
     </message>
     <message>
+        <source>Refresh-all progress</source>
+        <translation>Fortschritt der Gesamtaktualisierung</translation>
+    </message>
+    <message>
         <source>never</source>
         <translation>nie</translation>
     </message>
@@ -342,6 +414,26 @@ Qt&apos;s own options, such as -style NAME, -platform NAME and -reverse, work as
     <message>
         <source>Refresh every card again</source>
         <translation>Jede Karte erneut aktualisieren</translation>
+    </message>
+    <message>
+        <source>%L1 of %L2 · %3 s</source>
+        <translation>%L1 von %L2 · %3 s</translation>
+    </message>
+    <message>
+        <source>Cannot write &apos;%1&apos;: %2</source>
+        <translation>&apos;%1&apos; kann nicht geschrieben werden: %2</translation>
+    </message>
+    <message>
+        <source>Keyboard shortcuts</source>
+        <translation>Tastenkürzel</translation>
+    </message>
+    <message>
+        <source>Space, Enter	Refresh the current card</source>
+        <translation>Leertaste, Eingabe	Die aktuelle Karte aktualisieren</translation>
+    </message>
+    <message>
+        <source>Arrow keys, Home, End	Move between the cards</source>
+        <translation>Pfeiltasten, Pos1, Ende	Zwischen den Karten wechseln</translation>
     </message>
     <message>
         <source>Refresh-all failed: %1</source>
