@@ -1,6 +1,6 @@
 #include "card_filter_model.h"
 
-#include <QCollator>
+#include <QStringView>
 #include <algorithm>
 #include <climits>
 #include <cstddef>
@@ -17,6 +17,35 @@ namespace {
 bool holds(std::string_view utf8, const QString& text) {
   return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()))
       .contains(text, Qt::CaseInsensitive);
+}
+
+// Whether `a` sorts before `b`, runs of digits compared as numbers ("r-2" before "r-10"), the rest
+// character by character, ignoring case.
+bool natural_less(const QString& a, const QString& b) {
+  qsizetype i = 0;
+  qsizetype j = 0;
+  while (i < a.size() && j < b.size()) {
+    if (a[i].isDigit() && b[j].isDigit()) {
+      const qsizetype start_a = i;
+      const qsizetype start_b = j;
+      while (i < a.size() && a[i].isDigit()) ++i;
+      while (j < b.size() && b[j].isDigit()) ++j;
+      // Leading zeros aside, the longer run is the larger number.
+      QStringView run_a = QStringView(a).mid(start_a, i - start_a);
+      QStringView run_b = QStringView(b).mid(start_b, j - start_b);
+      while (run_a.size() > 1 && run_a.front() == QLatin1Char('0')) run_a = run_a.mid(1);
+      while (run_b.size() > 1 && run_b.front() == QLatin1Char('0')) run_b = run_b.mid(1);
+      if (run_a.size() != run_b.size()) return run_a.size() < run_b.size();
+      if (const int order = run_a.compare(run_b); order != 0) return order < 0;
+      continue;
+    }
+    const QChar x = a[i].toCaseFolded();
+    const QChar y = b[j].toCaseFolded();
+    if (x != y) return x < y;
+    ++i;
+    ++j;
+  }
+  return a.size() - i < b.size() - j;
 }
 
 }  // namespace
@@ -73,11 +102,8 @@ void CardFilterModel::sort_rows(std::vector<int>& rows) const {
       }
       std::vector<int> by_id(ids.size());
       std::iota(by_id.begin(), by_id.end(), 0);
-      QCollator collator;
-      collator.setNumericMode(true);
       std::stable_sort(by_id.begin(), by_id.end(), [&](int a, int b) {
-        return collator.compare(ids[static_cast<std::size_t>(a)],
-                                ids[static_cast<std::size_t>(b)]) < 0;
+        return natural_less(ids[static_cast<std::size_t>(a)], ids[static_cast<std::size_t>(b)]);
       });
       id_rank_.resize(ids.size());
       for (std::size_t place = 0; place < by_id.size(); ++place) {

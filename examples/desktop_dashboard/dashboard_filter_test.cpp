@@ -85,6 +85,7 @@ class FilterTest : public QObject {
   void spacesAroundTheFilterTextAreIgnored_data();
   void spacesAroundTheFilterTextAreIgnored();
   void noMatchSaysSoAndOffersClear();
+  void cardsSortFailedFirstOrById();
 
   // moc needs the slots in a section of their own; this one holds the fixture's data.
  private:  // NOLINT(readability-redundant-access-specifiers)
@@ -273,6 +274,44 @@ void FilterTest::noMatchSaysSoAndOffersClear() {
   QVERIFY(!no_match->isVisible());
   QVERIFY(dashboard.view()->hasFocus());
   QVERIFY(dashboard.view()->currentIndex().isValid());
+}
+
+void FilterTest::cardsSortFailedFirstOrById() {
+  ShownDashboard dashboard({.delay = 0ms, .unreachable_once = {"r-4", "r-11"}}, cards(12));
+  QVERIFY(dashboard.activate());
+  dashboard.window()->refresh_card("r-11");
+  dashboard.window()->refresh_card("r-4");
+  QTRY_COMPARE(dashboard.state("r-4"), QStringLiteral("Error"));
+  QTRY_COMPARE(dashboard.state("r-11"), QStringLiteral("Error"));
+  auto* failed_first = dashboard.find<QAction>("sort-failed-first");
+  auto* by_id = dashboard.find<QAction>("sort-by-id");
+  auto* given = dashboard.find<QAction>("sort-given");
+  QVERIFY(failed_first != nullptr && by_id != nullptr && given != nullptr);
+  QVERIFY(given->isChecked());
+
+  failed_first->trigger();
+  QCOMPARE(dashboard.shown().mid(0, 3), (QStringList{"r-4", "r-11", "r-1"}));
+  // Painted in that order: the first card in the view is r-4.
+  QTRY_COMPARE(dashboard.view()->indexAt(dashboard.card_rect("r-4").center()),
+               dashboard.index("r-4"));
+  QVERIFY(dashboard.card_rect("r-4").top() <= dashboard.card_rect("r-1").top());
+  // A card that fails moves up; one whose retry succeeds moves back down.
+  dashboard.backend().make_everything_reachable();
+  dashboard.window()->refresh_card("r-4");
+  QTRY_COMPARE(dashboard.state("r-4"), QStringLiteral("Idle"));
+  QCOMPARE(dashboard.shown().mid(0, 2), (QStringList{"r-11", "r-1"}));
+  QCOMPARE(dashboard.shown().indexOf(QStringLiteral("r-4")), 4);
+
+  // By id, numbers as numbers; the filter still narrows.
+  by_id->trigger();
+  dashboard.filter_text()->setText(QStringLiteral("r-1"));
+  QCOMPARE(dashboard.shown(), (QStringList{"r-1", "r-10", "r-11", "r-12"}));
+  dashboard.filter_text()->clear();
+  QCOMPARE(dashboard.shown().mid(0, 3), (QStringList{"r-1", "r-2", "r-3"}));
+  QCOMPARE(dashboard.shown().last(), QStringLiteral("r-12"));
+  given->trigger();
+  QCOMPARE(dashboard.shown(), (QStringList{"r-1", "r-2", "r-3", "r-4", "r-5", "r-6", "r-7", "r-8",
+                                           "r-9", "r-10", "r-11", "r-12"}));
 }
 
 std::unique_ptr<QObject> make_filter_tests() { return std::make_unique<FilterTest>(); }

@@ -13,6 +13,8 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDeadlineTimer>
+#include <QDialog>
+#include <QFile>
 #include <QFrame>
 #include <QHelpEvent>
 #include <QImage>
@@ -20,9 +22,12 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPalette>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegion>
 #include <QScopeGuard>
@@ -100,6 +105,10 @@ class StatusTest : public QObject {
   void theFailureBarHasAnIconAColourAndEvenButtons();
   void aDismissedFailureStaysDismissedUntilUndone();
   void cancellingARetryBringsBackTheRefreshAllsWords();
+  void aRefreshAllInFlightShowsItsProgressBesideCancel();
+  void theFilterSortAndToolBarComeBackFromTheSettings();
+  void failedCardsAreCopiedAndExported();
+  void helpHasTheKeyboardShortcutsAndAbout();
 
   // moc needs the slots in a section of their own; this one holds the fixture's data.
  private:  // NOLINT(readability-redundant-access-specifiers)
@@ -413,6 +422,130 @@ void StatusTest::cancellingARetryBringsBackTheRefreshAllsWords() {
   QVERIFY(card.data(CardListModel::RefreshAllFailedRole).toBool());
   QCOMPARE(card.data(Qt::AccessibleTextRole).toString(),
            QStringLiteral("r-3: Error, ") + kNotRefreshed);
+}
+
+void StatusTest::aRefreshAllInFlightShowsItsProgressBesideCancel() {
+  ShownDashboard dashboard;
+  QVERIFY(dashboard.activate());
+  auto* progress = dashboard.find<QWidget>("refresh-all-progress");
+  auto* bar = dashboard.find<QProgressBar>("refresh-all-progress-bar");
+  auto* cancel = dashboard.find<QToolButton>("refresh-all-progress-cancel");
+  QVERIFY(progress != nullptr && bar != nullptr && cancel != nullptr);
+  QVERIFY(!progress->isVisible());
+  dashboard.backend().hold_answers();
+  dashboard.click("r-2");
+  QVERIFY2(!progress->isVisible(), "a card's own refresh is no refresh-all");
+
+  QTest::keyClick(dashboard.view(), Qt::Key_F5);
+
+  QVERIFY(progress->isVisible());
+  QCOMPARE(bar->maximum(), 6);
+  QCOMPARE(bar->value(), 0);
+  QVERIFY2(bar->text().startsWith(QStringLiteral("0 of 6 · ")), qPrintable(bar->text()));
+  QVERIFY(bar->text().endsWith(QStringLiteral(" s")));
+  // Cancel sits beside it in the status bar, and cancels the refresh-all.
+  const QRect at_bar = dashboard.in_window(bar);
+  const QRect at_cancel = dashboard.in_window(cancel);
+  QVERIFY(at_cancel.left() >= at_bar.right() && at_cancel.left() - at_bar.right() <= 12);
+  QVERIFY(at_cancel.intersects(QRect(at_cancel.left(), at_bar.top(), 1, at_bar.height())));
+  QCOMPARE(cancel->defaultAction(), dashboard.find<QAction>("cancel-refresh-all"));
+  QTest::mouseClick(cancel, Qt::LeftButton);
+  QVERIFY(!progress->isVisible());
+  QCOMPARE(dashboard.state("r-1"), QStringLiteral("Idle"));
+  QCOMPARE(dashboard.state("r-2"), QStringLiteral("Refreshing"));
+}
+
+void StatusTest::theFilterSortAndToolBarComeBackFromTheSettings() {
+  QSettings().clear();
+  const auto restore = qScopeGuard([] { QSettings().clear(); });
+  {
+    ShownDashboard dashboard;
+    dashboard.filter_text()->setText(QStringLiteral("r-"));
+    dashboard.state_choice()->setCurrentIndex(dashboard.state_choice()->findData(
+        static_cast<int>(CardFilterModel::StateChoice::Refreshing)));
+    dashboard.find<QAction>("sort-by-id")->trigger();
+    auto* tools = dashboard.find<QToolBar>("dashboard-tools");
+    dashboard.window()->addToolBar(Qt::BottomToolBarArea, tools);
+    QCOMPARE(dashboard.window()->toolBarArea(tools), Qt::BottomToolBarArea);
+    QVERIFY(dashboard.window()->close());
+  }
+  ShownDashboard dashboard;
+  QCOMPARE(dashboard.filter_text()->text(), QStringLiteral("r-"));
+  QCOMPARE(dashboard.state_choice()->currentData().toInt(),
+           static_cast<int>(CardFilterModel::StateChoice::Refreshing));
+  QVERIFY(dashboard.find<QAction>("sort-by-id")->isChecked());
+  QCOMPARE(dashboard.filter().sort_order(), CardFilterModel::SortOrder::ById);
+  QCOMPARE(dashboard.filter().text(), QStringLiteral("r-"));
+  QCOMPARE(dashboard.window()->toolBarArea(dashboard.find<QToolBar>("dashboard-tools")),
+           Qt::BottomToolBarArea);
+  // And the cards shown are what they say: none refreshing.
+  QCOMPARE(dashboard.shown(), QStringList{});
+}
+
+void StatusTest::failedCardsAreCopiedAndExported() {
+  std::vector<session::CardSetup> setup = cards(4);
+  setup[2].recipient_id = "r-3,\"quoted\"";
+  ShownDashboard dashboard({.delay = 0ms, .unreachable = {"r-2", setup[2].recipient_id}}, setup);
+  dashboard.window()->refresh_card("r-2");
+  dashboard.window()->refresh_card(setup[2].recipient_id);
+  QTRY_COMPARE(dashboard.model().session().failed_count(), std::size_t{2});
+  QTRY_VERIFY(dashboard.state(setup[2].recipient_id) == QStringLiteral("Error"));
+
+  dashboard.find<QAction>("copy-failed")->trigger();
+  const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
+  QVERIFY(copied != nullptr);
+  QCOMPARE(copied->text(), QStringLiteral("r-2: cannot reach r-2\n"
+                                          "r-3,\"quoted\": cannot reach r-3,\"quoted\"\n"));
+  const QString csv = QStringLiteral(
+      "id,message\r\n"
+      "r-2,cannot reach r-2\r\n"
+      "\"r-3,\"\"quoted\"\"\",\"cannot reach r-3,\"\"quoted\"\"\"\r\n");
+  QCOMPARE(QString::fromUtf8(copied->data(QStringLiteral("text/csv"))), csv);
+
+  const QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("failed.csv"));
+  QString error;
+  QVERIFY2(dashboard.window()->export_failed_cards(path, error), qPrintable(error));
+  QFile file(path);
+  QVERIFY(file.open(QIODevice::ReadOnly));
+  QCOMPARE(QString::fromUtf8(file.readAll()), csv);
+  // A file that cannot be written says so.
+  QVERIFY(
+      !dashboard.window()->export_failed_cards(dir.filePath(QStringLiteral("no/such.csv")), error));
+  QVERIFY2(error.contains(QStringLiteral("no/such.csv")), qPrintable(error));
+}
+
+void StatusTest::helpHasTheKeyboardShortcutsAndAbout() {
+  ShownDashboard dashboard;
+  QVERIFY(dashboard.activate());
+  auto* help = dashboard.find<QMenu>("help-menu");
+  auto* shortcuts = dashboard.find<QAction>("keyboard-shortcuts");
+  auto* about = dashboard.find<QAction>("about");
+  QVERIFY(help != nullptr && help->actions().contains(shortcuts) &&
+          help->actions().contains(about));
+  QVERIFY(!dashboard.window()->windowIcon().isNull());
+
+  shortcuts->trigger();
+  auto* dialog = dashboard.find<QDialog>("shortcuts-dialog");
+  QVERIFY(dialog != nullptr);
+  QTRY_VERIFY(dialog->isVisible());
+  const QString listed = dashboard.find<QLabel>("shortcuts-list")->text();
+  for (const QString& key : {QStringLiteral("F5"), QStringLiteral("Ctrl+F"), QStringLiteral("Esc"),
+                             QStringLiteral("Ctrl+Z")}) {
+    QVERIFY2(listed.contains(key), qPrintable(key + QStringLiteral(" in ") + listed));
+  }
+  dialog->close();
+
+  // About is a message box of its own: read and closed from inside its event loop.
+  QString said;
+  QTimer::singleShot(0, dashboard.window(), [&said] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      said = box->text();
+      box->accept();
+    }
+  });
+  about->trigger();
+  QVERIFY2(said.startsWith(QStringLiteral("Desktop dashboard")), qPrintable(said));
 }
 
 std::unique_ptr<QObject> make_status_tests() { return std::make_unique<StatusTest>(); }
