@@ -2,15 +2,16 @@
 // each key through the X server (XTest) and waits for the window's next XDamage rectangle that
 // reaches below BELOW (the cards, under the filter bar: the field's own echo of a keystroke does
 // not count), as a user's eye waits for the screen. The times are a key press's to that damage, in
-// milliseconds; between presses it waits until the window has stopped repainting (no damage for
-// 100 ms), so that each press is timed on its own.
+// milliseconds ("first"), and to the last damage before the window stopped repainting (no damage
+// for 150 ms: "settled"), which shows a repaint that comes late; between presses it waits until
+// the window has stopped repainting, so that each press is timed on its own.
 //
 //   x_frame_timer WINDOW_ID BELOW ROUNDS KEY [KEY...]
 //
 // Each round presses every KEY in order (X keysym names, such as "x", "BackSpace", "F5", with
 // "ctrl+" before one held with Control). Prints one line a key: its name, then the median and the
-// largest time over the rounds, in ms. Exits 0 when every press was followed by a repaint within
-// 5 s, 1 when one was not, 2 for a wrong command line or no X server, XTest or XDamage.
+// largest of each time over the rounds, in ms. Exits 0 when every press was followed by a repaint
+// within 5 s, 1 when one was not, 2 for a wrong command line or no X server, XTest or XDamage.
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xdamage.h>
@@ -107,6 +108,7 @@ int main(int argc, char* argv[]) {
   XSync(display, False);
 
   std::vector<std::vector<double>> times(keys.size());
+  std::vector<std::vector<double>> settled(keys.size());
   for (int round = 0; round < rounds; ++round) {
     for (std::size_t k = 0; k < keys.size(); ++k) {
       // Quiet first: whatever the last key started has been painted.
@@ -125,11 +127,18 @@ int main(int argc, char* argv[]) {
         return 1;
       }
       times[k].push_back(std::chrono::duration<double, std::milli>(Clock::now() - pressed).count());
+      Clock::time_point last = Clock::now();
+      while (wait_for_damage(display, damage_event, std::chrono::milliseconds(150), -1)) {
+        last = Clock::now();
+      }
+      settled[k].push_back(std::chrono::duration<double, std::milli>(last - pressed).count());
     }
   }
   for (std::size_t k = 0; k < keys.size(); ++k) {
-    std::printf("%s median %.1f ms, max %.1f ms, %d presses\n", keys[k].name.c_str(),
-                median(times[k]), *std::max_element(times[k].begin(), times[k].end()), rounds);
+    std::printf(
+        "%s first median %.1f ms, max %.1f ms; settled median %.1f ms, max %.1f ms; %d presses\n",
+        keys[k].name.c_str(), median(times[k]), *std::max_element(times[k].begin(), times[k].end()),
+        median(settled[k]), *std::max_element(settled[k].begin(), settled[k].end()), rounds);
   }
   XDamageDestroy(display, damage);
   XCloseDisplay(display);
