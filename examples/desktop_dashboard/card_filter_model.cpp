@@ -57,6 +57,13 @@ CardFilterModel::CardFilterModel(CardListModel& cards, QObject* parent)
       row_of_(shown_.size()) {
   std::iota(shown_.begin(), shown_.end(), 0);
   std::iota(row_of_.begin(), row_of_.end(), 0);
+  // Once: every keystroke tests every id, and converting 100,000 of them each time is most of
+  // what a keystroke would cost.
+  ids_.reserve(shown_.size());
+  for (std::size_t row = 0; row < shown_.size(); ++row) {
+    const std::string_view id = cards.session().recipient_id(row);
+    ids_.push_back(QString::fromUtf8(id.data(), static_cast<qsizetype>(id.size())));
+  }
   QAbstractProxyModel::setSourceModel(&cards);
   connect(&cards, &QAbstractItemModel::dataChanged, this, &CardFilterModel::cards_changed);
 }
@@ -95,11 +102,7 @@ void CardFilterModel::sort_rows(std::vector<int>& rows) const {
     });
   } else if (order_ == SortOrder::ById) {
     if (id_rank_.empty()) {
-      std::vector<QString> ids(row_of_.size());
-      for (std::size_t row = 0; row < ids.size(); ++row) {
-        ids[row] =
-            cards_.index(static_cast<int>(row)).data(CardListModel::RecipientIdRole).toString();
-      }
+      const std::vector<QString>& ids = ids_;
       std::vector<int> by_id(ids.size());
       std::iota(by_id.begin(), by_id.end(), 0);
       std::stable_sort(by_id.begin(), by_id.end(), [&](int a, int b) {
@@ -166,7 +169,7 @@ bool CardFilterModel::matches_state(int source_row) const {
 bool CardFilterModel::matches_text(int source_row) const {
   if (text_.isEmpty()) return true;
   const auto position = static_cast<std::size_t>(source_row);
-  if (holds(cards_.session().recipient_id(position), text_)) return true;
+  if (ids_[position].contains(text_, Qt::CaseInsensitive)) return true;
   const dashboard::CardViewState& card = cards_.session().card(position);
   if (card.refresh_state != dashboard::RefreshState::Error || !card.error_message) return false;
   // The session keeps a copy of the refresh-all's message in every card it decided.

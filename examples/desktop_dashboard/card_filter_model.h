@@ -20,10 +20,11 @@
 // must outlive it. The model's cards are fixed, so rows never come or go there.
 //
 // Costs, for n cards: a change of the text or the choice tests every card once, converting each
-// id (and each message in Error) to a QString; the refresh-all's message, which thousands of cards
-// may share, is searched once per text. A change of cards tests those cards, and only when they
-// join or leave the view does it test every card again. With no text and every state, nothing is
-// tested. Mapping a row either way is O(1); memory, two ints per card.
+// message in Error to a QString (the ids are converted once, when the model is made); the
+// refresh-all's message, which thousands of cards may share, is searched once per text. A change of
+// cards tests those cards, and only when they join or leave the view does it test every card again.
+// With no text and every state, nothing is tested. Mapping a row either way is O(1); memory, two
+// ints and the id per card.
 #ifndef DESKTOP_DASHBOARD_CARD_FILTER_MODEL_H_
 #define DESKTOP_DASHBOARD_CARD_FILTER_MODEL_H_
 
@@ -83,6 +84,8 @@ class CardFilterModel : public QAbstractProxyModel {
   // The source rows shown, in order, and by source row its row here or -1.
   std::vector<int> shown_;
   std::vector<int> row_of_;
+  // By source row, the card's id (the ids never change).
+  std::vector<QString> ids_;
   // A shared copy of the failure last searched, so that its buffer, which identifies it, cannot be
   // freed and reused by a later failure while it is kept here.
   mutable QString searched_failure_;
