@@ -116,35 +116,51 @@ void DashboardBench::filterCards_data() {
   QTest::addColumn<int>("choice_to");
   QTest::addColumn<QString>("failures");
   QTest::addColumn<bool>("lays_out");
+  QTest::addColumn<int>("count");
   constexpr int kAll = static_cast<int>(CardFilterModel::StateChoice::All);
   constexpr int kFailed = static_cast<int>(CardFilterModel::StateChoice::Failed);
   constexpr int kRefreshing = static_cast<int>(CardFilterModel::StateChoice::Refreshing);
   QTest::newRow("'' and 'r' (every card matches)") << ""
-                                                   << "r" << kAll << kAll << "" << true;
-  QTest::newRow("'r-' and 'r-1' (10,000 and 1,112 shown)") << "r-"
-                                                           << "r-1" << kAll << kAll << "" << true;
-  QTest::newRow("'r-1' and 'r-12' (1,112 and 112 shown)") << "r-1"
-                                                          << "r-12" << kAll << kAll << "" << true;
-  QTest::newRow("'r-12' and 'r-123' (112 and 12 shown)") << "r-12"
-                                                         << "r-123" << kAll << kAll << "" << true;
-  QTest::newRow("'' and '5' (3,439 shown, scattered)") << ""
-                                                       << "5" << kAll << kAll << "" << true;
+                                                   << "r" << kAll << kAll << "" << true << 10'000;
+  QTest::newRow("'r-' and 'r-1' (10,000 and 1,112 shown)")
+      << "r-"
+      << "r-1" << kAll << kAll << "" << true << 10'000;
+  QTest::newRow("'r-1' and 'r-12' (1,112 and 112 shown)")
+      << "r-1"
+      << "r-12" << kAll << kAll << "" << true << 10'000;
+  QTest::newRow("'r-12' and 'r-123' (112 and 12 shown)")
+      << "r-12"
+      << "r-123" << kAll << kAll << "" << true << 10'000;
+  QTest::newRow("'' and '5' (3,439 shown, scattered)")
+      << ""
+      << "5" << kAll << kAll << "" << true << 10'000;
   QTest::newRow("'' and '5', no layout or repaint") << ""
-                                                    << "5" << kAll << kAll << "" << false;
+                                                    << "5" << kAll << kAll << "" << false << 10'000;
   QTest::newRow("'' and 'reach', every other card failed on its own")
       << ""
-      << "reach" << kAll << kAll << "own" << true;
-  QTest::newRow("'' and 'reach', a failed refresh-all") << ""
-                                                        << "reach" << kAll << kAll << "all" << true;
+      << "reach" << kAll << kAll << "own" << true << 10'000;
+  QTest::newRow("'' and 'reach', a failed refresh-all")
+      << ""
+      << "reach" << kAll << kAll << "all" << true << 10'000;
   QTest::newRow("'' and 'disk', a failed refresh-all's long message")
       << ""
-      << "disk" << kAll << kAll << "long" << true;
+      << "disk" << kAll << kAll << "long" << true << 10'000;
   QTest::newRow("choice all and failed, every other card failed")
       << ""
-      << "" << kAll << kFailed << "own" << true;
+      << "" << kAll << kFailed << "own" << true << 10'000;
   QTest::newRow("choice all and refreshing, none refreshing")
       << ""
-      << "" << kAll << kRefreshing << "" << true;
+      << "" << kAll << kRefreshing << "" << true << 10'000;
+  // The window's figures at 100,000 cards, beside the same keystrokes timed from outside
+  // (frames_under_xvfb.sh).
+  QTest::newRow("100,000 cards: '' and '5'") << ""
+                                             << "5" << kAll << kAll << "" << true << 100'000;
+  QTest::newRow("100,000 cards: '' and 'x' (none match)")
+      << ""
+      << "x" << kAll << kAll << "" << true << 100'000;
+  QTest::newRow("100,000 cards: choice all and failed, every other card failed")
+      << ""
+      << "" << kAll << kFailed << "own" << true << 100'000;
 }
 
 void DashboardBench::filterCards() {
@@ -154,7 +170,8 @@ void DashboardBench::filterCards() {
   QFETCH(int, choice_to);
   QFETCH(QString, failures);
   QFETCH(bool, lays_out);
-  constexpr int kCount = 10'000;
+  QFETCH(int, count);
+  const int kCount = count;
   ShownDashboard shown({.delay = 0ms}, numbered_cards(kCount), DashboardWindow::kDefaultTimeout,
                        ShownDashboard::ModelChecks::None);
   DashboardWindow& window = *shown.window();
