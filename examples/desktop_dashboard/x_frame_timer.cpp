@@ -56,6 +56,14 @@ bool wait_for_damage(Display* display, int damage_event, Clock::duration timeout
   }
 }
 
+// `text` as a whole number, or -1 when it is none.
+int number(const char* text) {
+  char* end = nullptr;
+  const long value = std::strtol(text, &end, 10);
+  return end == text || *end != '\0' || value < 0 || value > 1'000'000 ? -1
+                                                                       : static_cast<int>(value);
+}
+
 double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   const std::size_t middle = values.size() / 2;
@@ -66,12 +74,13 @@ double median(std::vector<double> values) {
 
 int main(int argc, char* argv[]) {
   if (argc < 5) {
-    std::fprintf(stderr, "usage: x_frame_timer WINDOW_ID BELOW ROUNDS KEY [KEY...]\n");
+    static_cast<void>(
+        std::fprintf(stderr, "usage: x_frame_timer WINDOW_ID BELOW ROUNDS KEY [KEY...]\n"));
     return 2;
   }
   const Window window = std::strtoul(argv[1], nullptr, 0);
-  const int below = std::atoi(argv[2]);
-  const int rounds = std::atoi(argv[3]);
+  const int below = number(argv[2]);
+  const int rounds = number(argv[3]);
   Display* display = XOpenDisplay(nullptr);
   int damage_event = 0;
   int damage_error = 0;
@@ -79,10 +88,11 @@ int main(int argc, char* argv[]) {
   int xtest_error = 0;
   int major = 0;
   int minor = 0;
-  if (display == nullptr || rounds < 1 ||
-      !XDamageQueryExtension(display, &damage_event, &damage_error) ||
-      !XTestQueryExtension(display, &xtest_event, &xtest_error, &major, &minor)) {
-    std::fprintf(stderr, "x_frame_timer: no X server with XTest and XDamage, or no rounds\n");
+  if (display == nullptr || rounds < 1 || below < 0 ||
+      XDamageQueryExtension(display, &damage_event, &damage_error) == False ||
+      XTestQueryExtension(display, &xtest_event, &xtest_error, &major, &minor) == False) {
+    static_cast<void>(std::fprintf(
+        stderr, "x_frame_timer: no X server with XTest and XDamage, or a wrong BELOW or ROUNDS\n"));
     return 2;
   }
   std::vector<Key> keys;
@@ -97,7 +107,7 @@ int main(int argc, char* argv[]) {
     const KeySym keysym = XStringToKeysym(symbol.c_str());
     key.code = keysym == NoSymbol ? 0 : XKeysymToKeycode(display, keysym);
     if (key.code == 0) {
-      std::fprintf(stderr, "x_frame_timer: no key %s\n", argv[i]);
+      static_cast<void>(std::fprintf(stderr, "x_frame_timer: no key %s\n", argv[i]));
       return 2;
     }
     keys.push_back(key);
@@ -123,7 +133,8 @@ int main(int argc, char* argv[]) {
       if (keys[k].control) XTestFakeKeyEvent(display, control, False, CurrentTime);
       XFlush(display);
       if (!wait_for_damage(display, damage_event, std::chrono::seconds(5), below)) {
-        std::fprintf(stderr, "x_frame_timer: no repaint within 5 s of %s\n", keys[k].name.c_str());
+        static_cast<void>(std::fprintf(stderr, "x_frame_timer: no repaint within 5 s of %s\n",
+                                       keys[k].name.c_str()));
         return 1;
       }
       times[k].push_back(std::chrono::duration<double, std::milli>(Clock::now() - pressed).count());
@@ -135,10 +146,10 @@ int main(int argc, char* argv[]) {
     }
   }
   for (std::size_t k = 0; k < keys.size(); ++k) {
-    std::printf(
+    static_cast<void>(std::printf(
         "%s first median %.1f ms, max %.1f ms; settled median %.1f ms, max %.1f ms; %d presses\n",
         keys[k].name.c_str(), median(times[k]), *std::max_element(times[k].begin(), times[k].end()),
-        median(settled[k]), *std::max_element(settled[k].begin(), settled[k].end()), rounds);
+        median(settled[k]), *std::max_element(settled[k].begin(), settled[k].end()), rounds));
   }
   XDamageDestroy(display, damage);
   XCloseDisplay(display);
