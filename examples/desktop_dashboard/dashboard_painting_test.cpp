@@ -632,7 +632,10 @@ void PaintingTest::everyClippedLineEndsInAnEllipsis() {
   QFETCH(bool, right_to_left);
   QApplication::setLayoutDirection(right_to_left ? Qt::RightToLeft : Qt::LeftToRight);
   const auto restore = qScopeGuard([] { QApplication::setLayoutDirection(Qt::LeftToRight); });
-  ShownDashboard dashboard({.delay = 0ms, .unreachable = {"r-3"}});
+  const std::string long_id = "r-4-a-recipient-with-a-long-id";
+  std::vector<session::CardSetup> setup = cards(6);
+  setup[3].recipient_id = long_id;
+  ShownDashboard dashboard({.delay = 0ms, .unreachable = {"r-3"}}, setup);
   dashboard.window()->resize(150, 500);
   // A larger font, so that even the short words overflow a 150 px card.
   QFont larger = dashboard.view()->font();
@@ -665,6 +668,8 @@ void PaintingTest::everyClippedLineEndsInAnEllipsis() {
       {"r-2's state", "r-2", &CardDelegate::Geometry::state, true, colours.error,
        QStringLiteral("Error")},
       {"r-2's message", "r-2", &CardDelegate::Geometry::message, false, colours.error, brief},
+      {"a long id", long_id, &CardDelegate::Geometry::id, true, colours.text,
+       QString::fromStdString(long_id)},
   };
   for (const auto& line : lines) {
     dashboard.view()->scrollTo(dashboard.index(line.id));
@@ -680,6 +685,8 @@ void PaintingTest::everyClippedLineEndsInAnEllipsis() {
   QVERIFY(QFontMetrics(bold(font)).horizontalAdvance(QStringLiteral("Refreshing")) >
           dashboard.parts("r-1").state.width());
   QVERIFY(QFontMetrics(font).horizontalAdvance(brief) > dashboard.parts("r-2").message.width());
+  QVERIFY(QFontMetrics(bold(font)).horizontalAdvance(QString::fromStdString(long_id)) >
+          dashboard.parts(long_id).id.width());
 
   // The status bar's summary and the failure bar's text end in an ellipsis inside their widths.
   for (const char* name : {"summary", "refresh-all-failure-text"}) {
