@@ -78,6 +78,8 @@ void DashboardBench::applyRefreshAllOutcome_data() {
   QTest::newRow("10000 cards, failure, long message, no repaint")
       << 10'000 << true << false << true;
   QTest::newRow("1 card, failure (the repaint alone)") << 1 << true << true << false;
+  QTest::newRow("100000 cards, success") << 100'000 << false << true << false;
+  QTest::newRow("100000 cards, failure") << 100'000 << true << true << false;
 }
 
 void DashboardBench::applyRefreshAllOutcome() {
