@@ -5,6 +5,8 @@
 #include <QItemSelectionModel>
 #include <QWidget>
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 #include "atspi_events.h"
 #include "card_delegate.h"
@@ -235,9 +237,19 @@ CardViewAccessible::Announced CardViewAccessible::now(int row) const {
 
 void CardViewAccessible::cards_changed(int first, int last) const {
   const int count = childCount();
+  // Only the cards in sight, and the current one, tell of a change now: a screen reader reads a
+  // card out of sight when the user goes to it, and a refresh-all of 10,000 cards that a tool has
+  // read would otherwise send tens of thousands of events. A card that comes into sight tells
+  // what changed meanwhile (CardView::scrollContentsBy), as the last told state is kept.
+  // Worked out once, and only when a made card is in the range: finding the rows in sight looks up
+  // cards across the viewport.
+  std::optional<std::optional<std::pair<int, int>>> sight;
+  const int current = view()->currentIndex().row();
   for (const int row : made_) {
     // A row past the last one holds no card now (the filter hides more cards than before).
     if (row < first || row > last || row >= count) continue;
+    if (!sight) sight = view()->rows_in_sight();
+    if (row != current && (!*sight || row < (*sight)->first || row > (*sight)->second)) continue;
     const auto at = static_cast<std::size_t>(row);
     QAccessibleInterface* changed = QAccessible::accessibleInterface(cards_[at]);
     const Announced before = announced_[at];

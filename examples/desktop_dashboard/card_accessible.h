@@ -6,10 +6,11 @@
 //
 // A card's objects are made when an assistive tool first asks for them, and live as long as the
 // view; a change to a card raises events (busy, name, description, the control's enabled state)
-// only for objects that were made, and only for what changed since the tool last heard, so that a
-// refresh-all of 10,000 cards costs nothing when no tool is listening and little when one is, and
-// a filter that changes nothing of a card says nothing of it. Rows that come or go (the filter)
-// raise the list's children-changed events.
+// only for objects that were made, only for cards in sight (and the current one; a card coming into
+// sight tells what changed meanwhile), and only for what changed since the tool last heard, so
+// that a refresh-all of 10,000 cards costs nothing when no tool is listening and little when one
+// is, and a filter that changes nothing of a card says nothing of it. Rows that come or go (the
+// filter) raise the list's children-changed events.
 //
 // Threads: the UI thread only, as every accessible interface of a widget.
 #ifndef DESKTOP_DASHBOARD_CARD_ACCESSIBLE_H_

@@ -141,6 +141,14 @@ void CardView::cards_moved(int first) {
   }
 }
 
+void CardView::scrollContentsBy(int dx, int dy) {
+  QListView::scrollContentsBy(dx, dy);
+  if (auto* accessible =
+          dynamic_cast<CardViewAccessible*>(QAccessible::queryAccessibleInterface(this))) {
+    if (const auto rows = rows_in_sight()) accessible->cards_changed(rows->first, rows->second);
+  }
+}
+
 void CardView::dataChanged(const QModelIndex& top_left, const QModelIndex& bottom_right,
                            const QList<int>& roles) {
   QListView::dataChanged(top_left, bottom_right, roles);
