@@ -86,8 +86,12 @@ std::vector<session::CardSetup> card_setup(const AppOptions& options) {
   setup.reserve(static_cast<std::size_t>(options.cards));
   for (int i = 1; i <= options.cards; ++i) {
     std::string recipient_id = "r-" + std::to_string(i);
-    dashboard::RefreshControl control =
-        i % 2 == 1 ? dashboard::RefreshControl::Button : dashboard::RefreshControl::Icon;
+    const auto named = [&](const std::vector<std::string>& ids) {
+      return std::find(ids.begin(), ids.end(), recipient_id) != ids.end();
+    };
+    dashboard::RefreshControl control = named(options.icon_control)
+                                            ? dashboard::RefreshControl::Icon
+                                            : dashboard::RefreshControl::Button;
     if (std::find(options.without_control.begin(), options.without_control.end(), recipient_id) !=
         options.without_control.end()) {
       control = dashboard::RefreshControl::None;
@@ -142,6 +146,10 @@ std::variant<AppOptions, ExitNow> parse_app_options(const QStringList& arguments
   const QCommandLineOption no_control(
       QStringLiteral("no-control"),
       tr("Recipient ID's card shows no refresh control (repeatable)."), QStringLiteral("ID"));
+  const QCommandLineOption icon(
+      QStringLiteral("icon"),
+      tr("Recipient ID's card shows its refresh control as an icon, not a button (repeatable)."),
+      QStringLiteral("ID"));
   const QCommandLineOption log(QStringLiteral("log"), tr("Print each backend call on stdout."));
   const QCommandLineOption screenshot(
       QStringLiteral("screenshot"),
@@ -149,7 +157,7 @@ std::variant<AppOptions, ExitNow> parse_app_options(const QStringList& arguments
          "window to FILE and exit."),
       QStringLiteral("FILE"));
   parser.addOptions({help, version, cards, delay, fail, fail_once, fail_all, hang, hang_hard,
-                     timeout, no_control, log, screenshot});
+                     timeout, no_control, icon, log, screenshot});
 
   if (!parser.parse(without_qt_arguments(arguments))) return usage_error(parser.errorText());
   if (parser.isSet(help)) {
@@ -186,6 +194,7 @@ std::variant<AppOptions, ExitNow> parse_app_options(const QStringList& arguments
   if (!number || timeout_ms < 1) return usage_error(tr("--timeout-ms needs a number of 1 or more"));
   options.timeout = std::chrono::milliseconds(timeout_ms);
   options.without_control = to_ids(parser.values(no_control));
+  options.icon_control = to_ids(parser.values(icon));
   options.log = parser.isSet(log);
   options.screenshot = parser.value(screenshot);
   if (parser.isSet(screenshot) && options.cards < 2) {

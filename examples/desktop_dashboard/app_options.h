@@ -31,6 +31,8 @@ struct AppOptions {
   // Hung calls that also ignore being called off.
   std::vector<std::string> hanging_hard;
   std::vector<std::string> without_control;
+  // The cards whose control is an icon; every other card's is a push button.
+  std::vector<std::string> icon_control;
   // Each request's deadline.
   std::chrono::milliseconds timeout{30'000};
   bool log = false;
@@ -49,8 +51,8 @@ struct ExitNow {
 // The most cards the application shows.
 inline constexpr int kMaxCards = 100'000;
 
-// The cards r-1 to r-N: odd cards carry a push button, even cards an icon (both are refresh
-// controls), and the cards named by --no-control none.
+// The cards r-1 to r-N: each carries a push button as its refresh control, the cards named by
+// --icon an icon instead, and the cards named by --no-control none.
 std::vector<session::CardSetup> card_setup(const AppOptions& options);
 
 // `arguments` without the options Qt's application objects take for themselves (-style NAME,

@@ -41,6 +41,8 @@ void AppOptionsTest::optionsSetTheirFields() {
                                          QStringLiteral("250"),
                                          QStringLiteral("--no-control"),
                                          QStringLiteral("r-2"),
+                                         QStringLiteral("--icon"),
+                                         QStringLiteral("r-7"),
                                          QStringLiteral("--log"),
                                          QStringLiteral("--screenshot"),
                                          QStringLiteral("out.png")});
@@ -55,6 +57,7 @@ void AppOptionsTest::optionsSetTheirFields() {
   QCOMPARE(options->hanging_hard, std::vector<std::string>{"r-1"});
   QCOMPARE(options->timeout.count(), 250);
   QCOMPARE(options->without_control, std::vector<std::string>{"r-2"});
+  QCOMPARE(options->icon_control, std::vector<std::string>{"r-7"});
   QVERIFY(options->log);
   QCOMPARE(options->screenshot, QStringLiteral("out.png"));
 
@@ -98,14 +101,20 @@ void AppOptionsTest::wrongCommandLinesExitWithTheUsageStatus() {
 void AppOptionsTest::cardSetupFollowsTheOptions() {
   AppOptions options;
   options.cards = 4;
+  // By default every card has the same control, whatever its place.
+  for (const session::CardSetup& card : card_setup(options)) {
+    QCOMPARE(card.control, dashboard::RefreshControl::Button);
+  }
   options.without_control = {"r-3"};
+  options.icon_control = {"r-4"};
   const std::vector<session::CardSetup> setup = card_setup(options);
   QCOMPARE(setup.size(), std::size_t{4});
   QCOMPARE(setup[0].recipient_id, std::string("r-1"));
   QCOMPARE(setup[3].recipient_id, std::string("r-4"));
   QCOMPARE(setup[0].control, dashboard::RefreshControl::Button);
-  QCOMPARE(setup[1].control, dashboard::RefreshControl::Icon);
+  QCOMPARE(setup[1].control, dashboard::RefreshControl::Button);
   QCOMPARE(setup[2].control, dashboard::RefreshControl::None);
+  QCOMPARE(setup[3].control, dashboard::RefreshControl::Icon);
 }
 
 void AppOptionsTest::qtsOwnArgumentsAreLeftToQt_data() {

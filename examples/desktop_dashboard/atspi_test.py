@@ -9,7 +9,9 @@ It switches the accessibility bus on, then for each scenario starts the program 
 its objects through AT-SPI (every card's Refresh push button, the menu item and the tool bar button
 of Refresh all), presses them with their Press action, reads their states and names back, and
 checks the backend's log of calls. F5 goes through the X server with xdotool. It types into the
-filter field through the bus and reads the list of cards it leaves. It checks that every
+filter field through the bus and reads the list of cards it leaves. With pyatspi's event listener
+it hears what a screen reader hears: one alert for a failed refresh-all, a card's busy state,
+children-changed as the filter changes, and nothing where nothing changed. It checks that every
 control on the bus has a name. Last, it runs the
 window tests with the bridge on, so that their accessibility events are seen too. Every wait polls
 for what it waits for, up to a deadline. Exits 1 at the first check that fails.
@@ -21,6 +23,7 @@ import sys
 import time
 
 import pyatspi
+from gi.repository import GLib
 
 APP, WINDOW_TESTS, WORK = sys.argv[1:4]
 ENVIRONMENT = dict(os.environ, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
@@ -31,10 +34,18 @@ def fail(message):
     sys.exit(1)
 
 
+def pump_events():
+    """Delivers the bus events that have come to the listeners (pyatspi's run on GLib's loop)."""
+    context = GLib.MainContext.default()
+    while context.pending():
+        context.iteration(False)
+
+
 def wait_for(condition, what, seconds=20):
     """Polls condition() every 50 ms until it is true, or fails after `seconds` saying `what`."""
     deadline = time.monotonic() + seconds
     while True:
+        pump_events()
         try:
             if condition():
                 return
@@ -97,8 +108,10 @@ class Dashboard:
         self.log = os.path.join(WORK, name + ".log")
         self.errors = os.path.join(WORK, name + "-stderr.log")
         with open(self.log, "w") as log, open(self.errors, "w") as err:
+            # Settings of its own: what one run keeps (its filter, say) is no other run's start.
+            environment = dict(ENVIRONMENT, XDG_CONFIG_HOME=os.path.join(WORK, name + "-config"))
             self.process = subprocess.Popen([APP, "--log", *arguments], stdout=log, stderr=err,
-                                            env=ENVIRONMENT)
+                                            env=environment)
         holder = []
 
         def registered():
@@ -234,6 +247,100 @@ def a_filtered_view_lists_and_presses_the_shown_cards():
           "refreshes r-5")
 
 
+class Heard:
+    """Every event of `kinds` from the program's objects, as (type, source name, role, detail1), in
+    the order the bus delivered them, from when it is made; pyatspi's own event listener."""
+
+    KINDS = ("object:state-changed:busy", "object:state-changed:enabled",
+             "object:state-changed:showing", "object:children-changed")
+
+    def __init__(self, pid):
+        self.pid = pid
+        self.events = []
+        pyatspi.Registry.registerEventListener(self.hear, *self.KINDS)
+
+    def hear(self, event):
+        try:
+            if event.source.get_process_id() != self.pid:
+                return
+            self.events.append((event.type, event.source.name, event.source.getRole(),
+                                event.detail1))
+        except Exception:  # an object that went away before it was read
+            pass
+
+    def stop(self):
+        pyatspi.Registry.deregisterEventListener(self.hear, *self.KINDS)
+
+    def of(self, kind):
+        pump_events()
+        return [event for event in self.events if str(event[0]).startswith(kind)]
+
+    def clear(self):
+        pump_events()
+        self.events.clear()
+
+
+def every_change_is_announced_once():
+    # r-3 always fails, so a refresh-all fails.
+    dashboard = Dashboard("e", "--fail", "r-3", "--delay-ms", "0")
+    heard = Heard(dashboard.process.pid)
+    buttons = [dashboard.refresh_button("r-%d" % i) for i in range(1, 7)]
+    cards = find_one(dashboard.app, pyatspi.ROLE_LIST, "Cards", "the cards")
+    field = find_one(dashboard.app, pyatspi.ROLE_TEXT, "Filter cards", "the filter field")
+    menu_item = find_one(dashboard.app, pyatspi.ROLE_MENU_ITEM, "Refresh all", "the menu item")
+
+    # A refresh-all that fails: one alert, shown once, that names what failed.
+    press(menu_item)
+    wait_for(lambda: dashboard.card("r-3").name.startswith("r-3: Error"), "(e) r-3 to fail")
+    wait_for(lambda: heard.of("object:state-changed:showing"), "(e) the failure bar to show")
+    alerts = [event for event in heard.of("object:state-changed:showing")
+              if event[2] == pyatspi.ROLE_ALERT and event[3] == 1]
+    if len(alerts) != 1 or "cannot reach r-3" not in alerts[0][1]:
+        fail("(e) the failed refresh-all was announced as %s" % heard.of("object:state-changed"))
+    wait_for(lambda: all(has(button, pyatspi.STATE_ENABLED) for button in buttons),
+             "(e) every button enabled after the refresh-all")
+
+    # A filter that keeps every card where it was: no event, and no button told it is enabled
+    # again; nor is the failure announced again.
+    heard.clear()
+    field.queryEditableText().setTextContents("r-")
+    # The field's own clear button shows now, and says so; the cards, their buttons, the list and
+    # the alert have nothing to say.
+    wait_for(lambda: [event for event in heard.of("object:state-changed:showing")
+                      if event[1] == "Clear the filter"], "(e) the field's clear button to show")
+    about_the_cards = [event for event in heard.of("object:")
+                       if event[1].startswith(("r-", "Refresh r-", "Cards", "Refresh-all failed"))]
+    if about_the_cards:
+        fail("(e) a filter that changed nothing raised %s" % about_the_cards)
+
+    # A filter that leaves one card: the list's children go; cleared, they come back.
+    field.queryEditableText().setTextContents("r-5")
+    wait_for(lambda: cards.childCount == 1, "(e) the filter to leave one card")
+    wait_for(lambda: heard.of("object:children-changed:remove"), "(e) children-changed:remove")
+    heard.clear()
+    field.queryEditableText().setTextContents("")
+    wait_for(lambda: cards.childCount == 6, "(e) every card back")
+    wait_for(lambda: heard.of("object:children-changed:add"), "(e) children-changed:add")
+    told = [event for event in heard.of("object:state-changed")
+            if event[1].startswith(("Refresh r-", "Refresh-all failed"))]
+    if told:
+        fail("(e) the filter told the buttons or the alert what they already were: %s" % told)
+    heard.stop()
+    dashboard.close()
+
+    # A card that goes busy says so (r-1's call never answers, so it stays busy).
+    dashboard = Dashboard("e-busy", "--hang", "r-1")
+    heard = Heard(dashboard.process.pid)
+    press(dashboard.refresh_button("r-1"))
+    wait_for(lambda: [event for event in heard.of("object:state-changed:busy")
+                      if event[1].startswith("r-1:") and event[3] == 1],
+             "(e) r-1's busy state-change event")
+    heard.stop()
+    dashboard.close()
+    print("atspi_test: (e) one alert naming the failed refresh-all, children-changed on filtering, "
+          "no event where nothing changed, and r-1's busy event")
+
+
 def every_control_has_a_name():
     dashboard = Dashboard("names", "--delay-ms", "0")
     # The window is on the bus once its menu is.
@@ -266,5 +373,6 @@ pressing_a_cards_button_refreshes_that_card_alone()
 a_failure_reads_as_an_error_and_a_retry_clears_it()
 each_way_to_refresh_all_sends_one_call()
 a_filtered_view_lists_and_presses_the_shown_cards()
+every_change_is_announced_once()
 every_control_has_a_name()
 the_window_tests_with_the_bridge_on()

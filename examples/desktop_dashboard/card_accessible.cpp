@@ -5,7 +5,10 @@
 #include <QItemSelectionModel>
 #include <QWidget>
 #include <algorithm>
+#include <optional>
+#include <utility>
 
+#include "atspi_events.h"
 #include "card_delegate.h"
 #include "card_list_model.h"
 #include "card_view.h"
@@ -153,7 +156,8 @@ void install_card_accessibility() {
 }
 
 CardViewAccessible::CardViewAccessible(CardView* view)
-    : QAccessibleWidget(view, QAccessible::List) {}
+    : QAccessibleWidget(view, QAccessible::List),
+      shown_(view->model() != nullptr ? view->model()->rowCount() : 0) {}
 
 CardViewAccessible::~CardViewAccessible() {
   for (const QAccessible::Id id : cards_) {
@@ -176,10 +180,14 @@ QAccessibleInterface* CardViewAccessible::card(int row) const {
   if (cards_.size() <= at) {
     cards_.resize(static_cast<std::size_t>(childCount()));
     controls_.resize(cards_.size());
+    announced_.resize(cards_.size());
   }
   if (cards_[at] == 0) {
     cards_[at] = QAccessible::registerAccessibleInterface(new CardAccessible(view(), row));
     made_.push_back(row);
+    // What the tool that asked reads now; cards_changed tells it what changes from here.
+    announced_.resize(cards_.size());
+    announced_[at] = now(row);
   }
   return QAccessible::accessibleInterface(cards_[at]);
 }
@@ -217,28 +225,85 @@ QAccessibleInterface* CardViewAccessible::focusChild() const {
   return view()->hasFocus() && current.isValid() ? card(current.row()) : nullptr;
 }
 
+CardViewAccessible::Announced CardViewAccessible::now(int row) const {
+  const QModelIndex index = view()->model()->index(row, 0);
+  return {index.data(CardListModel::StateRole).toInt() ==
+              static_cast<int>(dashboard::RefreshState::Refreshing),
+          index.data(Qt::AccessibleTextRole).toString(),
+          index.data(Qt::AccessibleDescriptionRole).toString(),
+          !index.data(CardListModel::HasControlRole).toBool() ||
+              index.data(CardListModel::ControlDisabledRole).toBool()};
+}
+
 void CardViewAccessible::cards_changed(int first, int last) const {
   const int count = childCount();
+  // Only the cards in sight, and the current one, tell of a change now: a screen reader reads a
+  // card out of sight when the user goes to it, and a refresh-all of 10,000 cards that a tool has
+  // read would otherwise send tens of thousands of events. A card that comes into sight tells
+  // what changed meanwhile (CardView::scrollContentsBy), as the last told state is kept.
+  // Worked out once, and only when a made card is in the range: finding the rows in sight looks up
+  // cards across the viewport.
+  std::optional<std::optional<std::pair<int, int>>> sight;
+  const int current = view()->currentIndex().row();
   for (const int row : made_) {
     // A row past the last one holds no card now (the filter hides more cards than before).
     if (row < first || row > last || row >= count) continue;
-    QAccessibleInterface* changed =
-        QAccessible::accessibleInterface(cards_[static_cast<std::size_t>(row)]);
-    QAccessible::State busy;
-    busy.busy = true;
-    QAccessibleStateChangeEvent state(changed, busy);
-    QAccessible::updateAccessibility(&state);
-    QAccessibleEvent name(changed, QAccessible::NameChanged);
-    QAccessible::updateAccessibility(&name);
-    QAccessibleEvent description(changed, QAccessible::DescriptionChanged);
-    QAccessible::updateAccessibility(&description);
-    if (const QAccessible::Id id = controls_[static_cast<std::size_t>(row)]; id != 0) {
+    if (!sight) sight = view()->rows_in_sight();
+    if (row != current && (!*sight || row < (*sight)->first || row > (*sight)->second)) continue;
+    const auto at = static_cast<std::size_t>(row);
+    QAccessibleInterface* changed = QAccessible::accessibleInterface(cards_[at]);
+    const Announced before = announced_[at];
+    const Announced after = now(row);
+    announced_[at] = after;
+    // Only what changed: a tool that hears "enabled" for a button that already was reads it out.
+    if (after.busy != before.busy) {
+      QAccessible::State busy;
+      busy.busy = true;
+      QAccessibleStateChangeEvent state(changed, busy);
+      QAccessible::updateAccessibility(&state);
+      send_busy_changed(changed, after.busy);
+    }
+    if (after.name != before.name) {
+      QAccessibleEvent name(changed, QAccessible::NameChanged);
+      QAccessible::updateAccessibility(&name);
+    }
+    if (after.description != before.description) {
+      QAccessibleEvent description(changed, QAccessible::DescriptionChanged);
+      QAccessible::updateAccessibility(&description);
+    }
+    if (const QAccessible::Id id = controls_[at];
+        id != 0 && after.control_disabled != before.control_disabled) {
       QAccessible::State disabled;
       disabled.disabled = true;
       QAccessibleStateChangeEvent control(QAccessible::accessibleInterface(id), disabled);
       QAccessible::updateAccessibility(&control);
     }
   }
+}
+
+void CardViewAccessible::rows_known() const { shown_ = childCount(); }
+
+void CardViewAccessible::rows_changed() const {
+  const int count = childCount();
+  if (count == shown_) return;
+  // One event a row, for the first rows that came or went: a filter that hides 100,000 cards
+  // tells a tool the list changed without making an object for each.
+  constexpr int kMostTold = 100;
+  const int first = std::min(count, shown_);
+  const int last = std::min(std::max(count, shown_), first + kMostTold);
+  QAccessibleInterface* self = QAccessible::queryAccessibleInterface(view());
+  for (int row = first; row < last; ++row) {
+    if (count > shown_) {
+      send_child_changed(self, true, row, card(row));
+    } else {
+      const auto at = static_cast<std::size_t>(row);
+      send_child_changed(self, false, row,
+                         at < cards_.size() && cards_[at] != 0
+                             ? QAccessible::accessibleInterface(cards_[at])
+                             : nullptr);
+    }
+  }
+  shown_ = count;
 }
 
 }  // namespace desktop_dashboard

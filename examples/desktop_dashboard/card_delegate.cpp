@@ -16,6 +16,7 @@
 #include "card_list_model.h"
 #include "dashboard/card_view_state.h"
 #include "relative_time.h"
+#include "theme.h"
 
 namespace desktop_dashboard {
 
@@ -23,41 +24,11 @@ namespace {
 
 constexpr int kPadding = 10;
 constexpr int kLineGap = 3;
-constexpr double kMinimumContrast = 4.5;
 constexpr int kBusyFrames = 12;
 
 QFont bold(QFont font) {
   font.setBold(true);
   return font;
-}
-
-// Relative luminance of an sRGB colour, as contrast ratios are defined on it.
-double luminance(const QColor& colour) {
-  const auto channel = [](double value) {
-    return value <= 0.04045 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
-  };
-  return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) +
-         0.0722 * channel(colour.blueF());
-}
-
-double contrast(const QColor& a, const QColor& b) {
-  const double la = luminance(a);
-  const double lb = luminance(b);
-  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
-// `wanted`, moved step by step towards `text` (the palette's readable colour on `background`)
-// until it stands out from `background` enough; `text` itself if it never does.
-QColor readable(const QColor& wanted, const QColor& text, const QColor& background) {
-  for (int step = 0; step <= 20; ++step) {
-    const double t = step / 20.0;
-    const QColor mixed = QColor::fromRgbF(
-        static_cast<float>(wanted.redF() + (text.redF() - wanted.redF()) * t),
-        static_cast<float>(wanted.greenF() + (text.greenF() - wanted.greenF()) * t),
-        static_cast<float>(wanted.blueF() + (text.blueF() - wanted.blueF()) * t));
-    if (contrast(mixed, background) >= kMinimumContrast) return mixed;
-  }
-  return text;
 }
 
 int control_height(const QFontMetrics& metrics) { return metrics.height() + 12; }
@@ -69,7 +40,7 @@ CardDelegate::CardDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
 QSize CardDelegate::card_size(const QFont& font) {
   const QFontMetrics metrics(font);
   const QFontMetrics bold_metrics(bold(font));
-  const int lines = bold_metrics.height() * 2 + metrics.height() * 2 + kLineGap * 4;
+  const int lines = bold_metrics.height() * 2 + metrics.height() + kLineGap * 3;
   return {std::max(200, metrics.averageCharWidth() * 30),
           kPadding * 2 + lines + control_height(metrics)};
 }
@@ -89,8 +60,7 @@ CardDelegate::Geometry CardDelegate::geometry(const QRect& rect, const QFont& fo
   parts.state = QRect(inner.left(), y, inner.width(), bold_metrics.height());
   y += bold_metrics.height() + kLineGap;
   parts.message = QRect(inner.left(), y, inner.width(), metrics.height());
-  y += metrics.height() + kLineGap;
-  parts.refreshed = QRect(inner.left(), y, inner.width(), metrics.height());
+  parts.refreshed = parts.message;
   y += metrics.height() + kLineGap;
   const int height = control_height(metrics);
   const int width =
@@ -111,9 +81,8 @@ CardDelegate::Colours CardDelegate::colours(const QPalette& palette) {
   colours.border = palette.color(QPalette::Active, QPalette::Mid);
   colours.focus = palette.color(QPalette::Active, QPalette::Highlight);
   colours.text = palette.color(QPalette::Active, QPalette::Text);
-  colours.refreshing =
-      readable(palette.color(QPalette::Active, QPalette::Link), colours.text, colours.background);
-  colours.error = readable(QColor(0xd0, 0x20, 0x20), colours.text, colours.background);
+  colours.refreshing = refreshing_colour(palette);
+  colours.error = readable_colour(QColor(0xd0, 0x20, 0x20), colours.text, colours.background);
   return colours;
 }
 
@@ -125,21 +94,59 @@ QSize CardDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelInd
 
 void CardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                          const QModelIndex& index) const {
-  const auto state =
-      static_cast<dashboard::RefreshState>(index.data(CardListModel::StateRole).toInt());
-  const bool has_control = index.data(CardListModel::HasControlRole).toBool();
-  const bool icon_control = index.data(CardListModel::IconControlRole).toBool();
-  const bool control_disabled = index.data(CardListModel::ControlDisabledRole).toBool();
-  const Geometry parts = geometry(option.rect, option.font, icon_control, option.direction);
-  // drawText takes its alignment as an int.
-  const auto leading = static_cast<int>(
-      (QStyle::visualAlignment(option.direction, Qt::AlignLeft) | Qt::AlignVCenter).toInt());
+  const Card card(index);
+  const Geometry parts = geometry(option.rect, option.font, card.icon_control, option.direction);
   const Colours colours = CardDelegate::colours(option.palette);
-  const QFontMetrics metrics(option.font);
-
   painter->save();
+  paint_frame(painter, parts, colours, (option.state & QStyle::State_HasFocus) != 0);
+  paint_id(painter, option, card, parts, colours);
+  paint_state(painter, option, card, parts, colours);
+  paint_detail(painter, option, card, parts, colours);
+  if (card.state == dashboard::RefreshState::Refreshing) paint_busy(painter, parts, colours);
+  if (card.has_control) paint_control(painter, option, index, card, parts);
+  painter->restore();
+}
+
+CardDelegate::Card::Card(const QModelIndex& index)
+    : state(static_cast<dashboard::RefreshState>(index.data(CardListModel::StateRole).toInt())),
+      id(index.data(CardListModel::RecipientIdRole).toString()),
+      message(index.data(CardListModel::BriefMessageRole).toString()),
+      refreshed(index.data(CardListModel::LastRefreshedRole).toDateTime()),
+      has_control(index.data(CardListModel::HasControlRole).toBool()),
+      icon_control(index.data(CardListModel::IconControlRole).toBool()),
+      control_disabled(index.data(CardListModel::ControlDisabledRole).toBool()) {}
+
+QString CardDelegate::state_text(dashboard::RefreshState state) {
+  switch (state) {
+    case dashboard::RefreshState::Idle:
+      break;
+    case dashboard::RefreshState::Refreshing:
+      return tr("Refreshing");
+    case dashboard::RefreshState::Error:
+      return tr("Error");
+  }
+  return tr("Idle");
+}
+
+QString CardDelegate::refreshed_text(const QDateTime& refreshed) {
+  return refreshed.isValid()
+             ? tr("Refreshed %1").arg(relative_time(refreshed, QDateTime::currentDateTime()))
+             : tr("Not refreshed yet");
+}
+
+namespace {
+
+// drawText takes its alignment as an int: the leading edge of `direction`, centred vertically.
+int leading(Qt::LayoutDirection direction) {
+  return static_cast<int>(
+      (QStyle::visualAlignment(direction, Qt::AlignLeft) | Qt::AlignVCenter).toInt());
+}
+
+}  // namespace
+
+void CardDelegate::paint_frame(QPainter* painter, const Geometry& parts, const Colours& colours,
+                               bool current) {
   // Square corners and no antialiasing: a card's frame is most of what a repaint costs otherwise.
-  const bool current = (option.state & QStyle::State_HasFocus) != 0;
   painter->fillRect(parts.frame, colours.background);
   painter->setPen(colours.border);
   painter->setBrush(Qt::NoBrush);
@@ -148,93 +155,88 @@ void CardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     painter->setPen(QPen(colours.focus, 2));
     painter->drawRect(parts.frame.adjusted(1, 1, -1, -1));
   }
+}
 
+void CardDelegate::paint_id(QPainter* painter, const QStyleOptionViewItem& option, const Card& card,
+                            const Geometry& parts, const Colours& colours) {
   painter->setFont(bold(option.font));
   painter->setPen(colours.text);
-  painter->drawText(parts.id, leading,
-                    QFontMetrics(bold(option.font))
-                        .elidedText(index.data(CardListModel::RecipientIdRole).toString(),
-                                    Qt::ElideRight, parts.id.width()));
-
-  QString state_text;
-  QColor state_colour = colours.text;
-  switch (state) {
-    case dashboard::RefreshState::Idle:
-      state_text = tr("Idle");
-      break;
-    case dashboard::RefreshState::Refreshing:
-      state_text = tr("Refreshing");
-      state_colour = colours.refreshing;
-      break;
-    case dashboard::RefreshState::Error:
-      state_text = tr("Error");
-      state_colour = colours.error;
-      break;
-  }
-  painter->setPen(state_colour);
-  painter->drawText(parts.state, leading, state_text);
-
-  painter->setFont(option.font);
-  const QString message = index.data(CardListModel::BriefMessageRole).toString();
-  if (!message.isEmpty()) {
-    painter->setPen(colours.error);
-    painter->drawText(parts.message, leading,
-                      metrics.elidedText(message, Qt::ElideRight, parts.message.width()));
-  }
-
-  const QDateTime refreshed = index.data(CardListModel::LastRefreshedRole).toDateTime();
-  painter->setPen(colours.text);
   painter->drawText(
-      parts.refreshed, leading,
-      refreshed.isValid()
-          ? tr("Refreshed %1").arg(relative_time(refreshed, QDateTime::currentDateTime()))
-          : tr("Not refreshed yet"));
+      parts.id, leading(option.direction),
+      QFontMetrics(bold(option.font)).elidedText(card.id, Qt::ElideRight, parts.id.width()));
+}
 
-  if (state == dashboard::RefreshState::Refreshing) {
-    // A ring of dots with one bright dot that moves on each phase.
-    painter->setRenderHint(QPainter::Antialiasing, true);
-    const QPointF centre = QRectF(parts.busy).center();
-    const double radius = parts.busy.width() * 0.36;
-    const double dot = std::max(1.5, parts.busy.width() * 0.09);
-    painter->setPen(Qt::NoPen);
-    for (int frame = 0; frame < kBusyFrames; ++frame) {
-      const double angle = 2 * M_PI * frame / kBusyFrames;
-      QColor colour = colours.refreshing;
-      if (frame != busy_phase_ % kBusyFrames) colour.setAlphaF(0.3F);
-      painter->setBrush(colour);
-      painter->drawEllipse(centre + QPointF(radius * std::cos(angle), radius * std::sin(angle)),
-                           dot, dot);
-    }
-    painter->setRenderHint(QPainter::Antialiasing, false);
-  }
+void CardDelegate::paint_state(QPainter* painter, const QStyleOptionViewItem& option,
+                               const Card& card, const Geometry& parts, const Colours& colours) {
+  QColor colour = colours.text;
+  if (card.state == dashboard::RefreshState::Refreshing) colour = colours.refreshing;
+  if (card.state == dashboard::RefreshState::Error) colour = colours.error;
+  painter->setFont(bold(option.font));
+  painter->setPen(colour);
+  painter->drawText(parts.state, leading(option.direction),
+                    QFontMetrics(bold(option.font))
+                        .elidedText(state_text(card.state), Qt::ElideRight, parts.state.width()));
+}
 
-  if (has_control) {
-    QStyleOptionButton button;
-    button.rect = parts.control;
-    button.palette = option.palette;
-    button.fontMetrics = metrics;
-    button.direction = option.direction;
-    button.state = QStyle::State_Raised;
-    if (control_disabled) {
-      // The style takes its colours from the palette's current group.
-      button.palette.setCurrentColorGroup(QPalette::Disabled);
-    } else {
-      button.state |= QStyle::State_Enabled;
-      if (index == hovered_) button.state |= QStyle::State_MouseOver;
-      // Drawn pressed while the button that went down on it is held over it, as a push button is.
-      if (index == pressed_ && index == hovered_) button.state |= QStyle::State_Sunken;
-    }
-    const QStyle* style = option.widget != nullptr ? option.widget->style() : QApplication::style();
-    if (icon_control) {
-      button.icon = style->standardIcon(QStyle::SP_BrowserReload, nullptr, option.widget);
-      const int side = parts.control.height() - 10;
-      button.iconSize = QSize(side, side);
-    } else {
-      button.text = tr("Refresh");
-    }
-    style->drawControl(QStyle::CE_PushButton, &button, painter, option.widget);
+void CardDelegate::paint_detail(QPainter* painter, const QStyleOptionViewItem& option,
+                                const Card& card, const Geometry& parts, const Colours& colours) {
+  // One line: the message of a failed refresh, or else when the card last refreshed (the view's
+  // tool tip there has the full time), so that no card has a blank line.
+  const bool message = !card.message.isEmpty();
+  painter->setFont(option.font);
+  painter->setPen(message ? colours.error : colours.text);
+  painter->drawText(parts.message, leading(option.direction),
+                    QFontMetrics(option.font)
+                        .elidedText(message ? card.message : refreshed_text(card.refreshed),
+                                    Qt::ElideRight, parts.message.width()));
+}
+
+void CardDelegate::paint_busy(QPainter* painter, const Geometry& parts,
+                              const Colours& colours) const {
+  // A ring of dots with one bright dot that moves on each phase.
+  painter->setRenderHint(QPainter::Antialiasing, true);
+  const QPointF centre = QRectF(parts.busy).center();
+  const double radius = parts.busy.width() * 0.36;
+  const double dot = std::max(1.5, parts.busy.width() * 0.09);
+  painter->setPen(Qt::NoPen);
+  for (int frame = 0; frame < kBusyFrames; ++frame) {
+    const double angle = 2 * M_PI * frame / kBusyFrames;
+    QColor colour = colours.refreshing;
+    if (frame != busy_phase_ % kBusyFrames) colour.setAlphaF(0.3F);
+    painter->setBrush(colour);
+    painter->drawEllipse(centre + QPointF(radius * std::cos(angle), radius * std::sin(angle)), dot,
+                         dot);
   }
-  painter->restore();
+  painter->setRenderHint(QPainter::Antialiasing, false);
+}
+
+void CardDelegate::paint_control(QPainter* painter, const QStyleOptionViewItem& option,
+                                 const QModelIndex& index, const Card& card,
+                                 const Geometry& parts) const {
+  QStyleOptionButton button;
+  button.rect = parts.control;
+  button.palette = option.palette;
+  button.fontMetrics = QFontMetrics(option.font);
+  button.direction = option.direction;
+  button.state = QStyle::State_Raised;
+  if (card.control_disabled) {
+    // The style takes its colours from the palette's current group.
+    button.palette.setCurrentColorGroup(QPalette::Disabled);
+  } else {
+    button.state |= QStyle::State_Enabled;
+    if (index == hovered_) button.state |= QStyle::State_MouseOver;
+    // Drawn pressed while the button that went down on it is held over it, as a push button is.
+    if (index == pressed_ && index == hovered_) button.state |= QStyle::State_Sunken;
+  }
+  const QStyle* style = option.widget != nullptr ? option.widget->style() : QApplication::style();
+  if (card.icon_control) {
+    button.icon = style->standardIcon(QStyle::SP_BrowserReload, nullptr, option.widget);
+    const int side = parts.control.height() - 10;
+    button.iconSize = QSize(side, side);
+  } else {
+    button.text = tr("Refresh");
+  }
+  style->drawControl(QStyle::CE_PushButton, &button, painter, option.widget);
 }
 
 bool CardDelegate::enabled_control_at(const QModelIndex& index, const QRect& rect,

@@ -7,27 +7,32 @@
 // hovered or pressed.
 //
 // A card shows, top to bottom: its id with a busy indicator while it refreshes; its state (Idle,
-// Refreshing, Error); the message of a failed refresh; how long ago it last refreshed successfully
-// ("Refreshed 5 min ago"; the view's tool tip there has the full time); and its
-// refresh control, a push button or an icon, painted disabled while the card refreshes.
+// Refreshing, Error); one line with the message of a failed refresh, or else how long ago it last
+// refreshed successfully ("Refreshed 5 min ago"; the view's tool tip there has the full time); and
+// its refresh control, a push button or an icon, painted disabled while the card refreshes. Every
+// line that does not fit ends in an ellipsis.
 //
 // Right to left (the option's direction, which follows the view's), every part is mirrored inside
 // its card and the texts are aligned to the right.
 //
-// Colours come from the palette of the widget painted on. The state and message colours are the
-// palette's link colour and a red, each moved towards the palette's text colour until it stands
-// out from the card's background by at least 4.5:1, so that they stay readable under light and dark
-// palettes alike.
+// Colours come from the palette of the widget painted on. The refreshing and error colours are the
+// theme's (refreshing_colour in theme.h) and a red, each moved towards the palette's text colour
+// until it stands out from the card's background by at least 4.5:1, so that they stay readable
+// under light and dark palettes alike.
 //
 // Threads and ownership: a delegate belongs to the UI thread; it keeps no card state of its own.
 #ifndef DESKTOP_DASHBOARD_CARD_DELEGATE_H_
 #define DESKTOP_DASHBOARD_CARD_DELEGATE_H_
 
 #include <QColor>
+#include <QDateTime>
 #include <QPersistentModelIndex>
 #include <QRect>
 #include <QSize>
+#include <QString>
 #include <QStyledItemDelegate>
+
+#include "dashboard/card_view_state.h"
 
 class QPalette;
 
@@ -43,8 +48,9 @@ class CardDelegate : public QStyledItemDelegate {
     QRect id;
     QRect busy;
     QRect state;
+    // The one line under the state: the message where the card has one, else its last refresh.
     QRect message;
-    QRect refreshed;
+    QRect refreshed;  // the same line as `message`
     QRect control;
   };
 
@@ -76,6 +82,9 @@ class CardDelegate : public QStyledItemDelegate {
   static Geometry geometry(const QRect& rect, const QFont& font, bool icon_control,
                            Qt::LayoutDirection direction = Qt::LeftToRight);
   static Colours colours(const QPalette& palette);
+  // The words a card shows for its state, and for when it last refreshed (invalid for never).
+  static QString state_text(dashboard::RefreshState state);
+  static QString refreshed_text(const QDateTime& refreshed);
 
   // Which frame of the busy indicator to paint; the view steps it while cards refresh.
   void set_busy_phase(int phase) { busy_phase_ = phase; }
@@ -89,6 +98,30 @@ class CardDelegate : public QStyledItemDelegate {
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
  private:
+  // What a card's roles say, read once for each paint.
+  struct Card {
+    explicit Card(const QModelIndex& index);
+    dashboard::RefreshState state;
+    QString id;
+    QString message;
+    QDateTime refreshed;
+    bool has_control;
+    bool icon_control;
+    bool control_disabled;
+  };
+
+  static void paint_frame(QPainter* painter, const Geometry& parts, const Colours& colours,
+                          bool current);
+  static void paint_id(QPainter* painter, const QStyleOptionViewItem& option, const Card& card,
+                       const Geometry& parts, const Colours& colours);
+  static void paint_state(QPainter* painter, const QStyleOptionViewItem& option, const Card& card,
+                          const Geometry& parts, const Colours& colours);
+  static void paint_detail(QPainter* painter, const QStyleOptionViewItem& option, const Card& card,
+                           const Geometry& parts, const Colours& colours);
+  void paint_busy(QPainter* painter, const Geometry& parts, const Colours& colours) const;
+  void paint_control(QPainter* painter, const QStyleOptionViewItem& option,
+                     const QModelIndex& index, const Card& card, const Geometry& parts) const;
+
   int busy_phase_ = 0;
   int card_width_ = 0;
   QPersistentModelIndex hovered_;

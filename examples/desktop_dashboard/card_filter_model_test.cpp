@@ -1,6 +1,7 @@
 // The filter between the cards and their view: which cards a text and a state choice show, and how
 // the shown cards follow requests and answers as they change the cards. Requests and answers go
 // straight to the model, on a clock of the test's own.
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QStringList>
 #include <QTest>
@@ -19,6 +20,9 @@ namespace desktop_dashboard {
 namespace {
 
 using namespace std::chrono_literals;
+
+// Ends the test at the first thing a model does that a model must not.
+constexpr auto kFatal = QAbstractItemModelTester::FailureReportingMode::Fatal;
 
 const std::vector<session::CardSetup> kCards = {{"r-1"}, {"r-2"}, {"r-3"}, {"r-12"}};
 
@@ -134,6 +138,8 @@ void CardFilterModelTest::showsTheCardsThatMatch() {
   QFETCH(QStringList, shown);
   CardListModel model(kCards, 100ms);
   CardFilterModel filter(model);
+  const QAbstractItemModelTester checked_model(&model, kFatal);
+  const QAbstractItemModelTester checked_filter(&filter, kFatal);
   CardModelScript script(model);
 
   for (const QString& step : steps) {
@@ -168,6 +174,8 @@ void CardFilterModelTest::showsTheCardsThatMatch() {
 void CardFilterModelTest::aChangeOfTheFilterIsOneLayoutChange() {
   CardListModel model(kCards, 100ms);
   CardFilterModel filter(model);
+  const QAbstractItemModelTester checked_model(&model, kFatal);
+  const QAbstractItemModelTester checked_filter(&filter, kFatal);
   const QPersistentModelIndex twelve(filter.index(3, 0));
   const QPersistentModelIndex two(filter.index(1, 0));
   QSignalSpy resets(&filter, &QAbstractItemModel::modelReset);
@@ -191,6 +199,8 @@ void CardFilterModelTest::aChangeOfTheFilterIsOneLayoutChange() {
 void CardFilterModelTest::aChangedCardIsSignalledAtItsShownRow() {
   CardListModel model(kCards, 100ms);
   CardFilterModel filter(model);
+  const QAbstractItemModelTester checked_model(&model, kFatal);
+  const QAbstractItemModelTester checked_filter(&filter, kFatal);
   filter.set_text(QStringLiteral("r-1"));
   QSignalSpy changed(&filter, &QAbstractItemModel::dataChanged);
   const auto rows = [&] { return changed_rows(changed); };

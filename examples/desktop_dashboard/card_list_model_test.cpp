@@ -1,6 +1,7 @@
 // The cards as the window's model holds them: requests, answers, cancels and deadlines fed straight
 // to the model on a clock of the test's own, in orders the worker threads and the user may produce,
 // and the rows the model tells its views about.
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QStringList>
 #include <QTest>
@@ -20,6 +21,9 @@ namespace desktop_dashboard {
 namespace {
 
 using namespace std::chrono_literals;
+
+// Ends the test at the first thing a model does that a model must not.
+constexpr auto kFatal = QAbstractItemModelTester::FailureReportingMode::Fatal;
 
 const std::vector<session::CardSetup> kTwoCards = {{"r-1"}, {"r-2"}};
 
@@ -131,6 +135,7 @@ void CardListModelTest::requestsAnswersCancelsAndDeadlines() {
   QFETCH(int, dropped);
   QFETCH(QStringList, expected);
   CardListModel model(kTwoCards, 100ms);
+  const QAbstractItemModelTester checked(&model, kFatal);
   CardModelScript script(model);
 
   for (const QString& step : steps) {
@@ -153,6 +158,7 @@ void CardListModelTest::requestsAnswersCancelsAndDeadlines() {
 
 void CardListModelTest::eachChangeSignalsTheRowsItCovers() {
   CardListModel model(std::vector<session::CardSetup>{{"r-1"}, {"r-2"}, {"r-3"}}, 100ms);
+  const QAbstractItemModelTester checked(&model, kFatal);
   QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
   QSignalSpy summary(&model, &CardListModel::summary_changed);
   const auto rows = [&] { return changed_rows(changed); };
@@ -181,6 +187,7 @@ void CardListModelTest::eachChangeSignalsTheRowsItCovers() {
 
 void CardListModelTest::onlyACardsOwnRequestCanBeCancelled() {
   CardListModel model(kTwoCards, 100ms);
+  const QAbstractItemModelTester checked(&model, kFatal);
   const session::TimePoint now{};
   static_cast<void>(model.request_refresh_all(now));
   // r-1 refreshes, but only as part of the refresh-all: its own Cancel has nothing to end.
@@ -203,6 +210,7 @@ void CardListModelTest::onlyACardsOwnRequestCanBeCancelled() {
 
 void CardListModelTest::lastRefreshedIsTheWallTimeOfTheSuccess() {
   CardListModel model(kTwoCards, 1h);
+  const QAbstractItemModelTester checked(&model, kFatal);
   const session::TimePoint answered = session::Clock::now() - 1h;
   const auto request = [&](int row) {
     return std::get<session::Request>(model.request_card_refresh(row, answered - 1s)).ticket;

@@ -116,6 +116,10 @@ void CardView::setModel(QAbstractItemModel* model) {
   for (const QMetaObject::Connection& connection : model_connections_) disconnect(connection);
   model_connections_.clear();
   QListView::setModel(model);
+  if (auto* accessible =
+          dynamic_cast<CardViewAccessible*>(QAccessible::queryAccessibleInterface(this))) {
+    accessible->rows_known();
+  }
   if (model == nullptr) return;
   model_connections_ << connect(
       model, &QAbstractItemModel::rowsInserted, this,
@@ -132,7 +136,16 @@ void CardView::setModel(QAbstractItemModel* model) {
 void CardView::cards_moved(int first) {
   if (auto* accessible =
           dynamic_cast<CardViewAccessible*>(QAccessible::queryAccessibleInterface(this))) {
+    accessible->rows_changed();
     accessible->cards_changed(first, INT_MAX);
+  }
+}
+
+void CardView::scrollContentsBy(int dx, int dy) {
+  QListView::scrollContentsBy(dx, dy);
+  if (auto* accessible =
+          dynamic_cast<CardViewAccessible*>(QAccessible::queryAccessibleInterface(this))) {
+    if (const auto rows = rows_in_sight()) accessible->cards_changed(rows->first, rows->second);
   }
 }
 
@@ -210,7 +223,8 @@ bool CardView::viewportEvent(QEvent* event) {
       if (index.data(CardListModel::IconControlRole).toBool() &&
           parts.control.contains(help->pos())) {
         tip = tr("Refresh %1").arg(index.data(CardListModel::RecipientIdRole).toString());
-      } else if (refreshed.isValid() && parts.refreshed.contains(help->pos())) {
+      } else if (refreshed.isValid() && parts.refreshed.contains(help->pos()) &&
+                 index.data(CardListModel::BriefMessageRole).toString().isEmpty()) {
         tip = QLocale().toString(refreshed, QLocale::LongFormat);
       }
       if (!tip.isEmpty()) {

@@ -47,6 +47,9 @@ class CardView : public QListView {
   // Starts or stops the busy indicator's steps; the window calls it when the summary changes.
   void set_busy(bool busy);
 
+  // The first and last rows of the cards in sight (and perhaps a few around them), or none.
+  std::optional<std::pair<int, int>> rows_in_sight() const;
+
  signals:
   // The user asked, by key or by clicking its control, for the refresh of the card at `index`.
   void refresh_requested(const QModelIndex& index);
@@ -59,12 +62,13 @@ class CardView : public QListView {
   void leaveEvent(QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   bool viewportEvent(QEvent* event) override;
+  // Tells the accessible objects of the cards that came into sight what changed while they were
+  // out of it.
+  void scrollContentsBy(int dx, int dy) override;
   void dataChanged(const QModelIndex& top_left, const QModelIndex& bottom_right,
                    const QList<int>& roles) override;
 
  private:
-  // The first and last rows of the cards in sight (and perhaps a few around them), or none.
-  std::optional<std::pair<int, int>> rows_in_sight() const;
   void repaint_busy_indicators();
   // Tells the accessible objects of the cards from `first` on that they changed: rows came or went
   // (a filter), so each row may now hold another card.

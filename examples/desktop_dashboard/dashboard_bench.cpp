@@ -37,6 +37,7 @@
 #include "numbered_cards.h"
 #include "refresh/dispatch.h"
 #include "refresh_runner.h"
+#include "shown_dashboard.h"
 
 namespace desktop_dashboard {
 namespace {
@@ -78,6 +79,8 @@ void DashboardBench::applyRefreshAllOutcome_data() {
   QTest::newRow("10000 cards, failure, long message, no repaint")
       << 10'000 << true << false << true;
   QTest::newRow("1 card, failure (the repaint alone)") << 1 << true << true << false;
+  QTest::newRow("100000 cards, success") << 100'000 << false << true << false;
+  QTest::newRow("100000 cards, failure") << 100'000 << true << true << false;
 }
 
 void DashboardBench::applyRefreshAllOutcome() {
@@ -85,11 +88,10 @@ void DashboardBench::applyRefreshAllOutcome() {
   QFETCH(bool, fails);
   QFETCH(bool, repaints);
   QFETCH(bool, long_message);
-  const DelayedRefreshBackend backend({.delay = 0ms});
-  RefreshRunner runner(backend, 1);
-  DashboardWindow window(numbered_cards(count), runner);
+  ShownDashboard shown({.delay = 0ms}, numbered_cards(count), DashboardWindow::kDefaultTimeout,
+                       ShownDashboard::ModelChecks::None);
+  DashboardWindow& window = *shown.window();
   window.resize(1000, 700);
-  window.show();
   QVERIFY(QTest::qWaitForWindowExposed(&window));
   refresh::RefreshOutcome outcome;
   outcome.succeeded = !fails;
@@ -117,35 +119,51 @@ void DashboardBench::filterCards_data() {
   QTest::addColumn<int>("choice_to");
   QTest::addColumn<QString>("failures");
   QTest::addColumn<bool>("lays_out");
+  QTest::addColumn<int>("count");
   constexpr int kAll = static_cast<int>(CardFilterModel::StateChoice::All);
   constexpr int kFailed = static_cast<int>(CardFilterModel::StateChoice::Failed);
   constexpr int kRefreshing = static_cast<int>(CardFilterModel::StateChoice::Refreshing);
   QTest::newRow("'' and 'r' (every card matches)") << ""
-                                                   << "r" << kAll << kAll << "" << true;
-  QTest::newRow("'r-' and 'r-1' (10,000 and 1,112 shown)") << "r-"
-                                                           << "r-1" << kAll << kAll << "" << true;
-  QTest::newRow("'r-1' and 'r-12' (1,112 and 112 shown)") << "r-1"
-                                                          << "r-12" << kAll << kAll << "" << true;
-  QTest::newRow("'r-12' and 'r-123' (112 and 12 shown)") << "r-12"
-                                                         << "r-123" << kAll << kAll << "" << true;
-  QTest::newRow("'' and '5' (3,439 shown, scattered)") << ""
-                                                       << "5" << kAll << kAll << "" << true;
+                                                   << "r" << kAll << kAll << "" << true << 10'000;
+  QTest::newRow("'r-' and 'r-1' (10,000 and 1,112 shown)")
+      << "r-"
+      << "r-1" << kAll << kAll << "" << true << 10'000;
+  QTest::newRow("'r-1' and 'r-12' (1,112 and 112 shown)")
+      << "r-1"
+      << "r-12" << kAll << kAll << "" << true << 10'000;
+  QTest::newRow("'r-12' and 'r-123' (112 and 12 shown)")
+      << "r-12"
+      << "r-123" << kAll << kAll << "" << true << 10'000;
+  QTest::newRow("'' and '5' (3,439 shown, scattered)")
+      << ""
+      << "5" << kAll << kAll << "" << true << 10'000;
   QTest::newRow("'' and '5', no layout or repaint") << ""
-                                                    << "5" << kAll << kAll << "" << false;
+                                                    << "5" << kAll << kAll << "" << false << 10'000;
   QTest::newRow("'' and 'reach', every other card failed on its own")
       << ""
-      << "reach" << kAll << kAll << "own" << true;
-  QTest::newRow("'' and 'reach', a failed refresh-all") << ""
-                                                        << "reach" << kAll << kAll << "all" << true;
+      << "reach" << kAll << kAll << "own" << true << 10'000;
+  QTest::newRow("'' and 'reach', a failed refresh-all")
+      << ""
+      << "reach" << kAll << kAll << "all" << true << 10'000;
   QTest::newRow("'' and 'disk', a failed refresh-all's long message")
       << ""
-      << "disk" << kAll << kAll << "long" << true;
+      << "disk" << kAll << kAll << "long" << true << 10'000;
   QTest::newRow("choice all and failed, every other card failed")
       << ""
-      << "" << kAll << kFailed << "own" << true;
+      << "" << kAll << kFailed << "own" << true << 10'000;
   QTest::newRow("choice all and refreshing, none refreshing")
       << ""
-      << "" << kAll << kRefreshing << "" << true;
+      << "" << kAll << kRefreshing << "" << true << 10'000;
+  // The window's figures at 100,000 cards, beside the same keystrokes timed from outside
+  // (frames_under_xvfb.sh).
+  QTest::newRow("100,000 cards: '' and '5'") << ""
+                                             << "5" << kAll << kAll << "" << true << 100'000;
+  QTest::newRow("100,000 cards: '' and 'x' (none match)")
+      << ""
+      << "x" << kAll << kAll << "" << true << 100'000;
+  QTest::newRow("100,000 cards: choice all and failed, every other card failed")
+      << ""
+      << "" << kAll << kFailed << "own" << true << 100'000;
 }
 
 void DashboardBench::filterCards() {
@@ -155,12 +173,12 @@ void DashboardBench::filterCards() {
   QFETCH(int, choice_to);
   QFETCH(QString, failures);
   QFETCH(bool, lays_out);
-  constexpr int kCount = 10'000;
-  const DelayedRefreshBackend backend({.delay = 0ms});
-  RefreshRunner runner(backend, 1);
-  DashboardWindow window(numbered_cards(kCount), runner);
+  QFETCH(int, count);
+  const int kCount = count;
+  ShownDashboard shown({.delay = 0ms}, numbered_cards(kCount), DashboardWindow::kDefaultTimeout,
+                       ShownDashboard::ModelChecks::None);
+  DashboardWindow& window = *shown.window();
   window.resize(1000, 700);
-  window.show();
   QVERIFY(QTest::qWaitForWindowExposed(&window));
   auto* model = window.findChild<CardListModel*>(QStringLiteral("card-model"));
   auto* view = window.findChild<CardView*>(QStringLiteral("cards"));

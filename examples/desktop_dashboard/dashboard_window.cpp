@@ -1,12 +1,19 @@
 #include "dashboard_window.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QAction>
 #include <QActionGroup>
+#include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateTime>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QElapsedTimer>
+#include <QFileDialog>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -18,11 +25,16 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QScreen>
 #include <QSettings>
 #include <QStatusBar>
 #include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QThread>
 #include <QToolBar>
 #include <QToolButton>
@@ -32,12 +44,39 @@
 #include <utility>
 #include <variant>
 
+#include "card_delegate.h"
+
 namespace desktop_dashboard {
 
 namespace {
 
 const QString kGeometryKey = QStringLiteral("window/geometry");
 const QString kThemeKey = QStringLiteral("window/theme");
+const QString kStateKey = QStringLiteral("window/state");
+const QString kFilterTextKey = QStringLiteral("filter/text");
+const QString kStateChoiceKey = QStringLiteral("filter/state");
+const QString kSortKey = QStringLiteral("filter/sort");
+
+// A CSV field: quoted when it holds a comma, a quote or a line break, its quotes doubled.
+QString csv_field(const QString& text) {
+  if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) &&
+      !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r'))) {
+    return text;
+  }
+  QString quoted = text;
+  quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+  return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+// The failed refresh-all's bar is an alert: a screen reader announces it as it shows, by its name,
+// which says what failed.
+QAccessibleInterface* failure_bar_accessibility(const QString& class_name, QObject* object) {
+  if (class_name == QLatin1String("QFrame") && object != nullptr &&
+      object->objectName() == QLatin1String("refresh-all-failure")) {
+    return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::AlertMessage);
+  }
+  return nullptr;
+}
 
 }  // namespace
 
@@ -47,11 +86,20 @@ DashboardWindow::DashboardWindow(std::span<const session::CardSetup> cards, Refr
   model_.setObjectName(QStringLiteral("card-model"));
   filter_.setObjectName(QStringLiteral("card-filter"));
   setWindowTitle(tr("Desktop dashboard"));
+  // The icon the installed .desktop file names, from the icon theme, or the style's own.
+  setWindowIcon(QIcon::fromTheme(QStringLiteral("view-refresh"),
+                                 style()->standardIcon(QStyle::SP_BrowserReload)));
+  static const bool alert_installed = [] {
+    QAccessible::installFactory(failure_bar_accessibility);
+    return true;
+  }();
+  static_cast<void>(alert_installed);
   create_actions();
   create_menus();
   create_cards();
   create_status_bar();
   read_settings();
+  update_colours();
 
   connect(&runner_, &RefreshRunner::answered, this,
           [this](session::Ticket ticket, const refresh::RefreshOutcome& outcome) {
@@ -140,6 +188,74 @@ void DashboardWindow::create_actions() {
     filter_text_->selectAll();
   });
 
+  undo_dismiss_ = new QAction(tr("&Undo dismiss"), this);
+  undo_dismiss_->setObjectName(QStringLiteral("undo-dismiss"));
+  undo_dismiss_->setShortcuts(QKeySequence::Undo);
+  undo_dismiss_->setStatusTip(tr("Show the dismissed refresh-all failure again"));
+  undo_dismiss_->setEnabled(false);
+  connect(undo_dismiss_, &QAction::triggered, this, [this] {
+    dismissed_failure_.clear();
+    update_failure_bar();
+  });
+
+  sorts_ = new QActionGroup(this);
+  sorts_->setExclusive(true);
+  const struct {
+    CardFilterModel::SortOrder order;
+    const char* name;
+    QString text;
+  } sorts[] = {
+      {CardFilterModel::SortOrder::Given, "sort-given", tr("In &order of the cards")},
+      {CardFilterModel::SortOrder::FailedFirst, "sort-failed-first", tr("&Failed first")},
+      {CardFilterModel::SortOrder::ById, "sort-by-id", tr("By &id")},
+  };
+  for (const auto& [order, name, text] : sorts) {
+    QAction* action = sorts_->addAction(text);
+    action->setObjectName(QLatin1String(name));
+    action->setCheckable(true);
+    action->setData(static_cast<int>(order));
+    connect(action, &QAction::triggered, this, [this, order = order] {
+      filter_.set_sort_order(order);
+      keep_a_current_card();
+    });
+  }
+  sorts_->actions().constFirst()->setChecked(true);
+
+  copy_failed_ = new QAction(tr("Copy &failed cards"), this);
+  copy_failed_->setObjectName(QStringLiteral("copy-failed"));
+  copy_failed_->setStatusTip(tr("Copy the id and message of every failed card, as text and CSV"));
+  connect(copy_failed_, &QAction::triggered, this, [this] {
+    auto* data = new QMimeData;
+    data->setText(failed_cards_text());
+    data->setData(QStringLiteral("text/csv"), failed_cards_csv().toUtf8());
+    QGuiApplication::clipboard()->setMimeData(data);
+  });
+  export_failed_ = new QAction(tr("&Export failed cards..."), this);
+  export_failed_->setObjectName(QStringLiteral("export-failed"));
+  export_failed_->setStatusTip(tr("Save the id and message of every failed card as a CSV file"));
+  connect(export_failed_, &QAction::triggered, this, [this] {
+    const QString path =
+        QFileDialog::getSaveFileName(this, tr("Export failed cards"),
+                                     QStringLiteral("failed-cards.csv"), tr("CSV files (*.csv)"));
+    if (path.isEmpty()) return;
+    QString error;
+    if (!export_failed_cards(path, error)) {
+      QMessageBox::warning(this, tr("Export failed cards"), error);
+    }
+  });
+
+  shortcuts_ = new QAction(tr("&Keyboard shortcuts"), this);
+  shortcuts_->setObjectName(QStringLiteral("keyboard-shortcuts"));
+  connect(shortcuts_, &QAction::triggered, this, &DashboardWindow::show_shortcuts);
+  about_ = new QAction(tr("&About"), this);
+  about_->setObjectName(QStringLiteral("about"));
+  connect(about_, &QAction::triggered, this, [this] {
+    QMessageBox::about(this, tr("About the desktop dashboard"),
+                       tr("Desktop dashboard %1\n\nShows recipient cards and refreshes them "
+                          "through a slow backend, one card or all at once.")
+                           .arg(QApplication::applicationVersion()));
+  });
+
   quit_ = new QAction(tr("&Quit"), this);
   quit_->setObjectName(QStringLiteral("quit"));
   quit_->setShortcuts(QKeySequence::Quit);
@@ -152,13 +268,24 @@ void DashboardWindow::create_menus() {
   dashboard_menu->addAction(refresh_all_);
   dashboard_menu->addAction(refresh_failed_);
   dashboard_menu->addAction(cancel_refresh_all_);
+  dashboard_menu->addAction(undo_dismiss_);
+  dashboard_menu->addSeparator();
+  dashboard_menu->addAction(copy_failed_);
+  dashboard_menu->addAction(export_failed_);
   dashboard_menu->addSeparator();
   dashboard_menu->addAction(quit_);
   QMenu* view_menu = menuBar()->addMenu(tr("&View"));
   view_menu->setObjectName(QStringLiteral("view-menu"));
   view_menu->addAction(find_);
+  QMenu* sort_menu = view_menu->addMenu(tr("&Sort cards"));
+  sort_menu->setObjectName(QStringLiteral("sort-menu"));
+  sort_menu->addActions(sorts_->actions());
   QMenu* theme_menu = view_menu->addMenu(tr("&Theme"));
   theme_menu->addActions(themes_->actions());
+  QMenu* help_menu = menuBar()->addMenu(tr("&Help"));
+  help_menu->setObjectName(QStringLiteral("help-menu"));
+  help_menu->addAction(shortcuts_);
+  help_menu->addAction(about_);
   QToolBar* tools = addToolBar(tr("Dashboard"));
   tools->setObjectName(QStringLiteral("dashboard-tools"));
   tools->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -187,81 +314,14 @@ void DashboardWindow::create_cards() {
   view_->addAction(cancel_card_);
   view_->addAction(copy_message_);
   view_->setContextMenuPolicy(Qt::CustomContextMenu);
-
-  failure_bar_ = new QFrame;
-  failure_bar_->setObjectName(QStringLiteral("refresh-all-failure"));
-  failure_bar_->setFrameShape(QFrame::StyledPanel);
-  failure_bar_->setAccessibleName(tr("Refresh-all failed"));
-  failure_text_ = new QLabel;
-  failure_text_->setObjectName(QStringLiteral("refresh-all-failure-text"));
-  // A long message is cut short here, with its ellipsis; the tool tip holds it whole.
-  failure_text_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  failure_text_->setTextFormat(Qt::PlainText);
-  failure_text_->installEventFilter(this);
-  auto* retry = new QPushButton(tr("&Retry"));
-  retry->setObjectName(QStringLiteral("retry"));
-  retry->setToolTip(tr("Refresh every card again"));
-  connect(retry, &QPushButton::clicked, this, &DashboardWindow::refresh_all);
-  auto* dismiss = new QToolButton;
-  dismiss->setObjectName(QStringLiteral("dismiss"));
-  dismiss->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
-  dismiss->setAccessibleName(tr("Dismiss"));
-  dismiss->setToolTip(tr("Dismiss"));
-  connect(dismiss, &QToolButton::clicked, this, [this] {
-    dismissed_failure_ = model_.refresh_all_failure();
-    update_failure_bar();
-  });
-  auto* bar_layout = new QHBoxLayout(failure_bar_);
-  bar_layout->addWidget(failure_text_, 1);
-  bar_layout->addWidget(retry);
-  bar_layout->addWidget(dismiss);
-  failure_bar_->hide();
-
-  // The filter: a field and a state choice, above the cards. Both shrink with a narrow window, the
-  // field to a few characters and the choice to its shortest item.
-  auto* filter_bar = new QWidget;
-  filter_bar->setObjectName(QStringLiteral("filter-bar"));
-  filter_text_ = new QLineEdit;
-  filter_text_->setObjectName(QStringLiteral("filter-text"));
-  filter_text_->setAccessibleName(tr("Filter cards"));
-  filter_text_->setPlaceholderText(tr("Filter by id or message"));
-  filter_text_->setToolTip(tr("Show only the cards whose id or message holds this text (%1)")
-                               .arg(find_->shortcut().toString(QKeySequence::NativeText)));
-  filter_text_->setClearButtonEnabled(true);
-  // The field's clear button, which Qt leaves nameless.
-  for (auto* clear : filter_text_->findChildren<QToolButton*>()) {
-    clear->setAccessibleName(tr("Clear the filter"));
-    clear->setToolTip(tr("Clear the filter"));
-  }
-  filter_text_->setMinimumWidth(filter_text_->fontMetrics().averageCharWidth() * 4);
-  connect(filter_text_, &QLineEdit::textChanged, this, &DashboardWindow::apply_filter);
-  // Enter takes the keyboard to the cards, where Space and Enter refresh the current one.
-  connect(filter_text_, &QLineEdit::returnPressed, this, [this] { view_->setFocus(); });
-  state_choice_ = new QComboBox;
-  state_choice_->setObjectName(QStringLiteral("state-choice"));
-  state_choice_->setAccessibleName(tr("Show cards"));
-  state_choice_->setToolTip(tr("Show cards"));
-  // The list that drops down, which an accessible tool lists as the choice's child.
-  state_choice_->view()->setAccessibleName(tr("Show cards"));
-  state_choice_->addItem(tr("All cards"), static_cast<int>(CardFilterModel::StateChoice::All));
-  // Each item says what it shows: on Linux, a screen reader names the choice by its item.
-  state_choice_->addItem(tr("Failed cards"),
-                         static_cast<int>(CardFilterModel::StateChoice::Failed));
-  state_choice_->addItem(tr("Refreshing cards"),
-                         static_cast<int>(CardFilterModel::StateChoice::Refreshing));
-  state_choice_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-  state_choice_->setMinimumContentsLength(4);
-  connect(state_choice_, &QComboBox::currentIndexChanged, this, &DashboardWindow::apply_filter);
-  auto* filter_layout = new QHBoxLayout(filter_bar);
-  filter_layout->addWidget(filter_text_, 1);
-  filter_layout->addWidget(state_choice_);
+  create_no_match();
 
   auto* centre = new QWidget;
   auto* layout = new QVBoxLayout(centre);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  layout->addWidget(filter_bar);
-  layout->addWidget(failure_bar_);
+  layout->addWidget(create_filter_bar());
+  layout->addWidget(create_failure_bar());
   layout->addWidget(view_, 1);
   setCentralWidget(centre);
   setTabOrder(filter_text_, state_choice_);
@@ -279,12 +339,241 @@ void DashboardWindow::create_cards() {
   view_->setFocus();
 }
 
+QWidget* DashboardWindow::create_failure_bar() {
+  failure_bar_ = new QFrame;
+  failure_bar_->setObjectName(QStringLiteral("refresh-all-failure"));
+  failure_bar_->setFrameShape(QFrame::StyledPanel);
+  // Its background is tinted with the error colour (update_colours).
+  failure_bar_->setAutoFillBackground(true);
+  failure_bar_->setAccessibleName(tr("Refresh-all failed"));
+  auto* icon = new QLabel;
+  icon->setObjectName(QStringLiteral("refresh-all-failure-icon"));
+  const int side = style()->pixelMetric(QStyle::PM_SmallIconSize);
+  icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(side, side));
+  failure_text_ = new QLabel;
+  failure_text_->setObjectName(QStringLiteral("refresh-all-failure-text"));
+  // A long message is cut short here, with its ellipsis; the tool tip holds it whole.
+  failure_text_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  failure_text_->setTextFormat(Qt::PlainText);
+  failure_text_->installEventFilter(this);
+  auto* retry = new QPushButton(tr("&Retry"));
+  retry->setObjectName(QStringLiteral("retry"));
+  retry->setToolTip(tr("Refresh every card again"));
+  connect(retry, &QPushButton::clicked, this, &DashboardWindow::refresh_all);
+  auto* dismiss = new QPushButton(tr("Dis&miss"));
+  dismiss->setObjectName(QStringLiteral("dismiss"));
+  dismiss->setToolTip(tr("Hide this message until the next refresh-all (%1 brings it back)")
+                          .arg(undo_dismiss_->shortcut().toString(QKeySequence::NativeText)));
+  connect(dismiss, &QPushButton::clicked, this, [this] {
+    dismissed_failure_ = model_.refresh_all_failure();
+    update_failure_bar();
+    view_->setFocus();
+  });
+  // Two buttons of one size, side by side, as a message bar's buttons are.
+  const int width = std::max(retry->sizeHint().width(), dismiss->sizeHint().width());
+  retry->setMinimumWidth(width);
+  dismiss->setMinimumWidth(width);
+  // The message beside its buttons, or over them where the window is too narrow for both.
+  failure_layout_ = new QBoxLayout(QBoxLayout::LeftToRight, failure_bar_);
+  auto* message = new QHBoxLayout;
+  message->addWidget(icon);
+  message->addWidget(failure_text_, 1);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  buttons->addWidget(retry);
+  buttons->addWidget(dismiss);
+  failure_layout_->addLayout(message, 1);
+  failure_layout_->addLayout(buttons);
+  failure_bar_->installEventFilter(this);
+  failure_bar_->hide();
+  return failure_bar_;
+}
+
+namespace {
+
+// The state choice: as wide as its current item needs, so that the item always shows whole
+// (the longest one would not fit a narrow window beside the field).
+class StateChoiceBox : public QComboBox {
+ public:
+  StateChoiceBox() {
+    connect(this, &QComboBox::currentIndexChanged, this, [this] { updateGeometry(); });
+  }
+  QSize sizeHint() const override { return current_item_size(); }
+  QSize minimumSizeHint() const override { return current_item_size(); }
+
+ private:
+  QSize current_item_size() const {
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    // A few pixels over the text's own width: the style insets the label inside its field.
+    const QSize text(fontMetrics().horizontalAdvance(currentText()) + 8, fontMetrics().height());
+    return style()->sizeFromContents(QStyle::CT_ComboBox, &option, text, this);
+  }
+};
+
+}  // namespace
+
+QWidget* DashboardWindow::create_filter_bar() {
+  // A field and a state choice, side by side, or the choice under the field where the window is
+  // too narrow for both; the field shrinks to a few characters, and the choice always shows its
+  // whole current item.
+  filter_bar_ = new QWidget;
+  filter_bar_->setObjectName(QStringLiteral("filter-bar"));
+  filter_bar_->installEventFilter(this);
+  filter_text_ = new QLineEdit;
+  filter_text_->setObjectName(QStringLiteral("filter-text"));
+  filter_text_->setAccessibleName(tr("Filter cards"));
+  filter_text_->setPlaceholderText(tr("Filter by id or message"));
+  filter_text_->setToolTip(tr("Show only the cards whose id or message holds this text (%1)")
+                               .arg(find_->shortcut().toString(QKeySequence::NativeText)));
+  filter_text_->setClearButtonEnabled(true);
+  // The field's clear button, which Qt leaves nameless.
+  for (auto* clear : filter_text_->findChildren<QToolButton*>()) {
+    clear->setAccessibleName(tr("Clear the filter"));
+    clear->setToolTip(tr("Clear the filter"));
+  }
+  filter_text_->setMinimumWidth(filter_text_->fontMetrics().averageCharWidth() * 4);
+  connect(filter_text_, &QLineEdit::textChanged, this, &DashboardWindow::apply_filter);
+  // Enter takes the keyboard to the cards, where Space and Enter refresh the current one.
+  connect(filter_text_, &QLineEdit::returnPressed, this, [this] { view_->setFocus(); });
+  state_choice_ = new StateChoiceBox;
+  state_choice_->setObjectName(QStringLiteral("state-choice"));
+  state_choice_->setAccessibleName(tr("Show cards"));
+  state_choice_->setToolTip(tr("Show cards"));
+  // The list that drops down, which an accessible tool lists as the choice's child.
+  state_choice_->view()->setAccessibleName(tr("Show cards"));
+  state_choice_->addItem(tr("All cards"), static_cast<int>(CardFilterModel::StateChoice::All));
+  // Each item says what it shows: on Linux, a screen reader names the choice by its item.
+  state_choice_->addItem(tr("Failed cards"),
+                         static_cast<int>(CardFilterModel::StateChoice::Failed));
+  state_choice_->addItem(tr("Refreshing cards"),
+                         static_cast<int>(CardFilterModel::StateChoice::Refreshing));
+  connect(state_choice_, &QComboBox::currentIndexChanged, this, &DashboardWindow::apply_filter);
+  filter_layout_ = new QBoxLayout(QBoxLayout::LeftToRight, filter_bar_);
+  filter_layout_->addWidget(filter_text_, 1);
+  filter_layout_->addWidget(state_choice_);
+  update_placeholder_colour();
+  return filter_bar_;
+}
+
+void DashboardWindow::create_no_match() {
+  // Over the view's viewport, where the cards would be; a child of the view and not of the
+  // viewport, which scrolls its children with the cards.
+  no_match_ = new QWidget(view_);
+  no_match_->setObjectName(QStringLiteral("no-match"));
+  auto* text = new QLabel(tr("No cards match"));
+  text->setObjectName(QStringLiteral("no-match-text"));
+  text->setAlignment(Qt::AlignCenter);
+  auto* clear = new QPushButton(tr("C&lear filter"));
+  clear->setObjectName(QStringLiteral("clear-filter"));
+  clear->setToolTip(tr("Show every card again"));
+  connect(clear, &QPushButton::clicked, this, [this] {
+    filter_text_->clear();
+    state_choice_->setCurrentIndex(0);
+    view_->setFocus();
+  });
+  auto* layout = new QVBoxLayout(no_match_);
+  layout->addStretch(1);
+  layout->addWidget(text);
+  layout->addWidget(clear, 0, Qt::AlignHCenter);
+  layout->addStretch(1);
+  no_match_->hide();
+  view_->viewport()->installEventFilter(this);
+}
+
+void DashboardWindow::update_no_match() {
+  const bool shown = filter_.rowCount() == 0 && model_.rowCount() > 0;
+  if (shown) no_match_->setGeometry(view_->viewport()->geometry());
+  no_match_->setVisible(shown);
+}
+
+void DashboardWindow::fit_filter_bar() {
+  const QMargins margins = filter_layout_->contentsMargins();
+  const int side_by_side = margins.left() + filter_text_->minimumWidth() +
+                           filter_layout_->spacing() + state_choice_->sizeHint().width() +
+                           margins.right();
+  const auto direction =
+      filter_bar_->width() < side_by_side ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+  if (filter_layout_->direction() != direction) filter_layout_->setDirection(direction);
+}
+
+void DashboardWindow::fit_failure_bar() {
+  // Beside the buttons, the message keeps room for a dozen characters at least.
+  const QMargins margins = failure_layout_->contentsMargins();
+  const int room = failure_bar_->width() - margins.left() - margins.right() -
+                   failure_layout_->itemAt(1)->sizeHint().width() - failure_layout_->spacing();
+  const int needed = style()->pixelMetric(QStyle::PM_SmallIconSize) +
+                     failure_text_->fontMetrics().averageCharWidth() * 12;
+  const auto direction = room < needed ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+  if (failure_layout_->direction() != direction) failure_layout_->setDirection(direction);
+}
+
+void DashboardWindow::update_placeholder_colour() {
+  // Whatever the theme, the placeholder is readable on the field: Qt's own is the text at half
+  // strength, and a dark palette's may be darker still.
+  // The application's palette: the field's own may not have followed a change of theme yet.
+  const QPalette theme = QApplication::palette();
+  QPalette palette = filter_text_->palette();
+  palette.setColor(QPalette::PlaceholderText,
+                   readable_colour(theme.color(QPalette::PlaceholderText),
+                                   theme.color(QPalette::Text), theme.color(QPalette::Base)));
+  filter_text_->setPalette(palette);
+}
+
+void DashboardWindow::update_colours() {
+  // The failure bar: the window's colour with a touch of the error colour.
+  QPalette palette = QApplication::palette();
+  const QColor window = palette.color(QPalette::Window);
+  const QColor error = CardDelegate::colours(palette).error;
+  constexpr float kTint = 0.2F;
+  palette.setColor(QPalette::Window,
+                   QColor::fromRgbF(window.redF() + (error.redF() - window.redF()) * kTint,
+                                    window.greenF() + (error.greenF() - window.greenF()) * kTint,
+                                    window.blueF() + (error.blueF() - window.blueF()) * kTint));
+  failure_bar_->setPalette(palette);
+  update_placeholder_colour();
+}
+
+void DashboardWindow::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::PaletteChange && failure_bar_ != nullptr) update_colours();
+  QMainWindow::changeEvent(event);
+}
+
 void DashboardWindow::create_status_bar() {
   summary_ = new QLabel;
   summary_->setObjectName(QStringLiteral("summary"));
-  // A narrow window cuts the summary short rather than growing to fit it.
+  // A narrow window cuts the summary short, with an ellipsis, rather than growing to fit it; the
+  // tool tip holds it whole.
   summary_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  summary_->installEventFilter(this);
+  // A refresh-all in flight: how far it is, how long it has taken, and its Cancel beside it.
+  progress_ = new QWidget;
+  progress_->setObjectName(QStringLiteral("refresh-all-progress"));
+  progress_bar_ = new QProgressBar;
+  progress_bar_->setObjectName(QStringLiteral("refresh-all-progress-bar"));
+  progress_bar_->setAccessibleName(tr("Refresh-all progress"));
+  progress_bar_->setMaximumWidth(fontMetrics().averageCharWidth() * 30);
+  auto* cancel = new QToolButton;
+  cancel->setObjectName(QStringLiteral("refresh-all-progress-cancel"));
+  cancel->setDefaultAction(cancel_refresh_all_);
+  auto* progress_layout = new QHBoxLayout(progress_);
+  progress_layout->setContentsMargins(0, 0, 0, 0);
+  progress_layout->addWidget(progress_bar_);
+  progress_layout->addWidget(cancel);
+  progress_->hide();
+  statusBar()->addPermanentWidget(progress_);
+  progress_timer_.setObjectName(QStringLiteral("refresh-all-progress-timer"));
+  progress_timer_.setInterval(1000);
+  connect(&progress_timer_, &QTimer::timeout, this, &DashboardWindow::update_progress);
   statusBar()->addPermanentWidget(summary_, 1);
+  // Undo for a dismissed failure, beside the summary while it can be undone.
+  auto* undo = new QToolButton;
+  undo->setObjectName(QStringLiteral("undo-dismiss-button"));
+  undo->setDefaultAction(undo_dismiss_);
+  undo->setVisible(false);
+  connect(undo_dismiss_, &QAction::changed, undo,
+          [this, undo] { undo->setVisible(undo_dismiss_->isEnabled()); });
+  statusBar()->addPermanentWidget(undo);
   connect(&model_, &CardListModel::summary_changed, this, &DashboardWindow::update_summary);
   update_summary();
 }
@@ -296,6 +585,17 @@ void DashboardWindow::read_settings() {
     action->setChecked(action->data().toString() == theme_key(theme));
   }
   apply_theme(theme);
+  restoreState(settings.value(kStateKey).toByteArray());
+  const int choice = state_choice_->findData(settings.value(kStateChoiceKey));
+  if (choice >= 0) state_choice_->setCurrentIndex(choice);
+  filter_text_->setText(settings.value(kFilterTextKey).toString());
+  for (QAction* action : sorts_->actions()) {
+    if (settings.contains(kSortKey) && action->data() == settings.value(kSortKey)) {
+      action->setChecked(true);
+      filter_.set_sort_order(static_cast<CardFilterModel::SortOrder>(action->data().toInt()));
+    }
+  }
+  keep_a_current_card();
   if (!restoreGeometry(settings.value(kGeometryKey).toByteArray())) {
     // Fits the screen whatever the number of cards: the view scrolls.
     QSize size(1000, 700);
@@ -309,6 +609,11 @@ void DashboardWindow::read_settings() {
 void DashboardWindow::write_settings() const {
   QSettings settings;
   settings.setValue(kGeometryKey, saveGeometry());
+  // Where the tool bar is.
+  settings.setValue(kStateKey, saveState());
+  settings.setValue(kFilterTextKey, filter_text_->text());
+  settings.setValue(kStateChoiceKey, state_choice_->currentData());
+  settings.setValue(kSortKey, static_cast<int>(filter_.sort_order()));
 }
 
 void DashboardWindow::choose_theme(Theme theme) {
@@ -336,7 +641,9 @@ void DashboardWindow::refresh_row(const QModelIndex& shown) {
 void DashboardWindow::apply_filter() {
   filter_.set_state_choice(
       static_cast<CardFilterModel::StateChoice>(state_choice_->currentData().toInt()));
-  filter_.set_text(filter_text_->text());
+  // Spaces around the text are no part of what is looked for: a lone space shows every card.
+  filter_.set_text(filter_text_->text().trimmed());
+  update_no_match();
 }
 
 void DashboardWindow::keep_a_current_card() {
@@ -344,6 +651,7 @@ void DashboardWindow::keep_a_current_card() {
     view_->setCurrentIndex(filter_.index(0, 0));
   }
   update_card_actions();
+  update_no_match();
 }
 
 void DashboardWindow::refresh_all() {
@@ -401,6 +709,7 @@ void DashboardWindow::update_summary() {
   update_card_actions();
   arm_deadline_timer();
   update_failure_bar();
+  update_progress();
   const std::size_t refreshing = cards.refreshing_count();
   view_->set_busy(refreshing > 0);
   QString last = tr("never");
@@ -410,11 +719,106 @@ void DashboardWindow::update_summary() {
   // Cast before the call: lupdate misses a tr() with a template argument in it.
   const int count = static_cast<int>(cards.card_count());
   // %L: the numbers in the locale's digits and grouping ("10.000" in German).
-  summary_->setText(tr("%1 · %L2 refreshing · %L3 failed · last refresh-all: %4")
-                        .arg(tr("%Ln cards", nullptr, count))
-                        .arg(refreshing)
-                        .arg(cards.failed_count())
-                        .arg(last));
+  summary_line_ = tr("%1 · %2 · %L3 failed · last refresh-all: %4")
+                      .arg(tr("%Ln cards", nullptr, count))
+                      .arg(tr("%Ln refreshing", nullptr, static_cast<int>(refreshing)))
+                      .arg(cards.failed_count())
+                      .arg(last);
+  summary_->setToolTip(summary_line_);
+  elide_summary();
+}
+
+void DashboardWindow::update_progress() {
+  const session::RefreshSession& cards = model_.session();
+  const bool in_flight = !cards.is_refresh_all_allowed();
+  if (in_flight && !progress_->isVisible()) {
+    progress_started_.start();
+    progress_timer_.start();
+  }
+  if (!in_flight) {
+    progress_timer_.stop();
+    progress_->setVisible(false);
+    return;
+  }
+  const int total = static_cast<int>(cards.card_count());
+  const int done = total - static_cast<int>(cards.refreshing_count());
+  progress_bar_->setRange(0, total);
+  progress_bar_->setValue(done);
+  // %n of %N, and the seconds since it was asked for.
+  progress_bar_->setFormat(
+      tr("%L1 of %L2 · %3 s").arg(done).arg(total).arg(progress_started_.elapsed() / 1000));
+  progress_bar_->setTextVisible(true);
+  progress_->setVisible(true);
+}
+
+QString DashboardWindow::failed_cards_text() const {
+  QString text;
+  for (int row = 0; row < model_.rowCount(); ++row) {
+    const QModelIndex card = model_.index(row);
+    if (card.data(CardListModel::StateRole).toInt() !=
+        static_cast<int>(dashboard::RefreshState::Error)) {
+      continue;
+    }
+    text += card.data(CardListModel::RecipientIdRole).toString() + QStringLiteral(": ") +
+            card.data(CardListModel::MessageRole).toString() + QLatin1Char('\n');
+  }
+  return text;
+}
+
+QString DashboardWindow::failed_cards_csv() const {
+  QString csv = QStringLiteral("id,message\r\n");
+  for (int row = 0; row < model_.rowCount(); ++row) {
+    const QModelIndex card = model_.index(row);
+    if (card.data(CardListModel::StateRole).toInt() !=
+        static_cast<int>(dashboard::RefreshState::Error)) {
+      continue;
+    }
+    csv += csv_field(card.data(CardListModel::RecipientIdRole).toString()) + QLatin1Char(',') +
+           csv_field(card.data(CardListModel::MessageRole).toString()) + QStringLiteral("\r\n");
+  }
+  return csv;
+}
+
+bool DashboardWindow::export_failed_cards(const QString& path, QString& error) const {
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly) || file.write(failed_cards_csv().toUtf8()) < 0 ||
+      !file.commit()) {
+    error = tr("Cannot write '%1': %2").arg(path, file.errorString());
+    return false;
+  }
+  return true;
+}
+
+void DashboardWindow::show_shortcuts() {
+  if (shortcuts_dialog_ == nullptr) {
+    shortcuts_dialog_ = new QDialog(this);
+    shortcuts_dialog_->setObjectName(QStringLiteral("shortcuts-dialog"));
+    shortcuts_dialog_->setWindowTitle(tr("Keyboard shortcuts"));
+    auto* list = new QLabel;
+    list->setObjectName(QStringLiteral("shortcuts-list"));
+    list->setTextFormat(Qt::PlainText);
+    QStringList lines;
+    // The window's own actions, with the keys they answer to, and the keys on the cards.
+    for (const QAction* action :
+         {refresh_all_, find_, cancel_card_, copy_message_, undo_dismiss_, quit_}) {
+      QStringList keys;
+      for (const QKeySequence& key : action->shortcuts()) {
+        keys << key.toString(QKeySequence::NativeText);
+      }
+      lines << QStringLiteral("%1\t%2").arg(keys.join(QStringLiteral(", ")),
+                                            QString(action->text()).remove(QLatin1Char('&')));
+    }
+    lines << tr("Space, Enter\tRefresh the current card")
+          << tr("Arrow keys, Home, End\tMove between the cards");
+    list->setText(lines.join(QLatin1Char('\n')));
+    auto* close = new QDialogButtonBox(QDialogButtonBox::Close);
+    connect(close, &QDialogButtonBox::rejected, shortcuts_dialog_, &QDialog::close);
+    auto* layout = new QVBoxLayout(shortcuts_dialog_);
+    layout->addWidget(list);
+    layout->addWidget(close);
+  }
+  shortcuts_dialog_->show();
+  shortcuts_dialog_->raise();
 }
 
 void DashboardWindow::update_failure_bar() {
@@ -431,9 +835,18 @@ void DashboardWindow::update_failure_bar() {
     }
     failure_line_ = tr("Refresh-all failed: %1").arg(line);
     failure_text_->setToolTip(failure);
+    // What a screen reader announces when the bar shows: what failed, whole.
+    failure_bar_->setAccessibleName(failure_line_);
     elide_failure_text();
   }
   failure_bar_->setVisible(shown);
+  undo_dismiss_->setEnabled(!shown && !failure.isEmpty() && failure == dismissed_failure_ &&
+                            model_.session().is_refresh_all_allowed());
+}
+
+void DashboardWindow::elide_summary() {
+  summary_->setText(
+      summary_->fontMetrics().elidedText(summary_line_, Qt::ElideRight, summary_->width()));
 }
 
 void DashboardWindow::elide_failure_text() {
@@ -442,7 +855,13 @@ void DashboardWindow::elide_failure_text() {
 }
 
 bool DashboardWindow::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == failure_text_ && event->type() == QEvent::Resize) elide_failure_text();
+  if (event->type() == QEvent::Resize) {
+    if (watched == failure_text_) elide_failure_text();
+    if (watched == summary_) elide_summary();
+    if (watched == filter_bar_) fit_filter_bar();
+    if (watched == failure_bar_) fit_failure_bar();
+    if (watched == view_->viewport()) update_no_match();
+  }
   return QMainWindow::eventFilter(watched, event);
 }
 

@@ -37,6 +37,7 @@
 #ifndef DESKTOP_DASHBOARD_DASHBOARD_WINDOW_H_
 #define DESKTOP_DASHBOARD_DASHBOARD_WINDOW_H_
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QTimer>
 #include <chrono>
@@ -52,7 +53,10 @@
 
 class QAction;
 class QActionGroup;
+class QBoxLayout;
 class QComboBox;
+class QDialog;
+class QProgressBar;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -80,15 +84,27 @@ class DashboardWindow : public QMainWindow {
   void refresh_card(std::string_view recipient_id);
   void refresh_all();
 
+  // The failed cards' ids and messages: as lines of text ("r-3: cannot reach r-3"), as CSV (a
+  // header row "id,message", then one row a card), and written as CSV to `path`, which says what
+  // went wrong in `error` when it returns false.
+  QString failed_cards_text() const;
+  QString failed_cards_csv() const;
+  bool export_failed_cards(const QString& path, QString& error) const;
+
  protected:
   void closeEvent(QCloseEvent* event) override;
-  // Cuts the failure bar's text to its width again when the bar's label is resized.
+  // Cuts the failure bar's text and the summary to their widths again when they are resized, and
+  // lays out the filter bar and the no-match text again when they or the cards are.
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   void create_actions();
   void create_menus();
   void create_cards();
+  QWidget* create_failure_bar();
+  QWidget* create_filter_bar();
+  void create_no_match();
   void create_status_bar();
   void read_settings();
   void write_settings() const;
@@ -104,7 +120,20 @@ class DashboardWindow : public QMainWindow {
   void show_card_menu(const QPoint& position);
   void update_summary();
   void update_failure_bar();
+  // The status bar's refresh-all progress: cards done of all, seconds since it was asked for.
+  void update_progress();
+  void show_shortcuts();
   void elide_failure_text();
+  void elide_summary();
+  // Shows "No cards match" over the cards while the filter hides every one.
+  void update_no_match();
+  // The filter's choice beside its field, or under it when the bar is too narrow for both.
+  void fit_filter_bar();
+  // The failure bar's message beside its buttons, or over them when the bar is too narrow.
+  void fit_failure_bar();
+  void update_placeholder_colour();
+  // The colours the window takes from the palette: the failure bar's tint, the placeholder's.
+  void update_colours();
   void update_card_actions();
   // Ends the requests that are due and sets the timer for the next deadline.
   void expire_due();
@@ -121,6 +150,17 @@ class DashboardWindow : public QMainWindow {
   QAction* copy_message_ = nullptr;
   QAction* refresh_failed_ = nullptr;
   QAction* find_ = nullptr;
+  QAction* undo_dismiss_ = nullptr;
+  QAction* copy_failed_ = nullptr;
+  QAction* export_failed_ = nullptr;
+  QAction* shortcuts_ = nullptr;
+  QAction* about_ = nullptr;
+  QActionGroup* sorts_ = nullptr;
+  QDialog* shortcuts_dialog_ = nullptr;
+  QWidget* progress_ = nullptr;
+  QProgressBar* progress_bar_ = nullptr;
+  QElapsedTimer progress_started_;
+  QTimer progress_timer_{this};
   QAction* quit_ = nullptr;
   QActionGroup* themes_ = nullptr;
   QMenu* card_menu_ = nullptr;
@@ -129,6 +169,12 @@ class DashboardWindow : public QMainWindow {
   QComboBox* state_choice_ = nullptr;
   QFrame* failure_bar_ = nullptr;
   QLabel* failure_text_ = nullptr;
+  QWidget* filter_bar_ = nullptr;
+  QBoxLayout* filter_layout_ = nullptr;
+  QBoxLayout* failure_layout_ = nullptr;
+  QWidget* no_match_ = nullptr;
+  // What the summary says, before it is cut to the label's width.
+  QString summary_line_;
   // The failure the user dismissed (a shared copy); cleared when a refresh-all is asked for.
   QString dismissed_failure_;
   // What the bar says, before it is cut to the label's width.

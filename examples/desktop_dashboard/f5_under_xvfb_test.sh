@@ -10,7 +10,8 @@
 #
 # A second run with --hang r-1 and a short --timeout-ms: F5's refresh-all never answers, every card
 # shows Refreshing until the deadline and then none does, and Ctrl+Q still ends the program at once
-# while the hung call waits.
+# while the hung call waits. A third run's window is destroyed from outside (xdotool windowclose),
+# which must end the program.
 #
 #   f5_under_xvfb_test.sh path/to/desktop_dashboard path/to/desktop_dashboard_test \
 #     path/to/desktop_dashboard_x_window_probe
@@ -79,6 +80,21 @@ none_refreshing() { refreshing=$(QT_QPA_PLATFORM=xcb "$probe" "$window" 2>/dev/n
 wait_for 10 none_refreshing || fail "the hung refresh-all's deadline did not end it: $refreshing cards refreshing"
 quit_at_once "$work/hang-stderr.log"
 echo "f5_under_xvfb_test: with --hang r-1 the refresh-all ended at its deadline; Ctrl+Q ended the hung call at once"
+
+# A window that another X client destroys (as xdotool windowclose does) ends the program, with
+# status 0 and nothing on standard error.
+QT_QPA_PLATFORM=xcb "$app" --delay-ms 0 >"$work/destroyed.log" 2>"$work/destroyed-stderr.log" &
+client=$!
+wait_for 30 find_window || fail "the window did not appear (windowclose)"
+xdotool windowclose "$window"
+program_ended() { ! kill -0 "$client" 2>/dev/null; }
+wait_for 10 program_ended || fail "the program ran on after its window was destroyed"
+status=0
+wait "$client" || status=$?
+client=""
+((status == 0)) || fail "the program whose window was destroyed exited with $status"
+[[ ! -s $work/destroyed-stderr.log ]] || fail "the program whose window was destroyed wrote on standard error"
+echo "f5_under_xvfb_test: a window destroyed from outside ended the program with status 0"
 
 QT_QPA_PLATFORM=xcb "$window_tests" >"$work/window-tests.log" 2>&1 ||
   fail "the window tests failed under Xvfb"

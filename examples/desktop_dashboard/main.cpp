@@ -2,6 +2,7 @@
 // --help for its options and exit statuses.
 #include <QApplication>
 #include <QLocale>
+#include <QScopeGuard>
 #include <QStringList>
 #include <QTranslator>
 #include <iostream>
@@ -11,6 +12,7 @@
 #include "app_options.h"
 #include "dashboard_window.h"
 #include "delayed_backend.h"
+#include "outside_close.h"
 #include "refresh_runner.h"
 #include "screenshot_scene.h"
 #include "translation.h"
@@ -48,6 +50,10 @@ int main(int argc, char* argv[]) {
     // request ended gives its worker up, and hard-hung ones are held to the runner's quota.
     RefreshRunner runner(backend, RefreshRunner::limits_for(options.cards));
     DashboardWindow window(card_setup(options), runner, options.timeout);
+    CloseWhenDestroyedOutside outside_close(window);
+    QApplication::instance()->installNativeEventFilter(&outside_close);
+    const auto uninstall = qScopeGuard(
+        [&outside_close] { QApplication::instance()->removeNativeEventFilter(&outside_close); });
     window.show();
     status = options.screenshot.isEmpty()
                  ? QApplication::exec()

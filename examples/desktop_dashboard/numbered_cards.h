@@ -1,6 +1,6 @@
 // numbered_cards: the cards r-1 to r-N that the desktop dashboard's tests and benchmarks start
 // their windows and models with. Test code only; the program makes its own from its command line
-// (card_setup in app_options.h), alternating buttons and icons as ButtonsAndIcons does.
+// (card_setup in app_options.h), a button on every card unless --icon names it.
 #ifndef DESKTOP_DASHBOARD_NUMBERED_CARDS_H_
 #define DESKTOP_DASHBOARD_NUMBERED_CARDS_H_
 

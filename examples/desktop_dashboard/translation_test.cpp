@@ -10,6 +10,9 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTranslator>
 #include <chrono>
@@ -25,6 +28,7 @@
 #include "refresh_runner.h"
 #include "relative_time.h"
 #include "session/refresh_session.h"
+#include "shown_dashboard.h"
 #include "translation.h"
 
 namespace desktop_dashboard {
@@ -32,42 +36,42 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A window on a backend that answers at once, with `translator` installed for its lifetime.
+// A translation installed for its lifetime: made before the window, gone after it.
+class InstalledTranslation {
+ public:
+  explicit InstalledTranslation(const QLocale& locale)
+      : loaded_(load_translation(translator_, locale)) {
+    QApplication::installTranslator(&translator_);
+  }
+  InstalledTranslation(const InstalledTranslation&) = delete;
+  InstalledTranslation& operator=(const InstalledTranslation&) = delete;
+  InstalledTranslation(InstalledTranslation&&) = delete;
+  InstalledTranslation& operator=(InstalledTranslation&&) = delete;
+  ~InstalledTranslation() { QApplication::removeTranslator(&translator_); }
+
+  bool loaded() const { return loaded_; }
+
+ private:
+  QTranslator translator_;
+  bool loaded_;
+};
+
+// The shown dashboard of the window tests, with `locale`'s translation installed first.
 class TranslatedDashboard {
  public:
   TranslatedDashboard(const QLocale& locale, int card_count,
                       DelayedRefreshBackend::Options options = {.delay = 0ms})
-      : backend_(std::move(options)) {
-    loaded_ = load_translation(translator_, locale);
-    QApplication::installTranslator(&translator_);
-    runner_ = std::make_unique<RefreshRunner>(backend_, 4);
-    window_ = std::make_unique<DashboardWindow>(numbered_cards(card_count), *runner_);
-    window_->show();
-  }
-  TranslatedDashboard(const TranslatedDashboard&) = delete;
-  TranslatedDashboard& operator=(const TranslatedDashboard&) = delete;
-  TranslatedDashboard(TranslatedDashboard&&) = delete;
-  TranslatedDashboard& operator=(TranslatedDashboard&&) = delete;
-  ~TranslatedDashboard() {
-    window_.reset();
-    runner_.reset();
-    backend_.stop();
-    QApplication::removeTranslator(&translator_);
-  }
+      : translation_(locale), shown_(std::move(options), numbered_cards(card_count)) {}
 
-  bool loaded() const { return loaded_; }
-  DashboardWindow& window() { return *window_; }
-  QString summary() const { return window_->findChild<QLabel*>(QStringLiteral("summary"))->text(); }
-  CardListModel& model() const {
-    return *window_->findChild<CardListModel*>(QStringLiteral("card-model"));
-  }
+  bool loaded() const { return translation_.loaded(); }
+  DashboardWindow& window() { return *shown_.window(); }
+  ShownDashboard& shown() { return shown_; }
+  QString summary() { return shown_.find<QLabel>("summary")->text(); }
+  CardListModel& model() { return shown_.model(); }
 
  private:
-  QTranslator translator_;
-  bool loaded_ = false;
-  DelayedRefreshBackend backend_;
-  std::unique_ptr<RefreshRunner> runner_;
-  std::unique_ptr<DashboardWindow> window_;
+  InstalledTranslation translation_;
+  ShownDashboard shown_;
 };
 
 QStringList menu_titles(const DashboardWindow& window) {
@@ -82,7 +86,11 @@ class TranslationTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void initTestCase() { QCOMPARE(QLocale().language(), QLocale::German); }
+  void initTestCase() {
+    QCOMPARE(QLocale().language(), QLocale::German);
+    QVERIFY(settings_dir_.isValid());
+    prepare_window_tests(settings_dir_);
+  }
 
   void german_window_strings() {
     TranslatedDashboard dashboard(QLocale(), 6, {.delay = 0ms, .unreachable = {"r-2"}});
@@ -90,9 +98,14 @@ class TranslationTest : public QObject {
     DashboardWindow& window = dashboard.window();
     QCOMPARE(window.windowTitle(), QStringLiteral("Desktop-Dashboard"));
     QCOMPARE(menu_titles(window),
-             (QStringList{QStringLiteral("&Dashboard"), QStringLiteral("&Ansicht")}));
+             (QStringList{QStringLiteral("&Dashboard"), QStringLiteral("&Ansicht"),
+                          QStringLiteral("&Hilfe")}));
     QCOMPARE(window.findChild<QAction*>(QStringLiteral("refresh-all"))->text(),
              QStringLiteral("&Alle aktualisieren"));
+    QCOMPARE(window.findChild<QAction*>(QStringLiteral("refresh-failed"))->text(),
+             QStringLiteral("&Fehlgeschlagene Karten aktualisieren"));
+    QCOMPARE(window.findChild<QAction*>(QStringLiteral("undo-dismiss"))->text(),
+             QStringLiteral("Ausblenden &rückgängig machen"));
     const QModelIndex first = dashboard.model().index_of("r-1");
     // What a screen reader says of a card.
     QCOMPARE(first.data(Qt::AccessibleTextRole).toString(), QStringLiteral("r-1: Bereit"));
@@ -135,8 +148,44 @@ class TranslationTest : public QObject {
   void german_card_count() {
     QFETCH(int, count);
     QFETCH(QString, words);
-    const TranslatedDashboard dashboard(QLocale(), count);
+    TranslatedDashboard dashboard(QLocale(), count);
     QVERIFY2(dashboard.summary().startsWith(words), qPrintable(dashboard.summary()));
+  }
+
+  // "1 wird aktualisiert", "2 werden aktualisiert".
+  void german_refreshing_count() {
+    TranslatedDashboard dashboard(QLocale(), 6);
+    dashboard.shown().backend().hold_answers();
+    dashboard.window().refresh_card("r-1");
+    QVERIFY2(dashboard.summary().startsWith(QStringLiteral("6 Karten · 1 wird aktualisiert · ")),
+             qPrintable(dashboard.summary()));
+    dashboard.window().refresh_card("r-2");
+    QVERIFY2(dashboard.summary().startsWith(QStringLiteral("6 Karten · 2 werden aktualisiert · ")),
+             qPrintable(dashboard.summary()));
+  }
+
+  // The state choice shows each German item whole.
+  void german_state_choice_shows_its_whole_item() {
+    TranslatedDashboard dashboard(QLocale(), 6);
+    dashboard.window().resize(600, 500);
+    QVERIFY(QTest::qWaitForWindowExposed(&dashboard.window()));
+    auto* choice = dashboard.window().findChild<QComboBox*>(QStringLiteral("state-choice"));
+    // Where the choice draws its current item's text, as it is laid out now.
+    const auto field = [choice] {
+      QStyleOptionComboBox option;
+      option.initFrom(choice);
+      return choice->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                             QStyle::SC_ComboBoxEditField, choice);
+    };
+    for (int item = 0; item < choice->count(); ++item) {
+      choice->setCurrentIndex(item);
+      QTRY_VERIFY2(
+          field().width() >= choice->fontMetrics().horizontalAdvance(choice->currentText()),
+          qPrintable(QStringLiteral("%1: %2 px for %3 px of text")
+                         .arg(choice->currentText())
+                         .arg(field().width())
+                         .arg(choice->fontMetrics().horizontalAdvance(choice->currentText()))));
+    }
   }
 
   void german_relative_time() {
@@ -160,10 +209,14 @@ class TranslationTest : public QObject {
   void untranslated_locale_falls_back_to_english_plurals() {
     QFETCH(int, count);
     QFETCH(QString, words);
-    const TranslatedDashboard dashboard(QLocale(QLocale::French, QLocale::France), count);
+    TranslatedDashboard dashboard(QLocale(QLocale::French, QLocale::France), count);
     QVERIFY(dashboard.loaded());
     QVERIFY2(dashboard.summary().startsWith(words), qPrintable(dashboard.summary()));
   }
+
+  // moc needs the slots in a section of their own; this one holds the fixture's data.
+ private:  // NOLINT(readability-redundant-access-specifiers)
+  QTemporaryDir settings_dir_;
 };
 
 }  // namespace desktop_dashboard

@@ -90,6 +90,10 @@ Qt&apos;s own options, such as -style NAME, -platform NAME and -reverse, work as
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <source>Recipient ID&apos;s card shows its refresh control as an icon, not a button (repeatable).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>Print each backend call on stdout.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -254,6 +258,70 @@ Qt&apos;s own options, such as -style NAME, -platform NAME and -reverse, work as
         <translation>&amp;Dunkel</translation>
     </message>
     <message>
+        <source>&amp;Undo dismiss</source>
+        <translation>Ausblenden &amp;rückgängig machen</translation>
+    </message>
+    <message>
+        <source>Show the dismissed refresh-all failure again</source>
+        <translation>Die ausgeblendete fehlgeschlagene Gesamtaktualisierung wieder anzeigen</translation>
+    </message>
+    <message>
+        <source>In &amp;order of the cards</source>
+        <translation>In der &amp;Reihenfolge der Karten</translation>
+    </message>
+    <message>
+        <source>&amp;Failed first</source>
+        <translation>&amp;Fehlgeschlagene zuerst</translation>
+    </message>
+    <message>
+        <source>By &amp;id</source>
+        <translation>Nach &amp;Kennung</translation>
+    </message>
+    <message>
+        <source>Copy &amp;failed cards</source>
+        <translation>Fehlgeschlagene Karten &amp;kopieren</translation>
+    </message>
+    <message>
+        <source>Copy the id and message of every failed card, as text and CSV</source>
+        <translation>Kennung und Meldung jeder fehlgeschlagenen Karte kopieren, als Text und CSV</translation>
+    </message>
+    <message>
+        <source>&amp;Export failed cards...</source>
+        <translation>Fehlgeschlagene Karten &amp;exportieren …</translation>
+    </message>
+    <message>
+        <source>Save the id and message of every failed card as a CSV file</source>
+        <translation>Kennung und Meldung jeder fehlgeschlagenen Karte als CSV-Datei speichern</translation>
+    </message>
+    <message>
+        <source>Export failed cards</source>
+        <translation>Fehlgeschlagene Karten exportieren</translation>
+    </message>
+    <message>
+        <source>CSV files (*.csv)</source>
+        <translation>CSV-Dateien (*.csv)</translation>
+    </message>
+    <message>
+        <source>&amp;Keyboard shortcuts</source>
+        <translation>&amp;Tastenkürzel</translation>
+    </message>
+    <message>
+        <source>&amp;About</source>
+        <translation>Ü&amp;ber</translation>
+    </message>
+    <message>
+        <source>About the desktop dashboard</source>
+        <translation>Über das Desktop-Dashboard</translation>
+    </message>
+    <message>
+        <source>Desktop dashboard %1
+
+Shows recipient cards and refreshes them through a slow backend, one card or all at once.</source>
+        <translation>Desktop-Dashboard %1
+
+Zeigt Empfängerkarten und aktualisiert sie über ein langsames Backend, einzeln oder alle auf einmal.</translation>
+    </message>
+    <message>
         <source>&amp;Quit</source>
         <translation>&amp;Beenden</translation>
     </message>
@@ -266,8 +334,16 @@ Qt&apos;s own options, such as -style NAME, -platform NAME and -reverse, work as
         <translation>&amp;Ansicht</translation>
     </message>
     <message>
+        <source>&amp;Sort cards</source>
+        <translation>Karten &amp;sortieren</translation>
+    </message>
+    <message>
         <source>&amp;Theme</source>
         <translation>&amp;Farbschema</translation>
+    </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation>&amp;Hilfe</translation>
     </message>
     <message>
         <source>Dashboard</source>
@@ -282,12 +358,43 @@ Qt&apos;s own options, such as -style NAME, -platform NAME and -reverse, work as
         <translation>Karten</translation>
     </message>
     <message>
+        <source>Dis&amp;miss</source>
+        <translation>Aus&amp;blenden</translation>
+    </message>
+    <message>
+        <source>Hide this message until the next refresh-all (%1 brings it back)</source>
+        <translation>Diese Meldung bis zur nächsten Gesamtaktualisierung ausblenden (%1 zeigt sie wieder an)</translation>
+    </message>
+    <message>
+        <source>No cards match</source>
+        <translation>Keine Karte passt</translation>
+    </message>
+    <message>
+        <source>C&amp;lear filter</source>
+        <translation>Filter &amp;leeren</translation>
+    </message>
+    <message>
+        <source>Show every card again</source>
+        <translation>Wieder alle Karten anzeigen</translation>
+    </message>
+    <message>
+        <source>Refresh-all progress</source>
+        <translation>Fortschritt der Gesamtaktualisierung</translation>
+    </message>
+    <message>
         <source>never</source>
         <translation>nie</translation>
     </message>
     <message>
-        <source>%1 · %L2 refreshing · %L3 failed · last refresh-all: %4</source>
-        <translation>%1 · %L2 werden aktualisiert · %L3 fehlgeschlagen · letzte Gesamtaktualisierung: %4</translation>
+        <source>%1 · %2 · %L3 failed · last refresh-all: %4</source>
+        <translation>%1 · %2 · %L3 fehlgeschlagen · letzte Gesamtaktualisierung: %4</translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln refreshing</source>
+        <translation>
+            <numerusform>%Ln wird aktualisiert</numerusform>
+            <numerusform>%Ln werden aktualisiert</numerusform>
+        </translation>
     </message>
     <message numerus="yes">
         <source>%Ln cards</source>
@@ -309,8 +416,24 @@ Qt&apos;s own options, such as -style NAME, -platform NAME and -reverse, work as
         <translation>Jede Karte erneut aktualisieren</translation>
     </message>
     <message>
-        <source>Dismiss</source>
-        <translation>Ausblenden</translation>
+        <source>%L1 of %L2 · %3 s</source>
+        <translation>%L1 von %L2 · %3 s</translation>
+    </message>
+    <message>
+        <source>Cannot write &apos;%1&apos;: %2</source>
+        <translation>&apos;%1&apos; kann nicht geschrieben werden: %2</translation>
+    </message>
+    <message>
+        <source>Keyboard shortcuts</source>
+        <translation>Tastenkürzel</translation>
+    </message>
+    <message>
+        <source>Space, Enter	Refresh the current card</source>
+        <translation>Leertaste, Eingabe	Die aktuelle Karte aktualisieren</translation>
+    </message>
+    <message>
+        <source>Arrow keys, Home, End	Move between the cards</source>
+        <translation>Pfeiltasten, Pos1, Ende	Zwischen den Karten wechseln</translation>
     </message>
     <message>
         <source>Refresh-all failed: %1</source>

@@ -27,5 +27,12 @@
             <numerusform>%Ln cards</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>%Ln refreshing</source>
+        <translation>
+            <numerusform>%Ln refreshing</numerusform>
+            <numerusform>%Ln refreshing</numerusform>
+        </translation>
+    </message>
 </context>
 </TS>
