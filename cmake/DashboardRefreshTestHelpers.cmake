@@ -11,7 +11,7 @@ set(gtest_runner_source "${PROJECT_SOURCE_DIR}/testing/gtest_ctest_runner.cpp")
 if(CMAKE_CROSSCOMPILING)
   find_program(DASHBOARD_REFRESH_HOST_CXX NAMES c++ g++ NO_CMAKE_FIND_ROOT_PATH REQUIRED)
   add_custom_command(OUTPUT "${DASHBOARD_REFRESH_GTEST_RUNNER}"
-    COMMAND "${DASHBOARD_REFRESH_HOST_CXX}" -std=c++20 -O2 -Wall -Wextra -Wpedantic -Werror
+    COMMAND "${DASHBOARD_REFRESH_HOST_CXX}" -std=c++20 -O2 -Wall -Wextra -Wpedantic -Werror -static
       -o "${DASHBOARD_REFRESH_GTEST_RUNNER}" "${gtest_runner_source}"
     DEPENDS "${gtest_runner_source}"
     COMMENT "Building the GoogleTest runner for the build machine")
@@ -21,6 +21,11 @@ else()
   add_executable(dashboard_refresh_gtest_ctest_runner "${gtest_runner_source}")
   set_target_properties(dashboard_refresh_gtest_ctest_runner PROPERTIES
     OUTPUT_NAME gtest_ctest_runner RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/testing")
+  # It runs once per test: linked statically it starts in about a third less time (a sanitizer's
+  # run time cannot be linked so).
+  if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT CMAKE_CXX_FLAGS MATCHES "-fsanitize")
+    target_link_options(dashboard_refresh_gtest_ctest_runner PRIVATE -static)
+  endif()
 endif()
 # dashboard_refresh_discover_tests(target [PROPERTIES name value...])
 # Registers every GoogleTest test of `target` as a CTest test of its own, with the timeout and the

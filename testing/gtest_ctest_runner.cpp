@@ -28,6 +28,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
@@ -36,6 +37,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 extern char** environ;
 
@@ -182,13 +184,17 @@ class Forwarder {
   char last_ = '\n';
 };
 
-// The GoogleTest variables of the environment, "NAME=value" each, for the message of a run that ran
-// nothing.
+// The GoogleTest variables of the environment, "NAME=value" each in the order of their names, for
+// the message of a run that ran nothing.
 std::string gtest_variables() {
-  std::string names;
+  std::vector<std::string_view> variables;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     const std::string_view variable = *entry;
-    if (!variable.starts_with("GTEST_")) continue;
+    if (variable.starts_with("GTEST_")) variables.push_back(variable);
+  }
+  std::ranges::sort(variables);
+  std::string names;
+  for (const std::string_view variable : variables) {
     if (!names.empty()) names += ' ';
     names += variable;
   }
