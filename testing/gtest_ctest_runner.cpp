@@ -19,11 +19,18 @@
 //   signal ends this runner with the same signal;
 // - the output, as it comes: standard output and standard error share one pipe, as they share
 //   CTest's, so their order is kept, and whatever a program printed before CTest killed it on a
-//   timeout is in CTest's log. Nothing is written to files, so a killed run leaves none behind.
+//   timeout is in CTest's log.
+// The runner writes no files. The program, and whatever it starts (an emulator's wrapper, Wine),
+// gets a temporary folder of its own as TMPDIR, removed when the run ends, also when CTest kills
+// the run at its timeout: a process of the runner's in a session of its own (CTest kills the
+// test's processes, with no chance to clean up) waits for the runner to end and removes it.
 // Listing the tests (--gtest_list_tests, as gtest_discover_tests does) runs the program in this
 // runner's place, with its own standard output and standard error.
 //
 // It is a host program, also in a cross build: it needs only POSIX.
+#include <fcntl.h>
+#include <ftw.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -211,6 +218,58 @@ bool lists_tests(int argc, char** argv) {
   return false;
 }
 
+extern "C" int remove_entry(const char* path, const struct stat* /*status*/, int /*kind*/,
+                            struct FTW* /*where*/) {
+  (void)std::remove(path);
+  return 0;
+}
+
+void remove_tree(const std::string& folder) {
+  (void)::nftw(folder.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+// Makes the program's temporary folder, names it in TMPDIR, and starts the process that removes it
+// once this runner has ended, however it ended. Returns the folder, or "" where it could not be
+// made (the program then has the usual TMPDIR, and a killed run may leave files there).
+std::string make_temporary_folder() {
+  const char* const parent = std::getenv("TMPDIR");  // NOLINT(concurrency-mt-unsafe): one thread
+  std::string folder = parent != nullptr && *parent != '\0' ? parent : "/tmp";
+  folder += "/gtest_ctest_runner.XXXXXX";
+  if (::mkdtemp(folder.data()) == nullptr) return "";
+  // The runner holds the only writing end; the reader sees the end of the pipe when it ends.
+  int lifeline[2];
+  if (::pipe2(lifeline, O_CLOEXEC) != 0) {
+    (void)::rmdir(folder.c_str());
+    return "";
+  }
+  const pid_t remover = ::fork();
+  if (remover == 0) {
+    // Forked once more, so that the remover is a child of no process of the test's.
+    if (::fork() != 0) std::_Exit(0);
+    (void)::setsid();
+    (void)::close(lifeline[1]);
+    const int nowhere = ::open("/dev/null", O_RDWR);
+    for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) (void)::dup2(nowhere, fd);
+    char byte = 0;
+    while (::read(lifeline[0], &byte, 1) < 0 && errno == EINTR) {
+    }
+    remove_tree(folder);
+    std::_Exit(0);
+  }
+  (void)::close(lifeline[0]);
+  if (remover > 0) {
+    while (::waitpid(remover, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }
+  if (remover < 0) {
+    (void)::close(lifeline[1]);
+    (void)::rmdir(folder.c_str());
+    return "";
+  }
+  (void)::setenv("TMPDIR", folder.c_str(), 1);  // NOLINT(concurrency-mt-unsafe): one thread
+  return folder;
+}
+
 pid_t child = 0;
 
 // CTest ends a test that timed out by killing its whole process group; a signal to this runner
@@ -245,6 +304,7 @@ int main(int argc, char** argv) {
     say(std::string("cannot run '") + argv[1] + "': " + std::strerror(errno));
     return 127;
   }
+  const std::string temporary_folder = make_temporary_folder();
   int output[2];
   if (::pipe(output) != 0) {
     say(std::string("cannot make a pipe: ") + std::strerror(errno));
@@ -287,6 +347,7 @@ int main(int argc, char** argv) {
       return 125;
     }
   }
+  if (!temporary_folder.empty()) remove_tree(temporary_folder);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return end_as(status);
 
   const Evidence& evidence = forwarder.evidence();
