@@ -46,8 +46,6 @@
 #include <string_view>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
 constexpr std::string_view kName = "gtest_ctest_runner";
@@ -67,6 +65,11 @@ void write_all(int fd, std::string_view text) {
     }
     text.remove_prefix(static_cast<std::size_t>(written));
   }
+}
+
+// What errno says, for a message.
+std::string error_text() {
+  return std::strerror(errno);  // NOLINT(concurrency-mt-unsafe): the runner has one thread
 }
 
 void say(std::string_view message) {
@@ -225,6 +228,7 @@ extern "C" int remove_entry(const char* path, const struct stat* /*status*/, int
 }
 
 void remove_tree(const std::string& folder) {
+  // NOLINTNEXTLINE(concurrency-mt-unsafe): the runner has one thread
   (void)::nftw(folder.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
 }
 
@@ -285,6 +289,7 @@ int end_as(int status) {
     sigset_t only;
     sigemptyset(&only);
     sigaddset(&only, signal_number);
+    // NOLINTNEXTLINE(concurrency-mt-unsafe): the runner has one thread
     (void)::sigprocmask(SIG_UNBLOCK, &only, nullptr);
     (void)std::raise(signal_number);
     return 128 + signal_number;  // A signal whose default is not to end a process.
@@ -301,18 +306,18 @@ int main(int argc, char** argv) {
   }
   if (lists_tests(argc, argv)) {
     ::execvp(argv[1], argv + 1);
-    say(std::string("cannot run '") + argv[1] + "': " + std::strerror(errno));
+    say(std::string("cannot run '") + argv[1] + "': " + error_text());
     return 127;
   }
   const std::string temporary_folder = make_temporary_folder();
   int output[2];
   if (::pipe(output) != 0) {
-    say(std::string("cannot make a pipe: ") + std::strerror(errno));
+    say(std::string("cannot make a pipe: ") + error_text());
     return 125;
   }
   child = ::fork();
   if (child < 0) {
-    say(std::string("cannot start a process: ") + std::strerror(errno));
+    say(std::string("cannot start a process: ") + error_text());
     return 125;
   }
   if (child == 0) {
@@ -321,7 +326,7 @@ int main(int argc, char** argv) {
     (void)::close(output[0]);
     (void)::close(output[1]);
     ::execvp(argv[1], argv + 1);
-    say(std::string("cannot run '") + argv[1] + "': " + std::strerror(errno));
+    say(std::string("cannot run '") + argv[1] + "': " + error_text());
     std::_Exit(127);
   }
   (void)::close(output[1]);
@@ -343,7 +348,7 @@ int main(int argc, char** argv) {
   int status = 0;
   while (::waitpid(child, &status, 0) < 0) {
     if (errno != EINTR) {
-      say(std::string("lost the program: ") + std::strerror(errno));
+      say(std::string("lost the program: ") + error_text());
       return 125;
     }
   }

@@ -20,13 +20,21 @@ TEST(Probe, PrintsTheSkipMarkAndFails) {
   ADD_FAILURE() << "the probe fails after the skip mark";
 }
 
-TEST(Probe, ExitsWith0Halfway) { std::exit(0); }
+TEST(Probe, ExitsWith0Halfway) {
+  std::exit(0);  // NOLINT(concurrency-mt-unsafe): one thread
+}
 
-TEST(Probe, ExitsWith134) { std::exit(134); }
+TEST(Probe, ExitsWith134) {
+  std::exit(134);  // NOLINT(concurrency-mt-unsafe): one thread
+}
 
-TEST(Probe, ExitsWith147) { std::exit(147); }
+TEST(Probe, ExitsWith147) {
+  std::exit(147);  // NOLINT(concurrency-mt-unsafe): one thread
+}
 
-TEST(Probe, ExitsWith148) { std::exit(148); }
+TEST(Probe, ExitsWith148) {
+  std::exit(148);  // NOLINT(concurrency-mt-unsafe): one thread
+}
 
 TEST(Probe, Aborts) { std::abort(); }
 

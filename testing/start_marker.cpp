@@ -92,7 +92,7 @@ extern "C" {
 }
 #else
 extern "C" {
-[[gnu::section(".preinit_array"), gnu::used]] void (*const dashboard_refresh_start_marker)(
-    int, char**, char**) = mark_start;
+[[gnu::section(".preinit_array"),
+  gnu::used]] void (*const dashboard_refresh_start_marker)(int, char**, char**) = mark_start;
 }
 #endif
