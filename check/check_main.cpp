@@ -6,10 +6,11 @@
 #include <array>
 #include <cctype>
 #include <cerrno>
-#include <charconv>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -113,10 +114,21 @@ std::optional<std::string> refused_value(std::string_view argument) {
          std::string(*value) + "' as yes";
 }
 
+// True when GoogleTest 1.12 reads `value` as a 32-bit integer: as strtol reads it in base 10
+// (leading white space and a sign allowed, an empty value read as 0), to its end, within range.
+// `value` ends where its string does, so strtol stops at the string's end.
+bool gtest_reads_number(std::string_view value) {
+  char* end = nullptr;
+  errno = 0;
+  const long number = std::strtol(value.data(), &end, 10);
+  if (end != value.data() + value.size()) return false;
+  return number != LONG_MAX && number != LONG_MIN && number >= INT32_MIN && number <= INT32_MAX;
+}
+
 // True when GoogleTest surely takes `argument` as its option, whose value it then sets, whatever
 // it was: a yes-or-no option with a plain value or none, a text option with a value, a number
-// option with a decimal 32-bit integer. Others (a number with a '+' or a leading blank, which
-// GoogleTest also takes) are left for GoogleTest to judge.
+// option with a value that GoogleTest reads as a 32-bit integer. Others are left for GoogleTest to
+// judge; GoogleTest leaves each of them in the command line, which costs it nothing.
 bool surely_taken(std::string_view argument, const HarnessOption& option) {
   const std::optional<std::string_view> value = option_value(argument, option);
   switch (option.kind) {
@@ -124,13 +136,8 @@ bool surely_taken(std::string_view argument, const HarnessOption& option) {
       return !value || is_plain_yes_or_no(*value);
     case OptionKind::kText:
       return value.has_value();
-    case OptionKind::kNumber: {
-      if (!value) return false;
-      std::int32_t number = 0;
-      const char* const end = value->data() + value->size();
-      const auto [stop, error] = std::from_chars(value->data(), end, number);
-      return error == std::errc() && stop == end;
-    }
+    case OptionKind::kNumber:
+      return value && gtest_reads_number(*value);
   }
   return false;
 }
@@ -188,25 +195,40 @@ std::optional<FlagFileLines> read_flag_file(const std::string& path) {
   const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
                                                              &std::fclose);
   if (!file) return FlagFileLines{{}, cannot_read + std::generic_category().message(errno)};
+  // Read straight into the text, sized for the whole file where its size is known: a flag file of
+  // one line of megabytes is copied no more often than GoogleTest copies it.
   std::string text;
-  std::array<char, 4096> chunk{};
+  const std::uintmax_t size = std::filesystem::is_regular_file(status)
+                                  ? std::filesystem::file_size(path, error)
+                                  : static_cast<std::uintmax_t>(-1);
+  if (!error && size < text.max_size()) text.reserve(static_cast<std::size_t>(size) + 1);
+  constexpr std::size_t kChunk = 65536;
   while (true) {
-    const std::size_t count = std::fread(chunk.data(), 1, chunk.size(), file.get());
-    const std::string_view read(chunk.data(), count);
+    const std::size_t before = text.size();
+    text.resize(before + kChunk);
+    const std::size_t count = std::fread(text.data() + before, 1, kChunk, file.get());
+    text.resize(before + count);
     // Stops at the first NUL byte, so that a device that never ends (/dev/zero) ends the run.
-    if (const std::size_t nul = read.find('\0'); nul != std::string_view::npos) {
-      text.append(read.substr(0, nul));
-      const auto line = std::count(text.begin(), text.end(), '\n') + 1;
+    if (const std::size_t nul = std::string_view(text).find('\0', before);
+        nul != std::string_view::npos) {
+      const auto line =
+          std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(nul), '\n') + 1;
       return FlagFileLines{{}, cannot_read + "line " + std::to_string(line) + " holds a NUL byte"};
     }
-    text.append(read);
-    if (count < chunk.size()) break;
+    if (count < kChunk) break;
   }
   if (std::ferror(file.get()) != 0) {
     return FlagFileLines{{}, cannot_read + std::generic_category().message(errno)};
   }
 
   FlagFileLines flag_file;
+  const std::size_t first_end = text.find('\n');
+  if (first_end == std::string::npos || first_end + 1 == text.size()) {
+    // One line: it is the text, without a copy.
+    text.resize(std::min(first_end, text.size()));
+    if (!text.empty()) flag_file.lines.push_back(std::move(text));
+    return flag_file;
+  }
   std::string_view rest = text;
   while (!rest.empty()) {
     const std::size_t end = std::min(rest.find('\n'), rest.size());
@@ -275,11 +297,23 @@ class CommandLine {
       set_later[index] = true;
     }
     for (Argument& argument : arguments_) {
-      if (!argument.replaced) pointers_.push_back(argument.text.data());
+      if (argument.replaced) continue;
+      if (argument.option != nullptr && argument.option->name == "filter" && !argument.mistake &&
+          surely_taken(argument.text, *argument.option)) {
+        filter_ = *option_value(argument.text, *argument.option);
+        continue;
+      }
+      pointers_.push_back(argument.text.data());
     }
     count_ = static_cast<int>(pointers_.size());
     pointers_.push_back(nullptr);
   }
+
+  // The filter that the last setting of --gtest_filter gives, if any. It is not among argv()'s,
+  // and is set before GoogleTest reads them: GoogleTest reads the filter only when the run starts,
+  // but keeps a copy of every argument, made through a string stream, which for a filter of
+  // megabytes costs more than all the rest of the run.
+  std::optional<std::string_view> filter() const { return filter_; }
 
   // The count and the arguments, for GoogleTest to take its options out of.
   int* argc() { return &count_; }
@@ -318,6 +352,7 @@ class CommandLine {
 
   std::vector<Argument> arguments_;
   std::vector<char*> pointers_;
+  std::optional<std::string_view> filter_;
   int count_ = 0;
 };
 
@@ -441,6 +476,9 @@ int run_check(int argc, char** argv, std::span<const ScenarioRecord> records,
   if (error) working_folder = ".";
 
   CommandLine command_line(argc, argv);
+  if (const std::optional<std::string_view> filter = command_line.filter()) {
+    GTEST_FLAG_SET(filter, std::string(*filter));
+  }
   testing::InitGoogleTest(command_line.argc(), command_line.argv());
 
   bool help = false;
