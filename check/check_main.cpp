@@ -21,6 +21,11 @@
 #include <system_error>
 #include <vector>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 namespace check {
 namespace {
 
@@ -103,15 +108,19 @@ bool is_plain_yes_or_no(std::string_view value) {
 }
 
 // Why `argument` is refused before GoogleTest reads it: a yes-or-no option with a value whose
-// meaning GoogleTest would turn around or make up ("--gtest_list_tests=no" lists the tests).
+// meaning GoogleTest would turn around or make up ("--gtest_list_tests=no" lists the tests), or
+// that only happens to mean what it seems to ("=00" is no, as "=0" is).
 std::optional<std::string> refused_value(std::string_view argument) {
   const HarnessOption* const option = named_option(argument);
   if (option == nullptr || option->kind != OptionKind::kYesNo) return std::nullopt;
   const std::optional<std::string_view> value = option_value(argument, *option);
   if (!value || is_plain_yes_or_no(*value)) return std::nullopt;
+  // GoogleTest reads a value that starts with 0, f or F as no, and every other one as yes.
+  const bool read_as_no =
+      value->starts_with('0') || value->starts_with('f') || value->starts_with('F');
   return "bad value in '" + std::string(argument) +
          "': a yes-or-no option takes 0 or 1 (also false or true), and GoogleTest would read '" +
-         std::string(*value) + "' as yes";
+         std::string(*value) + "' as " + (read_as_no ? "no" : "yes");
 }
 
 // True when GoogleTest 1.12 reads `value` as a 32-bit integer: as strtol reads it in base 10
@@ -166,8 +175,33 @@ std::string why_left_unread(std::string_view argument) {
   return "unexpected argument '" + std::string(argument) + "'";
 }
 
+// `text` with each control character written as an escape (\r, \n, \t, or \xHH), so that a
+// message that echoes what a user gave stays one line.
+std::string escaped(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (byte < 0x20 || byte == 0x7f) {
+      constexpr std::string_view kHex = "0123456789abcdef";
+      out += "\\x";
+      out += kHex[byte >> 4U];
+      out += kHex[byte & 0xfU];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 int fail(std::string_view reason) {
-  std::cerr << kProgram << ": " << reason << '\n';
+  std::cerr << kProgram << ": " << escaped(reason) << '\n';
   return 1;
 }
 
@@ -222,17 +256,35 @@ std::optional<FlagFileLines> read_flag_file(const std::string& path) {
   }
 
   FlagFileLines flag_file;
+  // A line that ends with CR LF, as an editor on Windows writes it: GoogleTest on Windows opens the
+  // file as text, which drops the CR; elsewhere it keeps the CR as part of the line
+  // ("--gtest_print_time=0\r" is then read as no, as the plain line would be, but
+  // "--gtest_shuffle\r" as an unknown option), so the file is refused there, with the reason.
+  const auto carriage_return = [&](std::string_view line, std::size_t number) {
+    if (!line.ends_with('\r')) return false;
+#ifndef _WIN32
+    flag_file.problem = cannot_read + "line " + std::to_string(number) +
+                        " ends with CR LF (a Windows line end), which GoogleTest would read as "
+                        "part of the line; save the file with LF line ends";
+#endif
+    return true;
+  };
   const std::size_t first_end = text.find('\n');
   if (first_end == std::string::npos || first_end + 1 == text.size()) {
     // One line: it is the text, without a copy.
     text.resize(std::min(first_end, text.size()));
+    if (first_end != std::string::npos && carriage_return(text, 1)) text.pop_back();
+    if (flag_file.problem) return FlagFileLines{{}, std::move(flag_file.problem)};
     if (!text.empty()) flag_file.lines.push_back(std::move(text));
     return flag_file;
   }
   std::string_view rest = text;
-  while (!rest.empty()) {
+  for (std::size_t number = 1; !rest.empty(); ++number) {
     const std::size_t end = std::min(rest.find('\n'), rest.size());
-    if (end > 0) flag_file.lines.emplace_back(rest.substr(0, end));
+    std::string_view line = rest.substr(0, end);
+    if (end < rest.size() && carriage_return(line, number)) line.remove_suffix(1);
+    if (flag_file.problem) return FlagFileLines{{}, std::move(flag_file.problem)};
+    if (!line.empty()) flag_file.lines.emplace_back(line);
     rest.remove_prefix(std::min(end + 1, rest.size()));
   }
   return flag_file;
@@ -447,19 +499,49 @@ std::optional<std::filesystem::path> report_path(std::string_view output,
   return report;
 }
 
-// True when `report` can be written, as GoogleTest writes it: its folders are made if missing.
-// Leaves an existing file as it was and no new file behind.
-bool can_write(const std::filesystem::path& report) {
+// A file descriptor that is closed when it goes; -1 holds none.
+class HeldFile {
+ public:
+  HeldFile() = default;
+  HeldFile(const HeldFile&) = delete;
+  HeldFile& operator=(const HeldFile&) = delete;
+  ~HeldFile() {
+#ifndef _WIN32
+    if (fd_ >= 0) (void)::close(fd_);
+#endif
+  }
+  void hold(int fd) { fd_ = fd; }
+
+ private:
+  int fd_ = -1;
+};
+
+// Why `report` cannot be written, as GoogleTest writes it (its folders are made if missing), or
+// nothing when it can: an empty reason where the file cannot be opened. Leaves an existing file as
+// it was and no new file behind. A FIFO is opened without waiting for a reader, which fails where
+// no program reads it (GoogleTest would wait for one, after the last scenario, for ever); it is
+// then held open in `held` until the run ends, so that its reader does not see its end before
+// GoogleTest has written the report.
+std::optional<std::string> why_not_writable(const std::filesystem::path& report, HeldFile& held) {
   std::error_code error;
   if (report.has_parent_path()) std::filesystem::create_directories(report.parent_path(), error);
-  if (error) return false;
+  if (error) return "";
+#ifndef _WIN32
+  if (std::filesystem::is_fifo(std::filesystem::status(report, error))) {
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg,hicpp-vararg): open(2) is variadic
+    const int fifo = ::open(report.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fifo < 0) return ": it is a FIFO that no program reads";
+    held.hold(fifo);
+    return std::nullopt;
+  }
+#endif
   const bool existed = std::filesystem::exists(report, error);
   {
     const std::ofstream probe(report, std::ios::app);
-    if (!probe) return false;
+    if (!probe) return "";
   }
   if (!existed) std::filesystem::remove(report, error);
-  return true;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -509,8 +591,11 @@ int run_check(int argc, char** argv, std::span<const ScenarioRecord> records,
 
   const std::string program =
       arguments.empty() ? std::string() : std::filesystem::path(arguments[0]).filename().string();
+  HeldFile held_report;
   if (const auto report = report_path(GTEST_FLAG_GET(output), working_folder, program)) {
-    if (!can_write(*report)) return fail("cannot write the report to '" + report->string() + "'");
+    if (const std::optional<std::string> why = why_not_writable(*report, held_report)) {
+      return fail("cannot write the report to '" + report->string() + "'" + *why);
+    }
   }
 
   const int status = RUN_ALL_TESTS();

@@ -53,18 +53,26 @@ endfunction()
 function(dashboard_refresh_add_run_test name)
   cmake_parse_arguments(PARSE_ARGV 1 arg ""
     "EXIT_STATUS;STDOUT_REGEX;STDOUT_NOT_REGEX;STDERR_REGEX;LINE_REGEX" "LINES;COMMAND")
-  set(checks "-DEXIT_STATUS=${arg_EXIT_STATUS}")
+  # Each check is an argument of its own, named in the call, never an element of a list: a regular
+  # expression with an unpaired bracket ("\\[ RUN") would join the list's later elements to it, and
+  # the checks after it would silently be lost. A check not given is set to nothing under a name
+  # that expect_run.cmake does not read.
   foreach(check STDOUT_REGEX STDOUT_NOT_REGEX STDERR_REGEX LINE_REGEX)
     if(DEFINED arg_${check})
-      list(APPEND checks "-D${check}=${arg_${check}}")
+      set(${check}_argument "-D${check}=${arg_${check}}")
+    else()
+      set(${check}_argument "-DNOT_GIVEN_${check}=")
     endif()
   endforeach()
+  set(lines_argument "-DNOT_GIVEN_LINES=")
   if(DEFINED arg_LINE_REGEX)
     list(JOIN arg_LINES "|" lines)
-    list(APPEND checks "-DLINES=${lines}")
+    set(lines_argument "-DLINES=${lines}")
   endif()
   add_test(NAME ${name}
-    COMMAND ${CMAKE_COMMAND} ${checks} -P "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/expect_run.cmake"
+    COMMAND ${CMAKE_COMMAND} "-DEXIT_STATUS=${arg_EXIT_STATUS}" "${STDOUT_REGEX_argument}"
+      "${STDOUT_NOT_REGEX_argument}" "${STDERR_REGEX_argument}" "${LINE_REGEX_argument}"
+      "${lines_argument}" -P "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/expect_run.cmake"
       -- ${CMAKE_CROSSCOMPILING_EMULATOR} ${arg_COMMAND})
   set_tests_properties(${name} PROPERTIES TIMEOUT ${DASHBOARD_REFRESH_TEST_TIMEOUT})
 endfunction()
