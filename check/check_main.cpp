@@ -260,7 +260,7 @@ std::optional<FlagFileLines> read_flag_file(const std::string& path) {
   // file as text, which drops the CR; elsewhere it keeps the CR as part of the line
   // ("--gtest_print_time=0\r" is then read as no, as the plain line would be, but
   // "--gtest_shuffle\r" as an unknown option), so the file is refused there, with the reason.
-  const auto carriage_return = [&](std::string_view line, std::size_t number) {
+  const auto carriage_return = [&](std::string_view line, [[maybe_unused]] std::size_t number) {
     if (!line.ends_with('\r')) return false;
 #ifndef _WIN32
     flag_file.problem = cannot_read + "line " + std::to_string(number) +
@@ -522,7 +522,8 @@ class HeldFile {
 // no program reads it (GoogleTest would wait for one, after the last scenario, for ever); it is
 // then held open in `held` until the run ends, so that its reader does not see its end before
 // GoogleTest has written the report.
-std::optional<std::string> why_not_writable(const std::filesystem::path& report, HeldFile& held) {
+std::optional<std::string> why_not_writable(const std::filesystem::path& report,
+                                            [[maybe_unused]] HeldFile& held) {
   std::error_code error;
   if (report.has_parent_path()) std::filesystem::create_directories(report.parent_path(), error);
   if (error) return "";

@@ -27,7 +27,7 @@
 // Listing the tests (--gtest_list_tests, as gtest_discover_tests does) runs the program in this
 // runner's place, with its own standard output and standard error.
 //
-// It is a host program, also in a cross build: it needs only POSIX.
+// It is a program of the build machine, also in a cross build: it needs only POSIX (and pipe2).
 #include <fcntl.h>
 #include <ftw.h>
 #include <sys/stat.h>
