@@ -87,12 +87,14 @@ const At101 kAt101 __attribute__((init_priority(101)));
 
 // A priority below 101 is one the compiler refuses to give a program's code, so the constructor is
 // put where the compiler puts the run time's constructors of priority 100 (ELF .init_array.00100;
-// on Windows .ctors.65435, numbered down from 65535).
+// on Windows .ctors.65435, numbered down from 65535). Not const, as the compiler's own entries are
+// not: gcov's constructor of that priority shares the section in a coverage build, and a section's
+// entries must agree on whether it is writable.
 void at_100() { fail_every_other_start_at("100"); }
 #if defined(_WIN32)
-[[gnu::section(".ctors.65435"), gnu::used]] void (*const kAt100)() = at_100;
+[[gnu::section(".ctors.65435"), gnu::used]] void (*kAt100)() = at_100;
 #else
-[[gnu::section(".init_array.00100"), gnu::used]] void (*const kAt100)() = at_100;
+[[gnu::section(".init_array.00100"), gnu::used]] void (*kAt100)() = at_100;
 #endif
 
 }  // namespace
