@@ -240,16 +240,21 @@ elseif(GROUP STREQUAL "run_options")
   # GoogleTest reads a yes-or-no option's every value but 0, f and F as yes: "no" lists the tests
   # and runs none. The check refuses the values that do not plainly say yes or no.
   set(yes_or_no "a yes-or-no option takes 0 or 1 \\(also false or true\\), and GoogleTest would read")
-  foreach(case IN ITEMS "list_tests|no" "shuffle|off" "fail_fast|n" "brief|2" "print_time|" "catch_exceptions|-1")
+  # The reason says what GoogleTest would make of the value: a value that starts with 0, f or F is
+  # no, as plain 0 is, though it does not say so plainly.
+  foreach(case IN ITEMS "list_tests|yes|no" "shuffle|yes|off" "fail_fast|yes|n" "brief|yes|2"
+                        "print_time|yes|" "catch_exceptions|yes|-1" "shuffle|no|00" "brief|no|01"
+                        "print_time|no|0x" "list_tests|no|F-")
     string(REPLACE "|" ";" case "${case}")
     list(GET case 0 option)
+    list(GET case 1 read_as)
     list(LENGTH case length)
     set(value "")
-    if(length GREATER 1)
-      list(GET case 1 value)
+    if(length GREATER 2)
+      list(GET case 2 value)
     endif()
     compare(${option}_spelt_${value}
-      CHECK_FAILS "bad value in '--gtest_${option}=${value}': ${yes_or_no} '${value}' as yes"
+      CHECK_FAILS "bad value in '--gtest_${option}=${value}': ${yes_or_no} '${value}' as ${read_as}"
       ARGS --gtest_${option}=${value})
   endforeach()
   compare(yes_or_no_refused_before_a_later_mistake
@@ -394,6 +399,16 @@ elseif(GROUP STREQUAL "flag_files")
     CHECK_FAILS "${nested}no_such_file'\\)" ARGS --gtest_flagfile=flags)
   compare(nested_without_value FLAG_FILE "--gtest_flagfile\n"
     CHECK_FAILS "option '--gtest_flagfile' needs a value" ARGS --gtest_flagfile=flags)
+  # CR LF line ends: GoogleTest on Windows reads the file as text, without the CRs; elsewhere it
+  # keeps each CR in its line, where the check refuses the file.
+  if(WINDOWS)
+    compare(crlf_line_ends FLAG_FILE "--gtest_print_time=0\r\n--gtest_filter=*f5*\r\n"
+      ARGS --gtest_flagfile=flags)
+  else()
+    compare(crlf_line_ends FLAG_FILE "--gtest_print_time=0\r\n--gtest_filter=*f5*\r\n"
+      CHECK_FAILS "cannot read the flag file 'flags': line 1 ends with CR LF \\(a Windows line end\\)"
+      ARGS --gtest_flagfile=flags)
+  endif()
   compare(misspelt_then_nested FLAG_FILE "--gtest_shufle\n--gtest_flagfile=inner\n"
     FILES inner "" CHECK_FAILS "${unknown} '--gtest_shufle'" ARGS --gtest_flagfile=flags)
   # A flag file that exists but cannot be read as text stops the run before any scenario, where

@@ -6,10 +6,11 @@
 #include <array>
 #include <cctype>
 #include <cerrno>
-#include <charconv>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -19,6 +20,11 @@
 #include <string>
 #include <system_error>
 #include <vector>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace check {
 namespace {
@@ -102,21 +108,36 @@ bool is_plain_yes_or_no(std::string_view value) {
 }
 
 // Why `argument` is refused before GoogleTest reads it: a yes-or-no option with a value whose
-// meaning GoogleTest would turn around or make up ("--gtest_list_tests=no" lists the tests).
+// meaning GoogleTest would turn around or make up ("--gtest_list_tests=no" lists the tests), or
+// that only happens to mean what it seems to ("=00" is no, as "=0" is).
 std::optional<std::string> refused_value(std::string_view argument) {
   const HarnessOption* const option = named_option(argument);
   if (option == nullptr || option->kind != OptionKind::kYesNo) return std::nullopt;
   const std::optional<std::string_view> value = option_value(argument, *option);
   if (!value || is_plain_yes_or_no(*value)) return std::nullopt;
+  // GoogleTest reads a value that starts with 0, f or F as no, and every other one as yes.
+  const bool read_as_no =
+      value->starts_with('0') || value->starts_with('f') || value->starts_with('F');
   return "bad value in '" + std::string(argument) +
          "': a yes-or-no option takes 0 or 1 (also false or true), and GoogleTest would read '" +
-         std::string(*value) + "' as yes";
+         std::string(*value) + "' as " + (read_as_no ? "no" : "yes");
+}
+
+// True when GoogleTest 1.12 reads `value` as a 32-bit integer: as strtol reads it in base 10
+// (leading white space and a sign allowed, an empty value read as 0), to its end, within range.
+// `value` ends where its string does, so strtol stops at the string's end.
+bool gtest_reads_number(std::string_view value) {
+  char* end = nullptr;
+  errno = 0;
+  const long number = std::strtol(value.data(), &end, 10);
+  if (end != value.data() + value.size()) return false;
+  return number != LONG_MAX && number != LONG_MIN && number >= INT32_MIN && number <= INT32_MAX;
 }
 
 // True when GoogleTest surely takes `argument` as its option, whose value it then sets, whatever
 // it was: a yes-or-no option with a plain value or none, a text option with a value, a number
-// option with a decimal 32-bit integer. Others (a number with a '+' or a leading blank, which
-// GoogleTest also takes) are left for GoogleTest to judge.
+// option with a value that GoogleTest reads as a 32-bit integer. Others are left for GoogleTest to
+// judge; GoogleTest leaves each of them in the command line, which costs it nothing.
 bool surely_taken(std::string_view argument, const HarnessOption& option) {
   const std::optional<std::string_view> value = option_value(argument, option);
   switch (option.kind) {
@@ -124,13 +145,8 @@ bool surely_taken(std::string_view argument, const HarnessOption& option) {
       return !value || is_plain_yes_or_no(*value);
     case OptionKind::kText:
       return value.has_value();
-    case OptionKind::kNumber: {
-      if (!value) return false;
-      std::int32_t number = 0;
-      const char* const end = value->data() + value->size();
-      const auto [stop, error] = std::from_chars(value->data(), end, number);
-      return error == std::errc() && stop == end;
-    }
+    case OptionKind::kNumber:
+      return value && gtest_reads_number(*value);
   }
   return false;
 }
@@ -159,8 +175,33 @@ std::string why_left_unread(std::string_view argument) {
   return "unexpected argument '" + std::string(argument) + "'";
 }
 
+// `text` with each control character written as an escape (\r, \n, \t, or \xHH), so that a
+// message that echoes what a user gave stays one line.
+std::string escaped(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (byte < 0x20 || byte == 0x7f) {
+      constexpr std::string_view kHex = "0123456789abcdef";
+      out += "\\x";
+      out += kHex[byte >> 4U];
+      out += kHex[byte & 0xfU];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 int fail(std::string_view reason) {
-  std::cerr << kProgram << ": " << reason << '\n';
+  std::cerr << kProgram << ": " << escaped(reason) << '\n';
   return 1;
 }
 
@@ -188,29 +229,62 @@ std::optional<FlagFileLines> read_flag_file(const std::string& path) {
   const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
                                                              &std::fclose);
   if (!file) return FlagFileLines{{}, cannot_read + std::generic_category().message(errno)};
+  // Read straight into the text, sized for the whole file where its size is known: a flag file of
+  // one line of megabytes is copied no more often than GoogleTest copies it.
   std::string text;
-  std::array<char, 4096> chunk{};
+  const std::uintmax_t size = std::filesystem::is_regular_file(status)
+                                  ? std::filesystem::file_size(path, error)
+                                  : static_cast<std::uintmax_t>(-1);
+  if (!error && size < text.max_size()) text.reserve(static_cast<std::size_t>(size) + 1);
+  constexpr std::size_t kChunk = 65536;
   while (true) {
-    const std::size_t count = std::fread(chunk.data(), 1, chunk.size(), file.get());
-    const std::string_view read(chunk.data(), count);
+    const std::size_t before = text.size();
+    text.resize(before + kChunk);
+    const std::size_t count = std::fread(text.data() + before, 1, kChunk, file.get());
+    text.resize(before + count);
     // Stops at the first NUL byte, so that a device that never ends (/dev/zero) ends the run.
-    if (const std::size_t nul = read.find('\0'); nul != std::string_view::npos) {
-      text.append(read.substr(0, nul));
-      const auto line = std::count(text.begin(), text.end(), '\n') + 1;
+    if (const std::size_t nul = std::string_view(text).find('\0', before);
+        nul != std::string_view::npos) {
+      const auto line =
+          std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(nul), '\n') + 1;
       return FlagFileLines{{}, cannot_read + "line " + std::to_string(line) + " holds a NUL byte"};
     }
-    text.append(read);
-    if (count < chunk.size()) break;
+    if (count < kChunk) break;
   }
   if (std::ferror(file.get()) != 0) {
     return FlagFileLines{{}, cannot_read + std::generic_category().message(errno)};
   }
 
   FlagFileLines flag_file;
+  // A line that ends with CR LF, as an editor on Windows writes it: GoogleTest on Windows opens the
+  // file as text, which drops the CR; elsewhere it keeps the CR as part of the line
+  // ("--gtest_print_time=0\r" is then read as no, as the plain line would be, but
+  // "--gtest_shuffle\r" as an unknown option), so the file is refused there, with the reason.
+  const auto carriage_return = [&](std::string_view line, [[maybe_unused]] std::size_t number) {
+    if (!line.ends_with('\r')) return false;
+#ifndef _WIN32
+    flag_file.problem = cannot_read + "line " + std::to_string(number) +
+                        " ends with CR LF (a Windows line end), which GoogleTest would read as "
+                        "part of the line; save the file with LF line ends";
+#endif
+    return true;
+  };
+  const std::size_t first_end = text.find('\n');
+  if (first_end == std::string::npos || first_end + 1 == text.size()) {
+    // One line: it is the text, without a copy.
+    text.resize(std::min(first_end, text.size()));
+    if (first_end != std::string::npos && carriage_return(text, 1)) text.pop_back();
+    if (flag_file.problem) return FlagFileLines{{}, std::move(flag_file.problem)};
+    if (!text.empty()) flag_file.lines.push_back(std::move(text));
+    return flag_file;
+  }
   std::string_view rest = text;
-  while (!rest.empty()) {
+  for (std::size_t number = 1; !rest.empty(); ++number) {
     const std::size_t end = std::min(rest.find('\n'), rest.size());
-    if (end > 0) flag_file.lines.emplace_back(rest.substr(0, end));
+    std::string_view line = rest.substr(0, end);
+    if (end < rest.size() && carriage_return(line, number)) line.remove_suffix(1);
+    if (flag_file.problem) return FlagFileLines{{}, std::move(flag_file.problem)};
+    if (!line.empty()) flag_file.lines.emplace_back(line);
     rest.remove_prefix(std::min(end + 1, rest.size()));
   }
   return flag_file;
@@ -275,11 +349,23 @@ class CommandLine {
       set_later[index] = true;
     }
     for (Argument& argument : arguments_) {
-      if (!argument.replaced) pointers_.push_back(argument.text.data());
+      if (argument.replaced) continue;
+      if (argument.option != nullptr && argument.option->name == "filter" && !argument.mistake &&
+          surely_taken(argument.text, *argument.option)) {
+        filter_ = *option_value(argument.text, *argument.option);
+        continue;
+      }
+      pointers_.push_back(argument.text.data());
     }
     count_ = static_cast<int>(pointers_.size());
     pointers_.push_back(nullptr);
   }
+
+  // The filter that the last setting of --gtest_filter gives, if any. It is not among argv()'s,
+  // and is set before GoogleTest reads them: GoogleTest reads the filter only when the run starts,
+  // but keeps a copy of every argument, made through a string stream, which for a filter of
+  // megabytes costs more than all the rest of the run.
+  std::optional<std::string_view> filter() const { return filter_; }
 
   // The count and the arguments, for GoogleTest to take its options out of.
   int* argc() { return &count_; }
@@ -318,6 +404,7 @@ class CommandLine {
 
   std::vector<Argument> arguments_;
   std::vector<char*> pointers_;
+  std::optional<std::string_view> filter_;
   int count_ = 0;
 };
 
@@ -412,19 +499,50 @@ std::optional<std::filesystem::path> report_path(std::string_view output,
   return report;
 }
 
-// True when `report` can be written, as GoogleTest writes it: its folders are made if missing.
-// Leaves an existing file as it was and no new file behind.
-bool can_write(const std::filesystem::path& report) {
+// A file descriptor that is closed when it goes; -1 holds none.
+class HeldFile {
+ public:
+  HeldFile() = default;
+  HeldFile(const HeldFile&) = delete;
+  HeldFile& operator=(const HeldFile&) = delete;
+  ~HeldFile() {
+#ifndef _WIN32
+    if (fd_ >= 0) (void)::close(fd_);
+#endif
+  }
+  void hold(int fd) { fd_ = fd; }
+
+ private:
+  int fd_ = -1;
+};
+
+// Why `report` cannot be written, as GoogleTest writes it (its folders are made if missing), or
+// nothing when it can: an empty reason where the file cannot be opened. Leaves an existing file as
+// it was and no new file behind. A FIFO is opened without waiting for a reader, which fails where
+// no program reads it (GoogleTest would wait for one, after the last scenario, for ever); it is
+// then held open in `held` until the run ends, so that its reader does not see its end before
+// GoogleTest has written the report.
+std::optional<std::string> why_not_writable(const std::filesystem::path& report,
+                                            [[maybe_unused]] HeldFile& held) {
   std::error_code error;
   if (report.has_parent_path()) std::filesystem::create_directories(report.parent_path(), error);
-  if (error) return false;
+  if (error) return "";
+#ifndef _WIN32
+  if (std::filesystem::is_fifo(std::filesystem::status(report, error))) {
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg,hicpp-vararg): open(2) is variadic
+    const int fifo = ::open(report.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fifo < 0) return ": it is a FIFO that no program reads";
+    held.hold(fifo);
+    return std::nullopt;
+  }
+#endif
   const bool existed = std::filesystem::exists(report, error);
   {
     const std::ofstream probe(report, std::ios::app);
-    if (!probe) return false;
+    if (!probe) return "";
   }
   if (!existed) std::filesystem::remove(report, error);
-  return true;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -441,6 +559,9 @@ int run_check(int argc, char** argv, std::span<const ScenarioRecord> records,
   if (error) working_folder = ".";
 
   CommandLine command_line(argc, argv);
+  if (const std::optional<std::string_view> filter = command_line.filter()) {
+    GTEST_FLAG_SET(filter, std::string(*filter));
+  }
   testing::InitGoogleTest(command_line.argc(), command_line.argv());
 
   bool help = false;
@@ -471,8 +592,11 @@ int run_check(int argc, char** argv, std::span<const ScenarioRecord> records,
 
   const std::string program =
       arguments.empty() ? std::string() : std::filesystem::path(arguments[0]).filename().string();
+  HeldFile held_report;
   if (const auto report = report_path(GTEST_FLAG_GET(output), working_folder, program)) {
-    if (!can_write(*report)) return fail("cannot write the report to '" + report->string() + "'");
+    if (const std::optional<std::string> why = why_not_writable(*report, held_report)) {
+      return fail("cannot write the report to '" + report->string() + "'" + *why);
+    }
   }
 
   const int status = RUN_ALL_TESTS();

@@ -12,9 +12,14 @@
 //
 // WINE_RUN_PROBE_BEFORE_MAIN makes a static constructor of the probe's own end the program before
 // main, as an application's own static objects may:
-//   fail_every_other_start:F  counts the starts in the file F and exits 1 on the first, third, ...
-//                             start, printing nothing; goes on to main on the others
-//   write_through_null        writes through a null pointer
+//   fail_every_other_start:F         counts the starts in the file F and exits 1 on the first,
+//                                    third, ... start, printing nothing; goes on to main on the
+//                                    others (a constructor of the default priority)
+//   fail_every_other_start_at_101:F  the same from the first priority a program may give
+//                                    (init_priority(101)), with _Exit
+//   fail_every_other_start_at_100:F  the same from priority 100, one of those kept for the run
+//                                    time, with _Exit
+//   write_through_null               writes through a null pointer
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -61,6 +66,36 @@ struct BeforeMain {
 };
 
 const BeforeMain kBeforeMain;
+
+// The constructors that run earliest: each ends every other start where
+// WINE_RUN_PROBE_BEFORE_MAIN names its priority, with _Exit, as a program that cannot go on may.
+void fail_every_other_start_at(std::string_view priority) {
+  // Before main, no other thread can change the environment.
+  const char* const value =
+      std::getenv("WINE_RUN_PROBE_BEFORE_MAIN");  // NOLINT(concurrency-mt-unsafe)
+  if (value == nullptr) return;
+  const std::string prefix = "fail_every_other_start_at_" + std::string(priority) + ":";
+  const std::string_view how = value;
+  if (!how.starts_with(prefix)) return;
+  if (count_start(std::string(how.substr(prefix.size()))) % 2 == 1) std::_Exit(1);
+}
+
+struct At101 {
+  At101() { fail_every_other_start_at("101"); }
+};
+const At101 kAt101 __attribute__((init_priority(101)));
+
+// A priority below 101 is one the compiler refuses to give a program's code, so the constructor is
+// put where the compiler puts the run time's constructors of priority 100 (ELF .init_array.00100;
+// on Windows .ctors.65435, numbered down from 65535). Not const, as the compiler's own entries are
+// not: gcov's constructor of that priority shares the section in a coverage build, and a section's
+// entries must agree on whether it is writable.
+void at_100() { fail_every_other_start_at("100"); }
+#if defined(_WIN32)
+[[gnu::section(".ctors.65435"), gnu::used]] void (*kAt100)() = at_100;
+#else
+[[gnu::section(".init_array.00100"), gnu::used]] void (*kAt100)() = at_100;
+#endif
 
 }  // namespace
 

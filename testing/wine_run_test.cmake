@@ -34,7 +34,7 @@ write access to 0000000000000000 at address 0000000140001560 (thread 0024), star
 >&2\nexit 0")
 
 set(probe "wine_run_probe[^ \n]*")
-set(retry "wine_run[.]sh: ${probe} did not start \\(status [0-9]+\\); trying again")
+set(retry "wine_run[.]sh: ${probe} left no start marker and printed nothing \\(status [0-9]+\\): it ended before any code of its own ran. trying again")
 set(problems "")
 set(cases 0)
 
@@ -126,10 +126,10 @@ if(GROUP STREQUAL "never_started")
     STDERR "^wine: Unhandled page fault [^\n]*\nwine_run[.]sh: ${probe} crashed before it marked its start \\(status 5\\); not tried again\n$"
     ARGS pass)
   expect(dropped_starts_fail_after_two_tries_again LOADER drop_every_start STATUS 125 CALLS 3
-    STDOUT "^$" STDERR "^${retry} \\(2 of 3\\)\n${retry} \\(3 of 3\\)\nwine_run[.]sh: ${probe} did not start in 3 tries \\(status 1\\); the run fails\n$"
+    STDOUT "^$" STDERR "^${retry} \\(2 of 3\\)\n${retry} \\(3 of 3\\)\nwine_run[.]sh: ${probe} left no start marker and printed nothing in 3 tries \\(last status 1\\): no code of its own ran. the run fails\n$"
     ARGS pass)
   expect(status_0_without_a_start_fails LOADER exit_0_without_starting STATUS 125 CALLS 3
-    STDOUT "^$" STDERR "^${retry} \\(2 of 3\\)\n${retry} \\(3 of 3\\)\nwine_run[.]sh: ${probe} did not start in 3 tries \\(status 0\\); the run fails\n$"
+    STDOUT "^$" STDERR "^${retry} \\(2 of 3\\)\n${retry} \\(3 of 3\\)\nwine_run[.]sh: ${probe} left no start marker and printed nothing in 3 tries \\(last status 0\\): no code of its own ran. the run fails\n$"
     ARGS pass)
   # A test script that checks standard error sees the program's alone, the note in its own output.
   set(folder "${WORK}/expect_run_without_the_note")
@@ -162,8 +162,27 @@ elseif(GROUP STREQUAL "started")
   expect(crash_debugger_is_off LOADER show_overrides STATUS 0 CALLS 1
     STDOUT "^WINEDLLOVERRIDES=([^\n]*;)?winedbg[.]exe=d(;[^\n]*)?\nprobe passed\n$" ARGS pass)
 elseif(GROUP STREQUAL "before_main")
-  # A static constructor of the program's own runs after the start marker's, so a start that it
-  # ends is one that happened. Ten fresh programs whose first start fails each fail, untried again.
+  # A static constructor of the program's own, at any priority, runs after the start marker, so a
+  # start that it ends is one that happened. One program, started ten times, whose constructor at
+  # priority 101 or 100 ends every other start: five fail, untried again, and five pass.
+  foreach(priority IN ITEMS 101 100)
+    file(REMOVE "${WORK}/starts_at_${priority}")
+    foreach(run RANGE 1 10)
+      math(EXPR odd "${run} % 2")
+      set(status 0)
+      set(printed "^probe passed
+$")
+      if(odd)
+        set(status 1)
+        set(printed "^$")
+      endif()
+      expect(constructor_at_${priority}_start_${run} LOADER pass_through STATUS ${status} CALLS 1
+        STDOUT "${printed}" RETRY_LOG "^$"
+        BEFORE_MAIN fail_every_other_start_at_${priority}:../starts_at_${priority} ARGS pass)
+    endforeach()
+  endforeach()
+  # Ten fresh programs whose first start a constructor of the default priority fails each fail,
+  # untried again.
   foreach(run RANGE 1 10)
     expect(constructor_fails_first_start_${run} LOADER pass_through STATUS 1 CALLS 1 STDOUT "^$"
       BEFORE_MAIN fail_every_other_start:starts ARGS pass)
