@@ -54,6 +54,7 @@ class CardListModelCardsTest : public QObject {
   void aCardAddedWhileARefreshAllIsInFlightIsLeftAloneByIt();
   void aRemovedCardsAnswerIsDroppedAndItsRemovalCanBeUndone();
   void theFilterShowsTheCardsThatComeAndGo();
+  void aSortedFilterPlacesTheCardsThatComeAndGo();
 };
 
 void CardListModelCardsTest::aCardAddedWhileARefreshAllIsInFlightIsLeftAloneByIt() {
@@ -120,6 +121,29 @@ void CardListModelCardsTest::theFilterShowsTheCardsThatComeAndGo() {
   filter.set_text(QString());
   QCOMPARE(ids(filter), (QStringList{"r-2", "x-3", "x-4"}));
   QCOMPARE(filter.mapToSource(filter.index(2, 0)).row(), 2);
+}
+
+// Sorted, the filter's rows are not in the cards' order: a new card goes where its id sorts, and a
+// removed one leaves from wherever it stands, with the ids the filter matches kept in step.
+void CardListModelCardsTest::aSortedFilterPlacesTheCardsThatComeAndGo() {
+  CardListModel model(std::vector<session::CardSetup>{{"r-3"}, {"r-10"}, {"r-2"}}, 30s);
+  CardFilterModel filter(model);
+  QAbstractItemModelTester tester(&filter, QAbstractItemModelTester::FailureReportingMode::QtTest);
+  filter.set_sort_order(CardFilterModel::SortOrder::ById);
+  QCOMPARE(ids(filter), (QStringList{"r-2", "r-3", "r-10"}));
+  QVERIFY(model.add_card({"r-1"}));
+  QCOMPARE(ids(filter), (QStringList{"r-1", "r-2", "r-3", "r-10"}));
+  QVERIFY(model.remove_card(0));  // r-3, the second row here
+  QCOMPARE(ids(filter), (QStringList{"r-1", "r-2", "r-10"}));
+  QCOMPARE(filter.mapToSource(filter.index(0, 0)).row(), 2);
+  // The ids of the cards that moved are the ones matched.
+  filter.set_text("r-1");
+  QCOMPARE(ids(filter), (QStringList{"r-1", "r-10"}));
+  QVERIFY(model.remove_card(1));  // r-2, which the filter does not show
+  QCOMPARE(ids(filter), (QStringList{"r-1", "r-10"}));
+  QVERIFY(model.undo_removal());
+  filter.set_text(QString());
+  QCOMPARE(ids(filter), (QStringList{"r-1", "r-2", "r-10"}));
 }
 
 }  // namespace desktop_dashboard
