@@ -304,7 +304,7 @@ void PaintingTest::textStandsOutUnderLightAndDarkPalettes_data() {
 
 void PaintingTest::textStandsOutUnderLightAndDarkPalettes() {
   QFETCH(QPalette, palette);
-  const QPalette before = QApplication::palette();
+  const ThemeScope restore;
   QApplication::setPalette(palette);
   {
     ShownDashboard dashboard({.delay = 0ms, .unreachable = {"r-3"}});
@@ -334,7 +334,6 @@ void PaintingTest::textStandsOutUnderLightAndDarkPalettes() {
       QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("%1: %2:1").arg(text.what).arg(ratio)));
     }
   }
-  QApplication::setPalette(before);
 }
 
 void PaintingTest::tenThousandCardsScrollToTheLastAndFitTheScreen() {
@@ -601,12 +600,7 @@ void PaintingTest::thePlaceholderIsReadableInEveryTheme_data() {
 
 void PaintingTest::thePlaceholderIsReadableInEveryTheme() {
   QFETCH(QString, theme);
-  QSettings().clear();
-  const QPalette before = QApplication::palette();
-  const auto restore = qScopeGuard([&] {
-    QSettings().clear();
-    QApplication::setPalette(before);
-  });
+  const ThemeScope restore;
   ShownDashboard dashboard;
   dashboard.find<QAction>(theme.toLatin1().constData())->trigger();
   QLineEdit* field = dashboard.filter_text();
@@ -745,12 +739,7 @@ void PaintingTest::refreshingIsPaintedInTheThemesColour_data() {
 
 void PaintingTest::refreshingIsPaintedInTheThemesColour() {
   QFETCH(QString, theme);
-  QSettings().clear();
-  const QPalette before = QApplication::palette();
-  const auto restore = qScopeGuard([&] {
-    QSettings().clear();
-    QApplication::setPalette(before);
-  });
+  const ThemeScope restore;
   ShownDashboard dashboard;
   dashboard.find<QAction>(theme.toLatin1().constData())->trigger();
   dashboard.backend().hold_answers();

@@ -309,12 +309,8 @@ void StatusTest::geometryComesBackFromTheSettings() {
 }
 
 void StatusTest::theThemeIsChosenAndKept() {
-  QSettings().clear();
-  const QPalette before = QApplication::palette();
-  const auto restore = qScopeGuard([&] {
-    QSettings().clear();
-    QApplication::setPalette(before);
-  });
+  const ThemeScope restore;
+  const QPalette& before = restore.palette_before();
   const auto base_luminance = [] {
     return luminance(QApplication::palette().color(QPalette::Base).rgb());
   };

@@ -1,5 +1,6 @@
 #include "shown_dashboard.h"
 
+#include <QApplication>
 #include <QColor>
 #include <QSettings>
 #include <QStyle>
@@ -92,6 +93,13 @@ QPalette dark_palette() {
   palette.setColor(QPalette::Disabled, QPalette::Text, QColor(0x80, 0x80, 0x80));
   palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x80, 0x80, 0x80));
   return palette;
+}
+
+ThemeScope::ThemeScope() : before_(QApplication::palette()) { QSettings().clear(); }
+
+ThemeScope::~ThemeScope() {
+  QSettings().clear();
+  QApplication::setPalette(before_);
 }
 
 void prepare_window_tests(const QTemporaryDir& settings_dir) {

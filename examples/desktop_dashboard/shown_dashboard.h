@@ -64,6 +64,23 @@ QPalette dark_palette();
 // and the Fusion style with its own palette, so that pixels are the same on every machine.
 void prepare_window_tests(const QTemporaryDir& settings_dir);
 
+// For a test that picks a theme, which changes the settings and the application's palette for
+// every test after it: clears the settings now, and when the scope ends, however the test ends,
+// clears them again and puts the palette back.
+class ThemeScope {
+ public:
+  ThemeScope();
+  ~ThemeScope();
+  ThemeScope(const ThemeScope&) = delete;
+  ThemeScope& operator=(const ThemeScope&) = delete;
+
+  // The application's palette when the scope began.
+  const QPalette& palette_before() const { return before_; }
+
+ private:
+  QPalette before_;
+};
+
 // A shown window on a backend that answers at once unless held, and the runner between them.
 class ShownDashboard {
  public:
