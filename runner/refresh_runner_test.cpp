@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -173,6 +174,25 @@ static_assert(refresh::StoppableRefreshBackend<StoppableBackend>);
 static_assert(refresh::RefreshBackend<PlainBackend> &&
               !refresh::StoppableRefreshBackend<PlainBackend>);
 
+// The threads of this process as the system counts them, or 0 where this cannot be read. A runner
+// thread leaves RefreshRunner::threads_in_process() as its thread-local storage goes, and frees the
+// rest of what the C library gave it (its block of thread-local pointers) a moment later; a test
+// that ends in that moment ends the program with the block still held, which a leak checker
+// reports. The thread's entry here goes once it has freed everything.
+std::size_t threads_of_process() {
+#ifdef __linux__
+  std::error_code error;
+  std::size_t count = 0;
+  for (std::filesystem::directory_iterator task("/proc/self/task", error), end;
+       !error && task != end; task.increment(error)) {
+    ++count;
+  }
+  return error ? 0 : count;
+#else
+  return 0;
+#endif
+}
+
 // The thread that owns the session, as an application's: a queue of tasks that `post` fills from
 // any thread and the test drains, a session, a clock of its own and the runner between them.
 class Owner {
@@ -180,7 +200,8 @@ class Owner {
   Owner(std::size_t cards, RefreshRunner::Limits limits, bool stoppable)
       : script_(std::make_shared<ScriptedBackend>()),
         session_(setups(cards)),
-        owner_thread_(std::this_thread::get_id()) {
+        owner_thread_(std::this_thread::get_id()),
+        threads_before_(threads_of_process()) {
     RefreshRunner::Post post = [this](std::function<void()> task) {
       {
         const std::lock_guard lock(tasks_mutex_);
@@ -216,6 +237,10 @@ class Owner {
       std::this_thread::yield();
     }
     EXPECT_EQ(RefreshRunner::threads_in_process(), 0U) << "runner threads outlived their calls";
+    while (threads_of_process() > threads_before_ && std::chrono::steady_clock::now() < give_up) {
+      std::this_thread::yield();
+    }
+    EXPECT_LE(threads_of_process(), threads_before_) << "runner threads did not end";
   }
 
   static std::vector<session::CardSetup> setups(std::size_t cards) {
@@ -307,6 +332,8 @@ class Owner {
   session::RefreshSession session_;
   session::TimePoint now_{};
   const std::thread::id owner_thread_;
+  // The process's threads before the runner started any (threads_of_process()).
+  const std::size_t threads_before_;
   std::mutex tasks_mutex_;
   std::condition_variable tasks_ready_;
   std::deque<std::function<void()>> tasks_;
