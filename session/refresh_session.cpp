@@ -264,8 +264,11 @@ std::optional<std::size_t> RefreshSession::remove_card(std::string_view recipien
 
 void RefreshSession::rebuild_cards(std::optional<std::uint32_t> removed, const CardSetup* added) {
   dashboard::CardMap cards;
+  // Compared as a plain number, which no card's position is when none is removed: comparing the
+  // optional itself compiles to a branch on its unset value, which valgrind reports.
+  const std::uint32_t skipped = removed.value_or(kAllCards);
   for (std::uint32_t position = 0; position < records_.size(); ++position) {
-    if (position == removed) continue;
+    if (position == skipped) continue;
     Entry& entry = *records_[position].entry;
     cards.try_emplace(std::string(entry.key()), std::move(entry.value));
   }
