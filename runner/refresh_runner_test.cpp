@@ -179,8 +179,17 @@ static_assert(refresh::RefreshBackend<PlainBackend> &&
 // rest of what the C library gave it (its block of thread-local pointers) a moment later; a test
 // that ends in that moment ends the program with the block still held, which a leak checker
 // reports. The thread's entry here goes once it has freed everything.
+// ThreadSanitizer starts a thread of its own when the first thread starts, which this count would
+// wait for in vain; it reports no leaks, so there is nothing to wait for under it.
+#if defined(__SANITIZE_THREAD__)
+#define DASHBOARD_REFRESH_UNDER_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define DASHBOARD_REFRESH_UNDER_TSAN 1
+#endif
+#endif
 std::size_t threads_of_process() {
-#ifdef __linux__
+#if defined(__linux__) && !defined(DASHBOARD_REFRESH_UNDER_TSAN)
   std::error_code error;
   std::size_t count = 0;
   for (std::filesystem::directory_iterator task("/proc/self/task", error), end;
