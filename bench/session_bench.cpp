@@ -205,8 +205,6 @@ BENCHMARK(BM_SessionCardRequest)->Arg(10)->Arg(10'000);
 BENCHMARK(BM_SessionCardRequest_Setters)->Arg(10)->Arg(10'000);
 BENCHMARK(BM_SessionExpireNothingDue)->Arg(10'000);
 BENCHMARK(BM_SessionExpireNothingDue_Setters)->Arg(10'000);
-BENCHMARK(BM_SessionMemory)
-    ->ArgsProduct({{10, 1'000, 10'000}, {0, 1, 2, 3, 4, 5}})
-    ->Iterations(1);
+BENCHMARK(BM_SessionMemory)->ArgsProduct({{10, 1'000, 10'000}, {0, 1, 2, 3, 4, 5}})->Iterations(1);
 
 BENCHMARK_MAIN();
