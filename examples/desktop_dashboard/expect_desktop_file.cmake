@@ -1,6 +1,6 @@
 # Installs the build in BINARY_DIR into PREFIX and checks that the .desktop file is where a desktop
-# looks for it, names the installed program and the window's icon, and (where
-# desktop-file-validate is installed) follows the Desktop Entry specification's syntax.
+# looks for it, names the installed program and the window's icon, and passes
+# desktop-file-validate where that is installed.
 file(REMOVE_RECURSE "${PREFIX}")
 execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BINARY_DIR}" --prefix "${PREFIX}"
   RESULT_VARIABLE status OUTPUT_QUIET)
