@@ -352,16 +352,27 @@ std::optional<std::size_t> RefreshSession::card_of(Ticket ticket) const noexcept
 // helpers inlined (docs/benchmarks.md, "Refresh sessions").
 [[gnu::flatten]] RequestResult RefreshSession::request(std::string_view recipient_id, TimePoint now,
                                                        std::chrono::milliseconds timeout) noexcept {
+  // Every path returns `result`, so that it is built where the caller receives it and the id is
+  // copied once, into the command; a Request made and then moved would copy it twice more.
+  RequestResult result(Refusal::NoSuchCard);
   Entry* entry = view_.cards.find(recipient_id);
-  if (entry == nullptr) return Refusal::NoSuchCard;
-  if (!entry->value.should_show_refresh_control()) return Refusal::NoRefreshControl;
-  if (entry->value.is_refresh_disabled()) return Refusal::RefreshDisabled;
+  if (entry == nullptr) return result;
+  if (!entry->value.should_show_refresh_control()) {
+    result = Refusal::NoRefreshControl;
+    return result;
+  }
+  if (entry->value.is_refresh_disabled()) {
+    result = Refusal::RefreshDisabled;
+    return result;
+  }
   const std::uint32_t position = position_of(*entry);
   CardRecord& card = records_[position];
   start_spell(card, ViewCause::Request);
-  const Ticket ticket = issue(position, now, timeout);
-  card.own_slot = ticket.slot;
-  return Request{ticket, refresh::Recipient{entry->key()}};
+  Request& accepted = result.emplace<Request>();
+  accepted.ticket = issue(position, now, timeout);
+  card.own_slot = accepted.ticket.slot;
+  std::get_if<refresh::Recipient>(&accepted.command)->recipient_id.assign(entry->key());
+  return result;
 }
 
 RequestResult RefreshSession::request_all(TimePoint now,
@@ -413,16 +424,12 @@ std::optional<std::uint32_t> RefreshSession::slot_of(Ticket ticket) const noexce
 
 [[gnu::flatten]] Changes RefreshSession::answer(Ticket ticket, refresh::RefreshOutcome outcome,
                                                 TimePoint now) noexcept {
-  begin_report();
   const std::optional<std::uint32_t> slot = slot_of(ticket);
-  if (!slot) return finish_report();
-  if (outcome.succeeded) {
-    end_request(*slot, Ending{RequestEnd::Succeeded, now, nullptr});
-  } else {
-    if (!outcome.error) outcome.error.emplace();
-    end_request(*slot, Ending{RequestEnd::Failed, now, &*outcome.error});
-  }
-  return finish_report();
+  if (!slot) return Changes{};
+  if (outcome.succeeded)
+    return end_only_request(*slot, Ending{RequestEnd::Succeeded, now, nullptr});
+  if (!outcome.error) outcome.error.emplace();
+  return end_only_request(*slot, Ending{RequestEnd::Failed, now, &*outcome.error});
 }
 
 Changes RefreshSession::answer_refresh_all(Ticket ticket, refresh::RefreshAllOutcome outcome,
@@ -452,30 +459,38 @@ Changes RefreshSession::answer_refresh_all(Ticket ticket, refresh::RefreshAllOut
 }
 
 Changes RefreshSession::cancel(Ticket ticket) noexcept {
-  begin_report();
   const std::optional<std::uint32_t> slot = slot_of(ticket);
-  if (slot) end_request(*slot, Ending{RequestEnd::Cancelled, TimePoint{}, nullptr});
-  return finish_report();
+  if (!slot) return Changes{};
+  return end_only_request(*slot, Ending{RequestEnd::Cancelled, TimePoint{}, nullptr});
 }
 
 Changes RefreshSession::cancel(std::string_view recipient_id) noexcept {
   const std::optional<std::size_t> found = position(recipient_id);
-  if (!found || records_[*found].own_slot == kNoSlot) {
-    begin_report();
-    return finish_report();
-  }
+  if (!found || records_[*found].own_slot == kNoSlot) return Changes{};
   return cancel(*own_request(*found));
 }
 
 Changes RefreshSession::expire(TimePoint now) noexcept {
-  begin_report();
   // Ended requests never stay on top (drop_ended_deadlines), so the top is the earliest deadline
   // in flight.
-  while (!deadlines_.empty() && deadlines_.front().at <= now) {
-    const Deadline due = deadlines_.front();
-    std::string message =
-        "no answer within " + std::to_string(slots_[due.slot].timeout.count()) + " ms";
-    end_request(due.slot, Ending{RequestEnd::Expired, now, &message});
+  const auto due = [this, now] { return !deadlines_.empty() && deadlines_.front().at <= now; };
+  if (!due()) return Changes{};
+  const auto expiry = [this](std::uint32_t slot) {
+    return "no answer within " + std::to_string(slots_[slot].timeout.count()) + " ms";
+  };
+  // The next deadline after the top is one of its children in the heap: when neither has come,
+  // this call ends one request alone.
+  const auto child_due = [this, now](std::size_t child) {
+    return child < deadlines_.size() && deadlines_[child].at <= now;
+  };
+  if (!child_due(1) && !child_due(2)) {
+    std::string message = expiry(deadlines_.front().slot);
+    return end_only_request(deadlines_.front().slot, Ending{RequestEnd::Expired, now, &message});
+  }
+  begin_report();
+  while (due()) {
+    std::string message = expiry(deadlines_.front().slot);
+    end_request(deadlines_.front().slot, Ending{RequestEnd::Expired, now, &message});
   }
   return finish_report();
 }
@@ -536,7 +551,44 @@ Changes RefreshSession::finish_report() noexcept {
 }
 
 void RefreshSession::note_move(RefreshState from, CardMove move, RefreshState to) const {
-  if (move_observer_ != nullptr) move_observer_(move_context_, CardTransition{from, move, to});
+  if (move_observer_ != nullptr) [[unlikely]] {
+    move_observer_(move_context_, CardTransition{from, move, to});
+  }
+}
+
+Changes RefreshSession::report_one(Ticket ticket, RequestEnd end, std::uint32_t position,
+                                   std::string_view message) noexcept {
+  single_ended_ = EndedRequest{ticket, end, position, message};
+  single_card_ = position;
+  return Changes{std::span(&single_ended_, 1), false, std::span(&single_card_, 1)};
+}
+
+Changes RefreshSession::end_only_request(std::uint32_t slot, const Ending& ending) {
+  const std::uint32_t position = slots_[slot].card;
+  if (position != kAllCards) {
+    CardRecord& card = records_[position];
+    if (card.covered_by_all == 0 && card.decided_by_all == 0) {
+      // The request is the last that covers the card, and its outcome is the spell's newest: the
+      // card shows it, or again what it showed before the spell. A failure's message then stays in
+      // the card until the next call, which is as long as the report may view it.
+      const Ticket ticket{slots_[slot].sequence, slot, tag_};
+      free_slot(slot);
+      card.own_slot = kNoSlot;
+      if (ending.kind == RequestEnd::Succeeded) {
+        show_success(card, ending.at, ViewCause::Request);
+      } else if (ending.kind == RequestEnd::Cancelled) {
+        show_fallback(card);
+      } else {
+        show_failure(card, std::move(*ending.message),
+                     ending.kind == RequestEnd::Expired ? ViewCause::Deadline : ViewCause::Request);
+        return report_one(ticket, ending.kind, position, *card.entry->value.error_message);
+      }
+      return report_one(ticket, ending.kind, position, {});
+    }
+  }
+  begin_report();
+  end_request(slot, ending);
+  return finish_report();
 }
 
 void RefreshSession::end_request(std::uint32_t slot, const Ending& ending) {
@@ -647,6 +699,13 @@ RefreshSession::Shown RefreshSession::shown_of(const Ending& ending, bool of_all
 }
 
 void RefreshSession::free_slot(std::uint32_t slot) noexcept {
+  // A request that ends before any later one was issued has its deadline last in the heap, a leaf
+  // that goes without disturbing the heap's order: a card's request answered before the next
+  // request, the common case, leaves no entry behind.
+  if (!deadlines_.empty() && deadlines_.back().slot == slot &&
+      deadlines_.back().sequence == slots_[slot].sequence) {
+    deadlines_.pop_back();
+  }
   slots_[slot].sequence = 0;
   free_slots_.push_back(slot);
   --in_flight_count_;

@@ -419,6 +419,9 @@ class RefreshSession {
   void shift_requests(std::uint32_t first, int by) noexcept;
   Ticket issue(std::uint32_t card, TimePoint now, std::chrono::milliseconds timeout);
   void end_request(std::uint32_t slot, const Ending& ending);
+  // Ends the request in `slot` as the only request the call ends, and reports it. The common case,
+  // a card's request that no refresh-all covers, is reported without the report's buffers.
+  Changes end_only_request(std::uint32_t slot, const Ending& ending);
   // The cards a refresh-all decides as it ends; out of line, so that a card's answer, the hot path,
   // stays small.
   [[gnu::noinline]] void end_refresh_all(const Ending& ending);
@@ -439,6 +442,10 @@ class RefreshSession {
   void end_spell(CardRecord& card) noexcept;
   // Starts the report of a mutating call, and adds to it.
   void begin_report() noexcept;
+  // The report of one ended request that changed the card at `position`, in single_ended_ and
+  // single_card_.
+  Changes report_one(Ticket ticket, RequestEnd end, std::uint32_t position,
+                     std::string_view message) noexcept;
   void report_end(Ticket ticket, RequestEnd end, std::uint32_t card, const std::string* message);
   void report_card(std::uint32_t position);
   Changes finish_report() noexcept;
@@ -484,6 +491,11 @@ class RefreshSession {
   // The positions a refresh-all's answer named, reused from one answer to the next.
   std::vector<std::pair<std::uint32_t, std::string*>> named_;
   bool every_card_changed_ = false;
+  // The report of a call that ended one card's request and changed that card alone, the common
+  // case, written without clearing or growing the vectors above. Its message is viewed where the
+  // card keeps it.
+  EndedRequest single_ended_;
+  std::uint32_t single_card_ = 0;
   // Set by tests (session/refresh_session_debug.h): called with every move a card makes.
   void (*move_observer_)(void* context, const CardTransition&) = nullptr;
   void* move_context_ = nullptr;
