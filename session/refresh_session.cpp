@@ -151,6 +151,7 @@ void RefreshSession::take_from(RefreshSession& other) noexcept {
   slots_ = std::move(other.slots_);
   free_slots_ = std::move(other.free_slots_);
   deadlines_ = std::move(other.deadlines_);
+  newest_deadline_ = other.newest_deadline_;
   all_slot_ = other.all_slot_;
   all_failure_message_ = std::move(other.all_failure_message_);
   next_sequence_ = other.next_sequence_;
@@ -173,6 +174,7 @@ void RefreshSession::take_from(RefreshSession& other) noexcept {
   other.slots_.clear();
   other.free_slots_.clear();
   other.deadlines_.clear();
+  other.newest_deadline_.slot = kNoSlot;
   other.all_slot_.reset();
   other.all_failure_message_.clear();
   other.next_sequence_ = 1;
@@ -197,6 +199,7 @@ RefreshSession RefreshSession::clone() const {
   copy.slots_ = slots_;
   copy.free_slots_ = free_slots_;
   copy.deadlines_ = deadlines_;
+  copy.newest_deadline_ = newest_deadline_;
   copy.all_slot_ = all_slot_;
   copy.all_failure_message_ = all_failure_message_;
   copy.next_sequence_ = next_sequence_;
@@ -395,8 +398,7 @@ Ticket RefreshSession::issue(std::uint32_t card, TimePoint now, std::chrono::mil
   timeout = std::max(timeout, std::chrono::milliseconds::zero());
   std::uint32_t slot;
   if (free_slots_.empty()) {
-    slot = static_cast<std::uint32_t>(slots_.size());
-    slots_.emplace_back();
+    slot = new_slot();
   } else {
     slot = free_slots_.back();
     free_slots_.pop_back();
@@ -406,12 +408,23 @@ Ticket RefreshSession::issue(std::uint32_t card, TimePoint now, std::chrono::mil
       timeout == kNoTimeout ? std::nullopt : deadline_after(now, timeout);
   slots_[slot] = Slot{sequence, timeout, card};
   if (deadline) {
-    deadlines_.push_back(Deadline{*deadline, sequence, slot});
-    std::push_heap(deadlines_.begin(), deadlines_.end(),
-                   [](const Deadline& left, const Deadline& right) { return later(left, right); });
+    if (newest_deadline_.slot != kNoSlot) push_newest_deadline();
+    newest_deadline_ = Deadline{*deadline, sequence, slot};
   }
   ++in_flight_count_;
   return Ticket{sequence, slot, tag_};
+}
+
+std::uint32_t RefreshSession::new_slot() {
+  slots_.emplace_back();
+  return static_cast<std::uint32_t>(slots_.size() - 1);
+}
+
+void RefreshSession::push_newest_deadline() {
+  deadlines_.push_back(newest_deadline_);
+  std::push_heap(deadlines_.begin(), deadlines_.end(),
+                 [](const Deadline& left, const Deadline& right) { return later(left, right); });
+  newest_deadline_.slot = kNoSlot;
 }
 
 std::optional<std::uint32_t> RefreshSession::slot_of(Ticket ticket) const noexcept {
@@ -473,6 +486,7 @@ Changes RefreshSession::cancel(std::string_view recipient_id) noexcept {
 Changes RefreshSession::expire(TimePoint now) noexcept {
   // Ended requests never stay on top (drop_ended_deadlines), so the top is the earliest deadline
   // in flight.
+  if (newest_deadline_.slot != kNoSlot && newest_deadline_.at <= now) push_newest_deadline();
   const auto due = [this, now] { return !deadlines_.empty() && deadlines_.front().at <= now; };
   if (!due()) return Changes{};
   const auto expiry = [this](std::uint32_t slot) {
@@ -506,8 +520,12 @@ std::vector<Ticket> RefreshSession::tickets_in_flight() const {
 }
 
 std::optional<TimePoint> RefreshSession::next_deadline() const noexcept {
-  if (deadlines_.empty()) return std::nullopt;
-  return deadlines_.front().at;
+  std::optional<TimePoint> next;
+  if (!deadlines_.empty()) next = deadlines_.front().at;
+  if (newest_deadline_.slot != kNoSlot && (!next || newest_deadline_.at < *next)) {
+    next = newest_deadline_.at;
+  }
+  return next;
 }
 
 void RefreshSession::begin_report() noexcept {
@@ -586,6 +604,10 @@ Changes RefreshSession::end_only_request(std::uint32_t slot, const Ending& endin
       return report_one(ticket, ending.kind, position, {});
     }
   }
+  return end_and_report(slot, ending);
+}
+
+Changes RefreshSession::end_and_report(std::uint32_t slot, const Ending& ending) {
   begin_report();
   end_request(slot, ending);
   return finish_report();
@@ -699,16 +721,21 @@ RefreshSession::Shown RefreshSession::shown_of(const Ending& ending, bool of_all
 }
 
 void RefreshSession::free_slot(std::uint32_t slot) noexcept {
-  // A request that ends before any later one was issued has its deadline last in the heap, a leaf
-  // that goes without disturbing the heap's order: a card's request answered before the next
-  // request, the common case, leaves no entry behind.
-  if (!deadlines_.empty() && deadlines_.back().slot == slot &&
-      deadlines_.back().sequence == slots_[slot].sequence) {
-    deadlines_.pop_back();
-  }
+  // The newest request's deadline is not in the heap; the one issued before it is last in the
+  // heap, until another is pushed, a leaf that goes without disturbing the heap's order.
+  const std::uint64_t sequence = slots_[slot].sequence;
   slots_[slot].sequence = 0;
   free_slots_.push_back(slot);
   --in_flight_count_;
+  if (newest_deadline_.slot == slot && newest_deadline_.sequence == sequence) {
+    // The heap holds nothing of it, and holds what it held.
+    newest_deadline_.slot = kNoSlot;
+    return;
+  }
+  if (!deadlines_.empty() && deadlines_.back().slot == slot &&
+      deadlines_.back().sequence == sequence) {
+    deadlines_.pop_back();
+  }
   drop_ended_deadlines();
 }
 
@@ -829,16 +856,18 @@ void RefreshSession::end_spell(CardRecord& card) noexcept {
   card.error_before_spell = 0;
   card.all_failure_before_spell = 0;
   card.decided_by_all = 0;
-  if (card.spell != 0) {
-    spells_[card.spell - 1] = Spell{};
-    free_spells_.push_back(card.spell - 1);
-    card.spell = 0;
-    // Once every spell has ended, a large store of them goes back to the allocator: a refresh-all
-    // over many cards in Error would otherwise hold one per card for good.
-    if (free_spells_.size() == spells_.size() && spells_.capacity() > kKeptSpells) {
-      std::vector<Spell>().swap(spells_);
-      std::vector<std::uint32_t>().swap(free_spells_);
-    }
+  if (card.spell != 0) release_spell(card);
+}
+
+void RefreshSession::release_spell(CardRecord& card) noexcept {
+  spells_[card.spell - 1] = Spell{};
+  free_spells_.push_back(card.spell - 1);
+  card.spell = 0;
+  // Once every spell has ended, a large store of them goes back to the allocator: a refresh-all
+  // over many cards in Error would otherwise hold one per card for good.
+  if (free_spells_.size() == spells_.size() && spells_.capacity() > kKeptSpells) {
+    std::vector<Spell>().swap(spells_);
+    std::vector<std::uint32_t>().swap(free_spells_);
   }
 }
 

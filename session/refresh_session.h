@@ -418,10 +418,13 @@ class RefreshSession {
   // removed there.
   void shift_requests(std::uint32_t first, int by) noexcept;
   Ticket issue(std::uint32_t card, TimePoint now, std::chrono::milliseconds timeout);
+  [[gnu::noinline]] std::uint32_t new_slot();
   void end_request(std::uint32_t slot, const Ending& ending);
   // Ends the request in `slot` as the only request the call ends, and reports it. The common case,
   // a card's request that no refresh-all covers, is reported without the report's buffers.
   Changes end_only_request(std::uint32_t slot, const Ending& ending);
+  // The same through the report's buffers, for any request.
+  [[gnu::noinline]] Changes end_and_report(std::uint32_t slot, const Ending& ending);
   // The cards a refresh-all decides as it ends; out of line, so that a card's answer, the hot path,
   // stays small.
   [[gnu::noinline]] void end_refresh_all(const Ending& ending);
@@ -430,16 +433,21 @@ class RefreshSession {
   // The ending as a fallback, with its message copied, or moved when `take_message`.
   static Shown shown_of(const Ending& ending, bool of_all, bool take_message);
   void free_slot(std::uint32_t slot) noexcept;
-  void drop_ended_deadlines() noexcept;
+  // Moves newest_deadline_ into the heap. REQUIRES: there is one.
+  [[gnu::noinline]] void push_newest_deadline();
+  [[gnu::noinline]] void drop_ended_deadlines() noexcept;
   void start_spell(CardRecord& card, ViewCause cause);
-  Spell& spell_of(CardRecord& card);
+  // Out of line, as every other step that a card's request and answer take only in rarer cases, so
+  // that those two stay small.
+  [[gnu::noinline]] Spell& spell_of(CardRecord& card);
   // Each ends the card's spell, showing a success, a failure or its fallback.
   void show_success(CardRecord& card, TimePoint answered_at, ViewCause cause);
   void show_failure(CardRecord& card, std::string message, ViewCause cause);
   void show_all_failure(CardRecord& card, ViewCause cause);
   void show(CardRecord& card, Shown shown);
-  void show_fallback(CardRecord& card);
+  [[gnu::noinline]] void show_fallback(CardRecord& card);
   void end_spell(CardRecord& card) noexcept;
+  [[gnu::noinline]] void release_spell(CardRecord& card) noexcept;
   // Starts the report of a mutating call, and adds to it.
   void begin_report() noexcept;
   // The report of one ended request that changed the card at `position`, in single_ended_ and
@@ -464,9 +472,14 @@ class RefreshSession {
   std::vector<std::uint32_t> free_spells_;
   std::vector<Slot> slots_;
   std::vector<std::uint32_t> free_slots_;
-  // A min-heap on (deadline, sequence) of the requests in flight that have a deadline. An ended
-  // request leaves its entry behind until it reaches the top or the heap is compacted.
+  // A min-heap on (deadline, sequence) of the requests in flight that have a deadline, but for the
+  // newest. An ended request leaves its entry behind until it reaches the top or the heap is
+  // compacted.
   std::vector<Deadline> deadlines_;
+  // The deadline of the newest request while it is in flight, kept out of the heap until the next
+  // request is issued or expire() finds it due: a card's request answered before the next one is
+  // issued, the common case, costs the heap nothing. Its slot is kNoSlot when there is none.
+  Deadline newest_deadline_{TimePoint{}, 0, kNoSlot};
   std::optional<std::uint32_t> all_slot_;
   // The message of the last failed refresh-all, while some card may show it.
   std::string all_failure_message_;

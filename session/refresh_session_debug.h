@@ -19,7 +19,8 @@ struct SessionDebugAccess {
     session.move_context_ = context;
   }
   static std::size_t deadline_entries(const RefreshSession& session) noexcept {
-    return session.deadlines_.size();
+    return session.deadlines_.size() +
+           (session.newest_deadline_.slot != RefreshSession::kNoSlot ? 1 : 0);
   }
 };
 

@@ -315,9 +315,9 @@ TEST(RefreshSessionExhaustiveTest, EverySequenceOfSixEventsWithCardsComingAndGoi
 // The state a second walk starts from: r-1's request in flight with a deadline far off, and behind
 // it the deadlines of 17 cancelled refresh-alls, later still, which the session keeps until its
 // heap of deadlines is compacted; the walk's events then compact it at every point they can. Each
-// refresh-all is cancelled while a later request is in flight, that of a card added for it (which
-// no refresh-all covers) and removed again, so that its deadline is not the heap's last entry,
-// which the session drops at once.
+// refresh-all is cancelled while two later requests are in flight, those of cards added for it
+// (which no refresh-all covers) and removed again: the session drops at once the deadline of the
+// newest request, which it keeps out of the heap, and the heap's last entry.
 TEST(RefreshSessionExhaustiveTest, EverySequenceOfSevenEventsAfterManyEndedDeadlinesAgrees) {
   Explorer explorer;
   explorer.max_depth = 7;
@@ -332,10 +332,14 @@ TEST(RefreshSessionExhaustiveTest, EverySequenceOfSevenEventsAfterManyEndedDeadl
   for (int i = 0; i < 17; ++i) {
     prepare("request_all", {session_events::RequestAll{100ms}});
     const std::uint64_t all = start.both.model.issued();
-    prepare("add_card:x", {session_events::AddCard{{"x"}, std::nullopt}});
-    prepare("request:x", {session_events::RequestCard{"x", 100ms}});
+    for (const std::string id : {"x", "y"}) {
+      prepare("add_card:" + id, {session_events::AddCard{{id}, std::nullopt}});
+      prepare("request:" + id, {session_events::RequestCard{id, 100ms}});
+    }
     prepare("cancel#" + std::to_string(all), {session_events::Cancel{Pick{all, false}}});
-    prepare("remove_card:x", {session_events::RemoveCard{"x"}});
+    for (const std::string id : {"x", "y"}) {
+      prepare("remove_card:" + id, {session_events::RemoveCard{id}});
+    }
   }
   explorer.run(start);
   ASSERT_FALSE(explorer.failure) << *explorer.failure;
