@@ -417,6 +417,8 @@ Ticket RefreshSession::issue(std::uint32_t card, TimePoint now, std::chrono::mil
 
 std::uint32_t RefreshSession::new_slot() {
   slots_.emplace_back();
+  // Room to free every slot, so that ending a request never allocates.
+  free_slots_.reserve(slots_.capacity());
   return static_cast<std::uint32_t>(slots_.size() - 1);
 }
 
@@ -459,9 +461,10 @@ Changes RefreshSession::answer_refresh_all(Ticket ticket, refresh::RefreshAllOut
       named_.emplace_back(static_cast<std::uint32_t>(*found), &failure.message);
     }
   }
-  // Sorted by position, the first naming of each card first, which is the one that counts.
-  std::stable_sort(named_.begin(), named_.end(),
-                   [](const auto& left, const auto& right) { return left.first < right.first; });
+  // Sorted by position, the first naming of each card first, which is the one that counts: the
+  // messages sit in the outcome's vector in naming order, so their addresses order them too, and a
+  // plain sort, unlike a stable one, takes no buffer from the heap.
+  std::sort(named_.begin(), named_.end());
   named_.erase(
       std::unique(named_.begin(), named_.end(),
                   [](const auto& left, const auto& right) { return left.first == right.first; }),
@@ -789,6 +792,8 @@ RefreshSession::Spell& RefreshSession::spell_of(CardRecord& card) {
   if (card.spell == 0) {
     if (free_spells_.empty()) {
       spells_.emplace_back();
+      // Room to free every spell, so that ending one never allocates.
+      free_spells_.reserve(spells_.capacity());
       card.spell = static_cast<std::uint32_t>(spells_.size());
     } else {
       card.spell = free_spells_.back() + 1;
