@@ -14,12 +14,24 @@ using dashboard::RefreshState;
 
 namespace {
 
-// The home slot of an entry address in a table of `size` slots: a multiplicative hash of the
-// address, its top 32 bits scaled to the size.
-std::size_t home_slot(const void* entry, std::size_t size) {
+// Where an entry address goes in the index of positions: a multiplicative hash of the address,
+// whose top 32 bits scaled to the index's size give the home slot, and whose 8 bits below them
+// tag the slot that holds its position, so that a search passes over the other positions in its
+// way without loading their records. An index slot holds the tag above the 23 bits of the
+// position; a free one, kAllCards, has its top bit set, which no tag has.
+struct IndexPlace {
+  std::size_t home;
+  std::uint32_t tagged;  // the tag, shifted to where the slot holds it
+};
+
+constexpr int kPositionBits = 23;
+constexpr std::uint32_t kPositionMask = (std::uint32_t{1} << kPositionBits) - 1;
+
+IndexPlace index_place(const void* entry, std::size_t size) {
   const auto address = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(entry));
-  const std::uint64_t hash = (address * 0x9e37'79b9'7f4a'7c15U) >> 32;
-  return static_cast<std::size_t>((hash * size) >> 32);
+  const std::uint64_t hash = address * 0x9e37'79b9'7f4a'7c15U;
+  return {static_cast<std::size_t>(((hash >> 32) * size) >> 32),
+          static_cast<std::uint32_t>((hash >> 24) & 0xff) << kPositionBits};
 }
 
 // `now` + `timeout`, or absent when that is past the clock's range or the timeout is kNoTimeout.
@@ -218,9 +230,10 @@ void RefreshSession::build_index() {
   const std::size_t size = records_.size() + std::max<std::size_t>(records_.size() / 8, 1);
   index_.assign(size, kAllCards);
   for (std::uint32_t position = 0; position < records_.size(); ++position) {
-    std::size_t slot = home_slot(records_[position].entry, size);
+    const IndexPlace place = index_place(records_[position].entry, size);
+    std::size_t slot = place.home;
     while (index_[slot] != kAllCards) slot = slot + 1 == size ? 0 : slot + 1;
-    index_[slot] = position;
+    index_[slot] = place.tagged | position;
   }
 }
 
@@ -290,9 +303,13 @@ void RefreshSession::rebuild_cards(std::optional<std::uint32_t> removed, const C
 
 std::uint32_t RefreshSession::position_of(const Entry& entry) const noexcept {
   const std::size_t size = index_.size();
-  std::size_t slot = home_slot(&entry, size);
-  while (records_[index_[slot]].entry != &entry) slot = slot + 1 == size ? 0 : slot + 1;
-  return index_[slot];
+  const IndexPlace place = index_place(&entry, size);
+  for (std::size_t slot = place.home;; slot = slot + 1 == size ? 0 : slot + 1) {
+    const std::uint32_t held = index_[slot];
+    if ((held & ~kPositionMask) == place.tagged && records_[held & kPositionMask].entry == &entry) {
+      return held & kPositionMask;
+    }
+  }
 }
 
 std::optional<std::size_t> RefreshSession::position(std::string_view recipient_id) const noexcept {

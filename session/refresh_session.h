@@ -462,7 +462,8 @@ class RefreshSession {
 
   dashboard::DashboardViewState view_;
   // The cards' records by position, and an index from a card's entry address to its position: open
-  // addressing with linear probing, at most 8/9 full, of positions (kAllCards marks a free slot).
+  // addressing with linear probing, at most 8/9 full, of positions, each tagged with 8 bits of its
+  // entry's hash (kAllCards marks a free slot).
   // The view state's table already holds every id, and its entries move only when add_card or
   // remove_card makes it again, which makes the index again too. A search of that table, for an
   // id, then leads straight to the card's record.
