@@ -1,13 +1,10 @@
 // The reports of answers, cancels and expiries allocate nothing of their own: a UI reads one after
 // every answer, so a report that took the heap would cost every answer a call of the allocator.
-// This program replaces the global operator new to count the blocks asked for on the test's own
-// thread while an AllocationCount is alive; it is a program of its own so that no other test runs
-// under the replacement.
+// Counted with the test program's allocation counter (testing/allocation_counter.h).
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstddef>
-#include <cstdlib>
 #include <functional>
 #include <new>
 #include <optional>
@@ -19,61 +16,7 @@
 #include "refresh/recipient_failures.h"
 #include "refresh/refresh.h"
 #include "session/refresh_session.h"
-
-namespace {
-
-thread_local bool counting = false;
-thread_local long allocations = 0;
-
-void* allocate(std::size_t size, std::size_t alignment) {
-  if (counting) ++allocations;
-  const std::size_t bytes = size == 0 ? 1 : size;
-  void* block =
-      alignment <= alignof(std::max_align_t)
-          ? std::malloc(bytes)  // NOLINT(cppcoreguidelines-no-malloc): the allocator
-          : std::aligned_alloc(alignment, (bytes + alignment - 1) / alignment * alignment);
-  if (block == nullptr) throw std::bad_alloc();
-  return block;
-}
-
-// The blocks asked of operator new on this thread from construction to destruction.
-class AllocationCount {
- public:
-  AllocationCount() {
-    allocations = 0;
-    counting = true;
-  }
-  ~AllocationCount() { counting = false; }
-  AllocationCount(const AllocationCount&) = delete;
-  AllocationCount& operator=(const AllocationCount&) = delete;
-
-  long blocks() const { return allocations; }
-};
-
-}  // namespace
-
-void* operator new(std::size_t size) { return allocate(size, 0); }
-void* operator new[](std::size_t size) { return allocate(size, 0); }
-void* operator new(std::size_t size, std::align_val_t alignment) {
-  return allocate(size, static_cast<std::size_t>(alignment));
-}
-void* operator new[](std::size_t size, std::align_val_t alignment) {
-  return allocate(size, static_cast<std::size_t>(alignment));
-}
-// NOLINTBEGIN(cppcoreguidelines-no-malloc): the allocator itself
-void operator delete(void* block) noexcept { std::free(block); }
-void operator delete[](void* block) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t /*size*/) noexcept { std::free(block); }
-void operator delete[](void* block, std::size_t /*size*/) noexcept { std::free(block); }
-void operator delete(void* block, std::align_val_t /*alignment*/) noexcept { std::free(block); }
-void operator delete[](void* block, std::align_val_t /*alignment*/) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t /*size*/, std::align_val_t /*alignment*/) noexcept {
-  std::free(block);
-}
-void operator delete[](void* block, std::size_t /*size*/, std::align_val_t /*alignment*/) noexcept {
-  std::free(block);
-}
-// NOLINTEND(cppcoreguidelines-no-malloc)
+#include "testing/allocation_counter.h"
 
 namespace {
 
@@ -86,16 +29,13 @@ const TimePoint kStart = TimePoint{} + 1h;
 // Longer than a string holds without the heap, so that a report copying it would allocate.
 const std::string kLongMessage = "cannot reach r-1: the connection was refused by the server";
 
-TEST(AllocationCountTest, CountsTheBlocksAskedForWhileItIsAlive) {
-  long counted = 0;
-  {
-    const AllocationCount count;
-    void* planted = ::operator new(16);
-    const std::string text(kLongMessage);
-    counted = count.blocks();
-    ::operator delete(planted);
-  }
-  EXPECT_EQ(counted, 2) << "the planted block and the long text's";
+// The counter proves itself once per thread; this shows it sees a block planted where the
+// session's calls are counted below.
+TEST(RefreshSessionAllocationTest, TheCounterSeesAPlantedBlock) {
+  ASSERT_COUNTING_ALLOCATIONS();
+  void* planted = nullptr;
+  EXPECT_EQ(testing_support::allocations_during([&] { planted = ::operator new(16); }), 1U);
+  ::operator delete(planted);
 }
 
 Ticket ticket_of(const session::RequestResult& result) {
@@ -133,10 +73,11 @@ struct ReportCase {
   std::size_t ended;
   // The blocks the call needs for what it changes, beyond its report: an expiry's message, which is
   // longer than a string holds without the heap and which its card keeps.
-  long own_blocks = 0;
+  std::size_t own_blocks = 0;
 };
 
 TEST(RefreshSessionAllocationTest, AReportAllocatesNothingOfItsOwn) {
+  ASSERT_COUNTING_ALLOCATIONS();
   const ReportCase cases[] = {
       {"a card's success",
        [](Prepared& p) { p.ticket = ticket_of(p.session.request("r-1", kStart, 30s)); },
@@ -196,14 +137,9 @@ TEST(RefreshSessionAllocationTest, AReportAllocatesNothingOfItsOwn) {
     SCOPED_TRACE(c.what);
     Prepared prepared;
     c.prepare(prepared);
-    long blocks = 0;
     std::size_t ended = 0;
-    {
-      const AllocationCount count;
-      const session::Changes changes = c.call(prepared);
-      blocks = count.blocks();
-      ended = changes.ended.size();
-    }
+    const std::size_t blocks =
+        testing_support::allocations_during([&] { ended = c.call(prepared).ended.size(); });
     EXPECT_EQ(ended, c.ended);
     EXPECT_EQ(blocks, c.own_blocks);
   }
