@@ -42,15 +42,16 @@
 // Sessions on different threads are independent.
 //
 // Costs, for a session of n cards with k requests in flight: a card's request, one search of the
-// view state's card table and O(log k) for its deadline; its answer or cancel, no search and
-// O(log k); a refresh-all request, answer or cancel, O(n) with no search; expire() O(1) when
-// nothing is due, and O(log k) per request it ends; position(), one search; every other read O(1),
-// but tickets_in_flight(), O(k log k). Memory beyond the view state (docs/benchmarks.md measures
-// it): 28.5 bytes a card in every state, a refresh-all over cards in Error included (from 1,000
-// cards up; a few hundred bytes a session more below); for each request in flight a slot and a
-// deadline of 48 bytes together, in vectors that grow by doubling, which made 49 bytes a request
-// measured at 1,000 requests and 79 at 10,000; the message of the last failed refresh-all once;
-// and the message of each card in Error with a message of its own while a request covers it.
+// view state's card table and O(log k) for its deadline (O(1) when the request before it has
+// ended); its answer or cancel, no search and O(log k) (O(1) for the newest request); a refresh-all
+// request, answer or cancel, O(n) with no search; expire() O(1) when nothing is due, and O(log k)
+// per request it ends; position(), one search; every other read O(1), but tickets_in_flight(),
+// O(k log k). Memory beyond the view state (docs/benchmarks.md measures it): 28.5 bytes a card in
+// every state, a refresh-all over cards in Error included (from 1,000 cards up; a few hundred bytes
+// a session more below); for each request in flight a slot, its place in the list of free slots
+// and a deadline, 52 bytes together, in vectors that grow by doubling, which made 53 bytes a
+// request measured at 1,000 requests and 85 at 10,000; the message of the last failed refresh-all
+// once; and the message of each card in Error with a message of its own while a request covers it.
 #ifndef SESSION_REFRESH_SESSION_H_
 #define SESSION_REFRESH_SESSION_H_
 
