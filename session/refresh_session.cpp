@@ -370,6 +370,9 @@ std::optional<std::size_t> RefreshSession::card_of(Ticket ticket) const noexcept
 
 // A card's request and its answer are the session's hot path: each is compiled as one body, its
 // helpers inlined (docs/benchmarks.md, "Refresh sessions").
+// The result's variant is set only to the alternative it then reads, so its bad_variant_access
+// cannot come, and running out of memory ends the process.
+// NOLINTNEXTLINE(bugprone-exception-escape)
 [[gnu::flatten]] RequestResult RefreshSession::request(std::string_view recipient_id, TimePoint now,
                                                        std::chrono::milliseconds timeout) noexcept {
   // Every path returns `result`, so that it is built where the caller receives it and the id is
