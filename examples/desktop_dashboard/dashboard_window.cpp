@@ -989,7 +989,6 @@ void DashboardWindow::show_add_card_dialog() {
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel);
     add_card_button_ = buttons->addButton(tr("&Add"), QDialogButtonBox::AcceptRole);
     add_card_button_->setObjectName(QStringLiteral("add-card-add"));
-    add_card_button_->setDefault(true);
     connect(add_card_id_, &QLineEdit::textChanged, this, &DashboardWindow::update_add_card_reason);
     connect(buttons, &QDialogButtonBox::accepted, add_card_dialog_, [this] {
       QString reason;
@@ -1005,6 +1004,9 @@ void DashboardWindow::show_add_card_dialog() {
     layout->addWidget(add_card_id_);
     layout->addWidget(add_card_reason_);
     layout->addWidget(buttons);
+    // Enter asks for Add, even while it is disabled, and never for Cancel; a button is its dialog's
+    // default only once it is in the dialog.
+    add_card_button_->setDefault(true);
   }
   add_card_id_->clear();
   update_add_card_reason();
