@@ -986,8 +986,11 @@ void DashboardWindow::show_add_card_dialog() {
     add_card_reason_->setObjectName(QStringLiteral("add-card-reason"));
     add_card_reason_->setTextFormat(Qt::PlainText);
     add_card_reason_->setWordWrap(true);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel);
+    auto* buttons = new QDialogButtonBox;
     add_card_button_ = buttons->addButton(tr("&Add"), QDialogButtonBox::AcceptRole);
+    // Its own Cancel, in the window's language: Qt's own translations are not loaded.
+    buttons->addButton(tr("Cancel"), QDialogButtonBox::RejectRole)
+        ->setObjectName(QStringLiteral("add-card-cancel"));
     add_card_button_->setObjectName(QStringLiteral("add-card-add"));
     connect(add_card_id_, &QLineEdit::textChanged, this, &DashboardWindow::update_add_card_reason);
     connect(buttons, &QDialogButtonBox::accepted, add_card_dialog_, [this] {
