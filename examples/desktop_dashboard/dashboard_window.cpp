@@ -959,9 +959,8 @@ bool DashboardWindow::add_card(const QString& recipient_id, QString& reason) {
   reason = add_card_refusal(recipient_id);
   if (!reason.isEmpty()) return false;
   const std::string id = recipient_id.trimmed().toStdString();
+  // Through summary_changed, the undo of a removal of this id ends: it would make a second card.
   static_cast<void>(model_.add_card({id}));
-  // The removed card's id may be back: its undo would now make a second card.
-  update_undo();
   const QModelIndex shown = filter_.mapFromSource(model_.index_of(id));
   if (shown.isValid()) {
     view_->setCurrentIndex(shown);
