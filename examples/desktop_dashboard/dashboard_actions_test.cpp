@@ -886,6 +886,7 @@ void ActionsTest::removingACardEndsItsOwnRequestAndDropsItsAnswer() {
   dashboard.click("r-2");
   dashboard.click("r-4");
   QTRY_COMPARE(dashboard.backend().calls().size(), std::size_t{2});
+  QCOMPARE(dashboard.runner().load().running, std::size_t{2});
   dashboard.view()->setCurrentIndex(dashboard.index("r-2"));
 
   QTest::keyClick(dashboard.view(), Qt::Key_Delete);
@@ -894,6 +895,8 @@ void ActionsTest::removingACardEndsItsOwnRequestAndDropsItsAnswer() {
   QCOMPARE(cards.in_flight_count(), std::size_t{1});
   QCOMPARE(cards.refreshing_count(), std::size_t{1});
   QVERIFY(deadline->isActive());  // r-4's
+  // r-2's call is called off, and leaves its worker, though its answer is still held.
+  QTRY_COMPARE(dashboard.runner().load().running, std::size_t{1});
   QVERIFY2(summary(dashboard).startsWith(QStringLiteral("5 cards · 1 refreshing · 0 failed")),
            qPrintable(summary(dashboard)));
   // Put back, it is Idle and its own again: no request covers it.
