@@ -838,15 +838,23 @@ void DashboardWindow::show_shortcuts() {
     list->setTextFormat(Qt::PlainText);
     QStringList lines;
     // The window's own actions, with the keys they answer to, and the keys on the cards.
-    for (const QAction* action : {refresh_all_, find_, cancel_card_, copy_message_, add_card_,
-                                  remove_card_, undo_dismiss_, quit_}) {
+    const auto list_action = [&lines](const QAction* action) {
       QStringList keys;
       for (const QKeySequence& key : action->shortcuts()) {
         keys << key.toString(QKeySequence::NativeText);
       }
       lines << QStringLiteral("%1\t%2").arg(keys.join(QStringLiteral(", ")),
                                             QString(action->text()).remove(QLatin1Char('&')));
+    };
+    for (const QAction* action :
+         {refresh_all_, find_, cancel_card_, copy_message_, add_card_, remove_card_}) {
+      list_action(action);
     }
+    // One Ctrl+Z for both undo actions: it undoes whichever came last.
+    lines << QStringLiteral("%1\t%2").arg(
+        undo_dismiss_->shortcut().toString(QKeySequence::NativeText),
+        tr("Undo the last dismiss or removal"));
+    list_action(quit_);
     lines << tr("Space, Enter\tRefresh the current card")
           << tr("Arrow keys, Home, End\tMove between the cards");
     list->setText(lines.join(QLatin1Char('\n')));

@@ -521,57 +521,62 @@ Zeigt Empfängerkarten und aktualisiert sie über ein langsames Backend, einzeln
         </translation>
     </message>
     <message>
-        <location filename="../dashboard_window.cpp" line="918"/>
+        <location filename="../dashboard_window.cpp" line="856"/>
+        <source>Undo the last dismiss or removal</source>
+        <translation>Das letzte Ausblenden oder Entfernen rückgängig machen</translation>
+    </message>
+    <message>
+        <location filename="../dashboard_window.cpp" line="926"/>
         <source>&amp;Undo</source>
         <translation>&amp;Rückgängig</translation>
     </message>
     <message>
-        <location filename="../dashboard_window.cpp" line="920"/>
+        <location filename="../dashboard_window.cpp" line="928"/>
         <source>Undo removal</source>
         <translation>Entfernen rückgängig machen</translation>
     </message>
     <message>
-        <location filename="../dashboard_window.cpp" line="921"/>
+        <location filename="../dashboard_window.cpp" line="929"/>
         <source>Put the card back where it was (%1)</source>
         <translation>Die Karte wieder an ihren Platz setzen (%1)</translation>
     </message>
     <message>
-        <location filename="../dashboard_window.cpp" line="951"/>
+        <location filename="../dashboard_window.cpp" line="959"/>
         <source>A card needs a recipient id.</source>
         <translation>Eine Karte braucht eine Empfängerkennung.</translation>
     </message>
     <message>
-        <location filename="../dashboard_window.cpp" line="953"/>
+        <location filename="../dashboard_window.cpp" line="961"/>
         <source>The dashboard has a card for %1 already.</source>
         <translation>Das Dashboard hat schon eine Karte für %1.</translation>
     </message>
     <message>
-        <location filename="../dashboard_window.cpp" line="978"/>
+        <location filename="../dashboard_window.cpp" line="985"/>
         <source>Add card</source>
         <translation>Karte hinzufügen</translation>
     </message>
     <message>
-        <location filename="../dashboard_window.cpp" line="979"/>
+        <location filename="../dashboard_window.cpp" line="986"/>
         <source>&amp;Recipient id:</source>
         <translation>&amp;Empfängerkennung:</translation>
     </message>
     <message>
-        <location filename="../dashboard_window.cpp" line="982"/>
+        <location filename="../dashboard_window.cpp" line="989"/>
         <source>Recipient id</source>
         <translation>Empfängerkennung</translation>
     </message>
     <message>
-        <location filename="../dashboard_window.cpp" line="990"/>
+        <location filename="../dashboard_window.cpp" line="997"/>
         <source>&amp;Add</source>
         <translation>&amp;Hinzufügen</translation>
     </message>
     <message>
-        <location filename="../dashboard_window.cpp" line="992"/>
+        <location filename="../dashboard_window.cpp" line="999"/>
         <source>Cancel</source>
         <translation>Abbrechen</translation>
     </message>
     <message>
-        <location filename="../dashboard_window.cpp" line="1034"/>
+        <location filename="../dashboard_window.cpp" line="1041"/>
         <source>Removed %1</source>
         <translation>%1 entfernt</translation>
     </message>
@@ -614,17 +619,17 @@ Zeigt Empfängerkarten und aktualisiert sie über ein langsames Backend, einzeln
         <translation>Tastenkürzel</translation>
     </message>
     <message>
-        <location filename="../dashboard_window.cpp" line="850"/>
+        <location filename="../dashboard_window.cpp" line="858"/>
         <source>Space, Enter	Refresh the current card</source>
         <translation>Leertaste, Eingabe	Die aktuelle Karte aktualisieren</translation>
     </message>
     <message>
-        <location filename="../dashboard_window.cpp" line="851"/>
+        <location filename="../dashboard_window.cpp" line="859"/>
         <source>Arrow keys, Home, End	Move between the cards</source>
         <translation>Pfeiltasten, Pos1, Ende	Zwischen den Karten wechseln</translation>
     </message>
     <message>
-        <location filename="../dashboard_window.cpp" line="875"/>
+        <location filename="../dashboard_window.cpp" line="883"/>
         <source>Refresh-all failed: %1</source>
         <translation>Gesamtaktualisierung fehlgeschlagen: %1</translation>
     </message>
