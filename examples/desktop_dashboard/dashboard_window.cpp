@@ -211,7 +211,7 @@ void DashboardWindow::create_actions() {
   add_card_->setShortcuts(QKeySequence::New);
   add_card_->setStatusTip(tr("Add a card for a recipient id"));
   connect(add_card_, &QAction::triggered, this, &DashboardWindow::show_add_card_dialog);
-  remove_card_ = new QAction(tr("Re&move card"), this);
+  remove_card_ = new QAction(tr("Remo&ve card"), this);
   remove_card_->setObjectName(QStringLiteral("remove-card"));
   remove_card_->setShortcut(QKeySequence::Delete);
   // Only on the cards: Delete in the filter field deletes text.
@@ -220,7 +220,7 @@ void DashboardWindow::create_actions() {
   connect(remove_card_, &QAction::triggered, this, [this] { remove_current_card(); });
   // Ctrl+Z as undo_dismiss_: of the two, only the one that undoes the last undoable action is ever
   // enabled, so the key is never ambiguous.
-  undo_removal_ = new QAction(tr("&Undo removal"), this);
+  undo_removal_ = new QAction(tr("Undo re&moval"), this);
   undo_removal_->setObjectName(QStringLiteral("undo-removal"));
   undo_removal_->setShortcuts(QKeySequence::Undo);
   undo_removal_->setStatusTip(tr("Put the removed card back where it was"));

@@ -338,7 +338,7 @@ Qt&apos;s own options, such as -style NAME, -platform NAME and -reverse, work as
     </message>
     <message>
         <location filename="../dashboard_window.cpp" line="214"/>
-        <source>Re&amp;move card</source>
+        <source>Remo&amp;ve card</source>
         <translation>Karte en&amp;tfernen</translation>
     </message>
     <message>
@@ -348,7 +348,7 @@ Qt&apos;s own options, such as -style NAME, -platform NAME and -reverse, work as
     </message>
     <message>
         <location filename="../dashboard_window.cpp" line="223"/>
-        <source>&amp;Undo removal</source>
+        <source>Undo re&amp;moval</source>
         <translation>Entfernen rückgängig &amp;machen</translation>
     </message>
     <message>
