@@ -141,6 +141,11 @@ RefreshSession::RefreshSession(std::span<const CardSetup> cards) : RefreshSessio
     records_[position].entry = view_.cards.find(*order[position]);
   }
   build_index();
+  // A repeated id's later setup decides its last success, as it decides its control.
+  for (const CardSetup& setup : cards) {
+    set_last_success(records_[position_of(*view_.cards.find(setup.recipient_id))],
+                     setup.last_success);
+  }
 }
 
 RefreshSession::RefreshSession(RefreshSession&& other) noexcept : RefreshSession() {
@@ -296,9 +301,15 @@ void RefreshSession::rebuild_cards(std::optional<std::uint32_t> removed, const C
     cards.try_emplace(added->recipient_id, std::move(fresh));
     records_.emplace_back();
     records_.back().entry = cards.find(added->recipient_id);
+    set_last_success(records_.back(), added->last_success);
   }
   view_.cards = std::move(cards);
   build_index();
+}
+
+void RefreshSession::set_last_success(CardRecord& card, std::optional<TimePoint> when) noexcept {
+  card.has_success = when ? 1 : 0;
+  card.last_success = when.value_or(TimePoint{});
 }
 
 std::uint32_t RefreshSession::position_of(const Entry& entry) const noexcept {

@@ -84,6 +84,9 @@ using TimePoint = Clock::time_point;
 struct CardSetup {
   std::string recipient_id;
   dashboard::RefreshControl control = dashboard::RefreshControl::Button;
+  // When the card last showed a success, for a card brought back (a removal undone); absent for a
+  // card that never refreshed.
+  std::optional<TimePoint> last_success = std::nullopt;
 };
 
 // Names one request of the session that issued it, and means nothing to any other session: each
@@ -259,7 +262,8 @@ class RefreshSession {
   // Ends `ticket`'s request without an outcome. Reports nothing, and changes nothing, when no
   // request waits for this ticket.
   [[nodiscard]] Changes cancel(Ticket ticket) noexcept;
-  // Adds an Idle card of `setup` at `position` (after every other card when absent or past them),
+  // Adds an Idle card of `setup`, with its last success, at `position` (after every other card when
+  // absent or past them),
   // while any requests are in flight: none of them covers it, and no other card changes but for
   // those from `position` on moving one position up. Returns its position; absent, changing
   // nothing, when the session has a card of that id already. O(n): the view state's card table is
@@ -415,6 +419,8 @@ class RefreshSession {
   // `removed` and with `added`'s record (the last, default-built) pointing at its new entry when
   // given, and points the records at the new entries.
   void rebuild_cards(std::optional<std::uint32_t> removed, const CardSetup* added);
+  // Gives a new card the last success its setup brings.
+  static void set_last_success(CardRecord& card, std::optional<TimePoint> when) noexcept;
   // Moves the requests of the cards from `first` on by `by` positions, after a card was added or
   // removed there.
   void shift_requests(std::uint32_t first, int by) noexcept;

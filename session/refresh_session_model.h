@@ -39,6 +39,7 @@ class Model {
     for (const session::CardSetup& setup : cards) {
       if (cards_.count(setup.recipient_id) == 0) order_.push_back(setup.recipient_id);
       cards_[setup.recipient_id].control = setup.control;
+      cards_[setup.recipient_id].last_success = setup.last_success;
     }
   }
 
@@ -169,6 +170,7 @@ class Model {
     if (cards_.count(setup.recipient_id) != 0) return false;
     order_.push_back(setup.recipient_id);
     cards_[setup.recipient_id].control = setup.control;
+    cards_[setup.recipient_id].last_success = setup.last_success;
     return true;
   }
 

@@ -560,6 +560,38 @@ TEST_F(RefreshSessionTest, ARemovedCardsRequestEndsAndTheOthersGoOn) {
   EXPECT_EQ(session.view().cards.size(), 3U);
 }
 
+// What undoing a removal does: the card comes back where it was, Idle, with its last success, which
+// only a newer success moves.
+TEST_F(RefreshSessionTest, ACardBroughtBackHasTheLastSuccessItsSetupBrings) {
+  ASSERT_TRUE(session.answer(request("r-2"), success(), kStart + 1s));
+  const Ticket own = request("r-2");
+  const std::optional<TimePoint> before = last_success("r-2");
+  ASSERT_EQ(session.remove_card("r-2"), 1U);
+  ASSERT_EQ(session.add_card({"r-2", RefreshControl::Icon, before}, 1), 1U);
+  EXPECT_EQ(last_success("r-2"), kStart + 1s);
+  EXPECT_EQ(card("r-2").refresh_state, RefreshState::Idle);
+  EXPECT_EQ(card("r-2").refresh_control, RefreshControl::Icon);
+  EXPECT_FALSE(session.answer(own, success(), kStart + 2s)) << "its old request stays ended";
+  EXPECT_EQ(last_success("r-2"), kStart + 1s);
+  ASSERT_TRUE(session.answer(request("r-2"), failure("down"), kStart + 3s));
+  EXPECT_EQ(last_success("r-2"), kStart + 1s) << "a failure keeps the last success";
+  ASSERT_TRUE(session.answer(request("r-2"), success(), kStart + 4s));
+  EXPECT_EQ(last_success("r-2"), kStart + 4s);
+  EXPECT_EQ(session.add_card({"r-5"}), 3U);
+  EXPECT_EQ(last_success("r-5"), std::nullopt);
+}
+
+TEST(RefreshSessionSetupTest, ASetupsLastSuccessIsTheCardsAndARepeatedIdTakesTheLaterOne) {
+  RefreshSession session(std::vector<session::CardSetup>{{"r-1", RefreshControl::Button, kStart},
+                                                         {"r-2", RefreshControl::Button, kStart},
+                                                         {"r-3"},
+                                                         {"r-2", RefreshControl::Button, {}}});
+  ASSERT_EQ(session.card_count(), 3U);
+  EXPECT_EQ(session.last_success(0), kStart);
+  EXPECT_EQ(session.last_success(1), std::nullopt) << "its later setup";
+  EXPECT_EQ(session.last_success(2), std::nullopt);
+}
+
 TEST(RefreshSessionSetupTest, CardsKeepTheirOrderAndARepeatedIdNamesOneCard) {
   RefreshSession session(std::vector<session::CardSetup>{
       {"r-2", RefreshControl::None}, {"", RefreshControl::Icon}, {"r-2", RefreshControl::Button}});

@@ -195,7 +195,9 @@ bool CardListModel::add_card(const session::CardSetup& setup) {
 bool CardListModel::remove_card(int row) {
   if (row < 0 || row >= rowCount()) return false;
   const auto position = static_cast<std::size_t>(row);
-  Removed removed{{session_.recipient_id(position), session_.card(position).refresh_control}, row};
+  Removed removed{{session_.recipient_id(position), session_.card(position).refresh_control,
+                   session_.last_success(position)},
+                  row};
   beginRemoveRows(QModelIndex(), row, row);
   static_cast<void>(session_.remove_card(removed.setup.recipient_id));
   endRemoveRows();

@@ -121,8 +121,8 @@ class CardListModel : public QAbstractListModel {
   // dropped), and the other cards keep what they show. The removal can be undone until the next
   // removal (undo_removal). False, changing nothing, when `row` is out of range.
   bool remove_card(int row);
-  // Puts the card last removed back at its row, Idle, with its control; false when there is none,
-  // or a card of its id was added since.
+  // Puts the card last removed back at its row, Idle, with its control and its last success; false
+  // when there is none, or a card of its id was added since.
   bool undo_removal();
   // The id of the card undo_removal() would put back; absent when there is none.
   std::optional<QString> removed_card() const;

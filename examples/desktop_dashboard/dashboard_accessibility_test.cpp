@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDeadlineTimer>
+#include <QDialog>
 #include <QFrame>
 #include <QHelpEvent>
 #include <QImage>
@@ -113,6 +114,8 @@ class AccessibilityTest : public QObject {
   void everyControlHasAnAccessibleName();
   void noEventForAStateThatDidNotChange();
   void aFailedRefreshAllIsAnnouncedOnceAsAnAlert();
+  void eachRemovalIsAnnouncedAsAnAlert();
+  void theAddCardDialogNamesItsControlsAndSaysWhy();
 
   // moc needs the slots in a section of their own; this one holds the fixture's data.
  private:  // NOLINT(readability-redundant-access-specifiers)
@@ -377,6 +380,53 @@ void AccessibilityTest::aFailedRefreshAllIsAnnouncedOnceAsAnAlert() {
   dashboard.filter_text()->setText(QStringLiteral("r-1"));
   dashboard.filter_text()->clear();
   QCOMPARE(heard().filter(QStringLiteral("alert ")).size(), 1);
+}
+
+void AccessibilityTest::eachRemovalIsAnnouncedAsAnAlert() {
+  ShownDashboard dashboard;
+  QVERIFY(dashboard.activate());
+  auto* notice = dashboard.find<QFrame>("removal-notice");
+  QAccessibleInterface* alert = QAccessible::queryAccessibleInterface(notice);
+  QVERIFY(alert != nullptr);
+  QCOMPARE(alert->role(), QAccessible::AlertMessage);
+  QAccessibleInterface* undo = QAccessible::queryAccessibleInterface(
+      notice->findChild<QPushButton*>(QStringLiteral("removal-undo")));
+  QCOMPARE(undo->text(QAccessible::Name), QStringLiteral("Undo removal"));
+  const Listening listening;
+  if (!Listening::start()) QSKIP("no accessibility bridge is on");
+
+  dashboard.view()->setCurrentIndex(dashboard.index("r-3"));
+  QTest::keyClick(dashboard.view(), Qt::Key_Delete);
+  QCOMPARE(alert->text(QAccessible::Name), QStringLiteral("Removed r-3"));
+  QTRY_COMPARE(heard().count(QStringLiteral("alert Removed r-3")), 1);
+  // A second removal while the notice is up is announced too, with its own card.
+  QTest::keyClick(dashboard.view(), Qt::Key_Delete);
+  QTRY_COMPARE(heard().count(QStringLiteral("alert Removed r-4")), 1);
+  QCOMPARE(heard().filter(QStringLiteral("alert ")).size(), 2);
+}
+
+void AccessibilityTest::theAddCardDialogNamesItsControlsAndSaysWhy() {
+  ShownDashboard dashboard;
+  QVERIFY(dashboard.activate());
+  dashboard.find<QAction>("add-card")->trigger();
+  auto* dialog = dashboard.find<QDialog>("add-card-dialog");
+  QVERIFY(dialog != nullptr);
+  QTRY_VERIFY(dialog->isVisible());
+  QAccessibleInterface* field = QAccessible::queryAccessibleInterface(
+      dialog->findChild<QLineEdit*>(QStringLiteral("add-card-id")));
+  QCOMPARE(field->text(QAccessible::Name), QStringLiteral("Recipient id"));
+  QCOMPARE(field->text(QAccessible::Description), QStringLiteral("A card needs a recipient id."));
+  QTest::keyClicks(dialog->findChild<QLineEdit*>(QStringLiteral("add-card-id")),
+                   QStringLiteral("r-2"));
+  QCOMPARE(field->text(QAccessible::Description),
+           QStringLiteral("The dashboard has a card for r-2 already."));
+  QStringList buttons;
+  for (auto* button : dialog->findChildren<QPushButton*>()) {
+    buttons << QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name);
+  }
+  buttons.sort();
+  QCOMPARE(buttons, (QStringList{"Add", "Cancel"}));
+  dialog->reject();
 }
 
 std::unique_ptr<QObject> make_accessibility_tests() {

@@ -1,6 +1,6 @@
 // The dashboard's actions and keys in a shown window: clicks on the cards' controls, F5, the menus
 // and the tool bar, the keys on the current card, the card menu, cancelling, deadlines, closing
-// with calls in flight.
+// with calls in flight, and cards added, removed and put back.
 //
 // The backend holds its answers where a test must look at the window while a refresh is surely in
 // flight, so no test depends on how long anything takes.
@@ -13,7 +13,9 @@
 #include <QColor>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QDateTime>
 #include <QDeadlineTimer>
+#include <QDialog>
 #include <QFrame>
 #include <QHelpEvent>
 #include <QImage>
@@ -24,6 +26,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPalette>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegion>
 #include <QScopeGuard>
@@ -72,6 +75,35 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// The status bar's whole summary, which its label may show cut short.
+QString summary(ShownDashboard& dashboard) { return dashboard.find<QLabel>("summary")->toolTip(); }
+
+QStringList ids(const QAbstractItemModel& model) {
+  QStringList ids;
+  for (int row = 0; row < model.rowCount(); ++row) {
+    ids << model.index(row, 0).data(CardListModel::RecipientIdRole).toString();
+  }
+  return ids;
+}
+
+// Ctrl+Z on the cards.
+void press_undo(ShownDashboard& dashboard) {
+  QTest::keyClick(dashboard.view(), Qt::Key_Z, Qt::ControlModifier);
+}
+
+// Opens r-3's card menu as a right click does and chooses `action` in it with the mouse; false
+// when the menu did not open and close.
+bool choose_in_card_menu(ShownDashboard& dashboard, QAction* action) {
+  auto* menu = dashboard.find<QMenu>("card-menu");
+  const QPoint at = dashboard.card_rect("r-3").center();
+  QContextMenuEvent event(QContextMenuEvent::Mouse, at,
+                          dashboard.view()->viewport()->mapToGlobal(at));
+  QApplication::sendEvent(dashboard.view()->viewport(), &event);
+  if (!QTest::qWaitForWindowExposed(menu)) return false;
+  QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+  return QTest::qWaitFor([&] { return !menu->isVisible(); });
+}
+
 }  // namespace
 
 class ActionsTest : public QObject {
@@ -99,6 +131,16 @@ class ActionsTest : public QObject {
   void aClickNeedsThePressAndTheReleaseOnOneControl();
   void aCardsMessageCanBeCopied();
   void cardWithoutAControlShowsNoneAndSendsNothing();
+  void addCardRefusesAnEmptyIdAndOneTheDashboardHas_data();
+  void addCardRefusesAnEmptyIdAndOneTheDashboardHas();
+  void aRemovedCardComesBackWhereItWasWithItsLastSuccess_data();
+  void aRemovedCardComesBackWhereItWasWithItsLastSuccess();
+  void aRemovalCannotBeUndoneOnceItsTimeIsUp();
+  void undoUndoesTheLastUndoableAction_data();
+  void undoUndoesTheLastUndoableAction();
+  void removingACardEndsItsOwnRequestAndDropsItsAnswer();
+  void aRefreshAllInFlightGoesOnForTheCardsLeft();
+  void aCardOfTheRemovedOnesIdEndsTheUndo();
 
   // moc needs the slots in a section of their own; this one holds the fixture's data.
  private:  // NOLINT(readability-redundant-access-specifiers)
@@ -617,6 +659,309 @@ void ActionsTest::cardWithoutAControlShowsNoneAndSendsNothing() {
   dashboard.window()->refresh_card("r-3");
   QCOMPARE(dashboard.state("r-3"), QStringLiteral("Idle"));
   QCOMPARE(dashboard.all_calls(), std::vector<std::string>{});
+}
+
+void ActionsTest::addCardRefusesAnEmptyIdAndOneTheDashboardHas_data() {
+  QTest::addColumn<QString>("typed");
+  // The id of the card added, or the empty text when it is refused.
+  QTest::addColumn<QString>("added");
+  QTest::addColumn<QString>("reason");
+  const QString empty = QStringLiteral("A card needs a recipient id.");
+  const QString has_r3 = QStringLiteral("The dashboard has a card for r-3 already.");
+  QTest::newRow("a new id") << "r-7"
+                            << "r-7" << QString();
+  QTest::newRow("spaces around it are no part of it") << "  r-8 "
+                                                      << "r-8" << QString();
+  QTest::newRow("ids differ by case") << "R-3"
+                                      << "R-3" << QString();
+  QTest::newRow("empty") << "" << QString() << empty;
+  QTest::newRow("only spaces") << "   " << QString() << empty;
+  QTest::newRow("an id the dashboard has") << "r-3" << QString() << has_r3;
+  QTest::newRow("that id with spaces around it") << " r-3  " << QString() << has_r3;
+}
+
+void ActionsTest::addCardRefusesAnEmptyIdAndOneTheDashboardHas() {
+  QFETCH(QString, typed);
+  QFETCH(QString, added);
+  QFETCH(QString, reason);
+  ShownDashboard dashboard;
+  QVERIFY(dashboard.activate());
+  QTest::keyClick(dashboard.window(), Qt::Key_N, Qt::ControlModifier);
+  auto* dialog = dashboard.find<QDialog>("add-card-dialog");
+  QVERIFY(dialog != nullptr);
+  QTRY_VERIFY(dialog->isVisible());
+  auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("add-card-id"));
+  auto* add = dialog->findChild<QPushButton*>(QStringLiteral("add-card-add"));
+  auto* why = dialog->findChild<QLabel*>(QStringLiteral("add-card-reason"));
+  QVERIFY(field != nullptr && add != nullptr && why != nullptr);
+  QTRY_VERIFY(field->hasFocus());
+
+  QTest::keyClicks(field, typed);
+
+  QCOMPARE(why->text(), reason);
+  QCOMPARE(field->accessibleDescription(), reason);
+  QCOMPARE(add->isEnabled(), reason.isEmpty());
+  // Enter asks for Add whether or not it is enabled: a refused id stays in the open dialog.
+  QTest::keyClick(field, Qt::Key_Return);
+  if (added.isEmpty()) {
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(ids(dashboard.model()), (QStringList{"r-1", "r-2", "r-3", "r-4", "r-5", "r-6"}));
+    QTest::keyClick(field, Qt::Key_Escape);
+    QVERIFY(!dialog->isVisible());
+    QCOMPARE(dashboard.model().rowCount(), 6);
+    return;
+  }
+  QVERIFY(!dialog->isVisible());
+  QCOMPARE(ids(dashboard.model()), (QStringList{"r-1", "r-2", "r-3", "r-4", "r-5", "r-6", added}));
+  QCOMPARE(dashboard.current(), added);
+  QCOMPARE(dashboard.state(added.toStdString()), QStringLiteral("Idle"));
+  QVERIFY2(summary(dashboard).startsWith(QStringLiteral("7 cards · ")),
+           qPrintable(summary(dashboard)));
+  // The dialog opens again empty, and the new card refreshes as any other. (Offscreen no window
+  // manager makes the window active again when its dialog closes.)
+  QVERIFY(dashboard.activate());
+  QTest::keyClick(dashboard.window(), Qt::Key_N, Qt::ControlModifier);
+  QTRY_VERIFY(dialog->isVisible());
+  QCOMPARE(field->text(), QString());
+  QVERIFY(!add->isEnabled());
+  QTest::keyClick(field, Qt::Key_Escape);
+  QVERIFY(dashboard.activate());
+  QTest::keyClick(dashboard.view(), Qt::Key_Space);
+  QTRY_COMPARE(dashboard.all_calls(),
+               std::vector<std::string>{"refresh_recipient " + added.toStdString()});
+}
+
+void ActionsTest::aRemovedCardComesBackWhereItWasWithItsLastSuccess_data() {
+  QTest::addColumn<QString>("remove_by");
+  QTest::addColumn<QString>("undo_by");
+  QTest::newRow("Delete on the cards, Ctrl+Z") << "Delete"
+                                               << "Ctrl+Z";
+  QTest::newRow("the card menu, the notice's Undo") << "card menu"
+                                                    << "Undo";
+  QTest::newRow("the Dashboard menu, the Dashboard menu") << "Dashboard menu"
+                                                          << "Dashboard menu";
+}
+
+void ActionsTest::aRemovedCardComesBackWhereItWasWithItsLastSuccess() {
+  QFETCH(QString, remove_by);
+  QFETCH(QString, undo_by);
+  ShownDashboard dashboard;
+  QVERIFY(dashboard.activate());
+  auto* remove = dashboard.find<QAction>("remove-card");
+  auto* undo = dashboard.find<QAction>("undo-removal");
+  auto* notice = dashboard.find<QFrame>("removal-notice");
+  auto* timer = dashboard.find<QTimer>("removal-undo-timer");
+  QVERIFY(remove != nullptr && undo != nullptr && notice != nullptr && timer != nullptr);
+  dashboard.click("r-3");
+  QTRY_VERIFY(dashboard.index("r-3").data(CardListModel::LastRefreshedRole).toDateTime().isValid());
+  const std::optional<session::TimePoint> refreshed =
+      dashboard.model().session().last_success(dashboard.model().index_of("r-3").row());
+  dashboard.view()->setCurrentIndex(dashboard.index("r-3"));
+  QVERIFY(!undo->isEnabled());
+
+  if (remove_by == QStringLiteral("Delete")) {
+    QTest::keyClick(dashboard.view(), Qt::Key_Delete);
+  } else if (remove_by == QStringLiteral("card menu")) {
+    QVERIFY(dashboard.find<QMenu>("card-menu")->actions().contains(remove));
+    QVERIFY(choose_in_card_menu(dashboard, remove));
+  } else {
+    QVERIFY(dashboard.find<QMenu>("dashboard-menu")->actions().contains(remove));
+    remove->trigger();
+  }
+
+  QCOMPARE(ids(dashboard.model()), (QStringList{"r-1", "r-2", "r-4", "r-5", "r-6"}));
+  // The next card is current, as the next message is in a mail program.
+  QCOMPARE(dashboard.current(), QStringLiteral("r-4"));
+  QVERIFY(notice->isVisible());
+  QCOMPARE(notice->findChild<QLabel*>(QStringLiteral("removal-text"))->text(),
+           QStringLiteral("Removed r-3"));
+  QVERIFY(undo->isEnabled());
+  QVERIFY(timer->isActive());
+  QCOMPARE(std::chrono::milliseconds(timer->interval()), DashboardWindow::kRemovalUndoTime);
+  QVERIFY2(summary(dashboard).startsWith(QStringLiteral("5 cards · ")),
+           qPrintable(summary(dashboard)));
+
+  if (undo_by == QStringLiteral("Ctrl+Z")) {
+    press_undo(dashboard);
+  } else if (undo_by == QStringLiteral("Undo")) {
+    QTest::mouseClick(notice->findChild<QPushButton*>(QStringLiteral("removal-undo")),
+                      Qt::LeftButton);
+  } else {
+    QVERIFY(dashboard.find<QMenu>("dashboard-menu")->actions().contains(undo));
+    undo->trigger();
+  }
+
+  QCOMPARE(ids(dashboard.model()), (QStringList{"r-1", "r-2", "r-3", "r-4", "r-5", "r-6"}));
+  QCOMPARE(dashboard.current(), QStringLiteral("r-3"));
+  QCOMPARE(QApplication::focusWidget(), dashboard.view());
+  QCOMPARE(dashboard.state("r-3"), QStringLiteral("Idle"));
+  QVERIFY(dashboard.model().session().last_success(2) == refreshed);
+  QVERIFY(dashboard.index("r-3").data(CardListModel::LastRefreshedRole).toDateTime().isValid());
+  QVERIFY(!notice->isVisible());
+  QVERIFY(!undo->isEnabled());
+  QVERIFY(!timer->isActive());
+  QVERIFY2(summary(dashboard).startsWith(QStringLiteral("6 cards · ")),
+           qPrintable(summary(dashboard)));
+  // Undone once: another Ctrl+Z has nothing left to put back.
+  press_undo(dashboard);
+  QCOMPARE(dashboard.model().rowCount(), 6);
+}
+
+void ActionsTest::aRemovalCannotBeUndoneOnceItsTimeIsUp() {
+  ShownDashboard dashboard;
+  QVERIFY(dashboard.activate());
+  auto* timer = dashboard.find<QTimer>("removal-undo-timer");
+  auto* notice = dashboard.find<QFrame>("removal-notice");
+  auto* undo = dashboard.find<QAction>("undo-removal");
+  // Its time, cut to nothing: the removal's undo lapses at the next turn of the event loop.
+  timer->setInterval(0);
+  dashboard.view()->setCurrentIndex(dashboard.index("r-2"));
+  QTest::keyClick(dashboard.view(), Qt::Key_Delete);
+  QVERIFY(undo->isEnabled());
+
+  QTRY_VERIFY(!notice->isVisible());
+
+  QVERIFY(!undo->isEnabled());
+  press_undo(dashboard);
+  undo->trigger();
+  QCOMPARE(ids(dashboard.model()), (QStringList{"r-1", "r-3", "r-4", "r-5", "r-6"}));
+}
+
+void ActionsTest::undoUndoesTheLastUndoableAction_data() {
+  QTest::addColumn<QString>("order");
+  // What Ctrl+Z then does, and what a second Ctrl+Z does.
+  QTest::addColumn<bool>("bar_after_first");
+  QTest::addColumn<int>("cards_after_first");
+  QTest::newRow("dismiss, then remove: the removal is undone") << "dismiss remove" << false << 6;
+  QTest::newRow("remove, then dismiss: the dismiss is undone") << "remove dismiss" << true << 5;
+  QTest::newRow("dismiss, then remove, whose time is up: nothing")
+      << "dismiss remove lapse" << false << 5;
+}
+
+void ActionsTest::undoUndoesTheLastUndoableAction() {
+  QFETCH(QString, order);
+  QFETCH(bool, bar_after_first);
+  QFETCH(int, cards_after_first);
+  ShownDashboard dashboard({.delay = 0ms, .unreachable = {"r-6"}});
+  QVERIFY(dashboard.activate());
+  auto* bar = dashboard.find<QFrame>("refresh-all-failure");
+  auto* notice = dashboard.find<QFrame>("removal-notice");
+  auto* timer = dashboard.find<QTimer>("removal-undo-timer");
+  if (order.contains(QStringLiteral("lapse"))) timer->setInterval(0);
+  dashboard.window()->refresh_all();
+  QTRY_VERIFY(bar->isVisible());
+  for (const QString& step : order.split(QLatin1Char(' '))) {
+    if (step == QStringLiteral("dismiss")) {
+      QTest::mouseClick(bar->findChild<QPushButton*>(QStringLiteral("dismiss")), Qt::LeftButton);
+      QVERIFY(!bar->isVisible());
+    } else if (step == QStringLiteral("remove")) {
+      dashboard.view()->setCurrentIndex(dashboard.index("r-1"));
+      QTest::keyClick(dashboard.view(), Qt::Key_Delete);
+      QVERIFY(notice->isVisible());
+    } else {
+      QTRY_VERIFY(!notice->isVisible());
+    }
+  }
+  // One of the two undo actions at most is enabled, so that Ctrl+Z is never ambiguous.
+  QVERIFY(!(dashboard.find<QAction>("undo-dismiss")->isEnabled() &&
+            dashboard.find<QAction>("undo-removal")->isEnabled()));
+
+  dashboard.view()->setFocus();
+  press_undo(dashboard);
+
+  QCOMPARE(bar->isVisible(), bar_after_first);
+  QCOMPARE(dashboard.model().rowCount(), cards_after_first);
+  QVERIFY(!notice->isVisible());
+  // One level deep: the earlier action stays as it is.
+  press_undo(dashboard);
+  QCOMPARE(bar->isVisible(), bar_after_first);
+  QCOMPARE(dashboard.model().rowCount(), cards_after_first);
+}
+
+void ActionsTest::removingACardEndsItsOwnRequestAndDropsItsAnswer() {
+  ShownDashboard dashboard({.delay = 0ms, .unreachable = {"r-2"}});
+  QVERIFY(dashboard.activate());
+  auto* deadline = dashboard.find<QTimer>("deadline-timer");
+  dashboard.backend().hold_answers();
+  dashboard.click("r-2");
+  dashboard.click("r-4");
+  QTRY_COMPARE(dashboard.backend().calls().size(), std::size_t{2});
+  QCOMPARE(dashboard.runner().load().running, std::size_t{2});
+  dashboard.view()->setCurrentIndex(dashboard.index("r-2"));
+
+  QTest::keyClick(dashboard.view(), Qt::Key_Delete);
+
+  const session::RefreshSession& cards = dashboard.model().session();
+  QCOMPARE(cards.in_flight_count(), std::size_t{1});
+  QCOMPARE(cards.refreshing_count(), std::size_t{1});
+  QVERIFY(deadline->isActive());  // r-4's
+  // r-2's call is called off, and leaves its worker, though its answer is still held.
+  QTRY_COMPARE(dashboard.runner().load().running, std::size_t{1});
+  QVERIFY2(summary(dashboard).startsWith(QStringLiteral("5 cards · 1 refreshing · 0 failed")),
+           qPrintable(summary(dashboard)));
+  // Put back, it is Idle and its own again: no request covers it.
+  press_undo(dashboard);
+  QCOMPARE(dashboard.state("r-2"), QStringLiteral("Idle"));
+  QVERIFY(!dashboard.control_disabled("r-2"));
+  QVERIFY(!dashboard.model().is_cancellable(dashboard.model().index_of("r-2").row()));
+  // The removed request's answer, "cannot reach r-2", is dropped when it comes.
+  dashboard.backend().release_answers();
+  QTRY_COMPARE(dashboard.state("r-4"), QStringLiteral("Idle"));
+  QTest::qWait(50);
+  QCOMPARE(dashboard.state("r-2"), QStringLiteral("Idle"));
+  QCOMPARE(cards.failed_count(), std::size_t{0});
+  QVERIFY(!deadline->isActive());
+  QCOMPARE(sorted(dashboard.all_calls()),
+           (std::vector<std::string>{"refresh_recipient r-2", "refresh_recipient r-4"}));
+}
+
+void ActionsTest::aRefreshAllInFlightGoesOnForTheCardsLeft() {
+  ShownDashboard dashboard;
+  QVERIFY(dashboard.activate());
+  auto* progress = dashboard.find<QProgressBar>("refresh-all-progress-bar");
+  QVERIFY(progress != nullptr);
+  dashboard.backend().hold_answers();
+  dashboard.window()->refresh_all();
+  QTRY_COMPARE(dashboard.backend().calls(), std::vector<std::string>{"refresh_all"});
+  dashboard.view()->setCurrentIndex(dashboard.index("r-4"));
+
+  QTest::keyClick(dashboard.view(), Qt::Key_Delete);
+
+  const session::RefreshSession& cards = dashboard.model().session();
+  QVERIFY(!cards.is_refresh_all_allowed());
+  QCOMPARE(cards.refreshing_count(), std::size_t{5});
+  QCOMPARE(progress->maximum(), 5);
+  QCOMPARE(progress->value(), 0);
+  QVERIFY(dashboard.find<QAction>("cancel-refresh-all")->isEnabled());
+  // Put back, it is not the refresh-all's: it is Idle while the others refresh.
+  press_undo(dashboard);
+  QCOMPARE(dashboard.state("r-4"), QStringLiteral("Idle"));
+  QCOMPARE(cards.refreshing_count(), std::size_t{5});
+  QCOMPARE(progress->maximum(), 6);
+  QCOMPARE(progress->value(), 1);
+  dashboard.backend().release_answers();
+  QTRY_VERIFY(cards.is_refresh_all_allowed());
+  for (const std::string& id : kIds) {
+    QCOMPARE(dashboard.state(id), QStringLiteral("Idle"));
+    QCOMPARE(dashboard.index(id).data(CardListModel::LastRefreshedRole).toDateTime().isValid(),
+             id != "r-4");
+  }
+  QVERIFY(cards.last_refresh_all_success().has_value());
+  QCOMPARE(dashboard.all_calls(), std::vector<std::string>{"refresh_all"});
+}
+
+void ActionsTest::aCardOfTheRemovedOnesIdEndsTheUndo() {
+  ShownDashboard dashboard;
+  QVERIFY(dashboard.activate());
+  dashboard.view()->setCurrentIndex(dashboard.index("r-5"));
+  QTest::keyClick(dashboard.view(), Qt::Key_Delete);
+  QString reason;
+  QVERIFY(dashboard.window()->add_card(QStringLiteral("r-5"), reason));
+  // Undo would make a second r-5: it is no longer offered.
+  QVERIFY(!dashboard.find<QFrame>("removal-notice")->isVisible());
+  QVERIFY(!dashboard.find<QAction>("undo-removal")->isEnabled());
+  press_undo(dashboard);
+  QCOMPARE(ids(dashboard.model()), (QStringList{"r-1", "r-2", "r-3", "r-4", "r-6", "r-5"}));
 }
 
 std::unique_ptr<QObject> make_actions_tests() { return std::make_unique<ActionsTest>(); }

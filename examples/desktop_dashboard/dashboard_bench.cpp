@@ -14,9 +14,15 @@
 //   one keystroke, alternately typing the character and erasing it. The rows with failed cards
 //   fail them first: every other card on its own, or all of them by a failed refresh-all (with a
 //   short message, or the long one above, which the cards share).
+// - addOrRemoveCard: one card added (DashboardWindow::add_card, after every other card), the
+// current
+//   card removed, or removed and put back (Undo), at 10,000 and 100,000 cards in a shown window;
+//   with or without the view laid out and the cards in sight repainted. The session makes its card
+//   table again for each, so each is O(n) in the cards.
 // - roundTrip: commands sent to a backend that answers at once, until every answer is back on this
 //   thread; through the RefreshRunner (the library's runner and a queued call per answer) and
 //   through a bare thread pool whose workers post each answer back as a queued call.
+#include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLineEdit>
@@ -62,6 +68,8 @@ class DashboardBench : public QObject {
   void applyRefreshAllOutcome();
   void filterCards_data();
   void filterCards();
+  void addOrRemoveCard_data();
+  void addOrRemoveCard();
   void roundTrip_data();
   void roundTrip();
 };
@@ -215,6 +223,51 @@ void DashboardBench::filterCards() {
       choice->setCurrentIndex(choice->findData(forth ? choice_to : choice_from));
     forth = !forth;
     if (lays_out) {
+      view->doItemsLayout();
+      view->viewport()->repaint();
+    }
+  }
+}
+
+void DashboardBench::addOrRemoveCard_data() {
+  QTest::addColumn<QString>("change");
+  QTest::addColumn<int>("count");
+  QTest::addColumn<bool>("repaints");
+  for (const int count : {10'000, 100'000}) {
+    for (const char* change : {"add", "remove", "remove and undo"}) {
+      for (const bool repaints : {true, false}) {
+        QTest::addRow("%d cards, %s%s", count, change, repaints ? "" : ", no layout or repaint")
+            << QString::fromLatin1(change) << count << repaints;
+      }
+    }
+  }
+}
+
+void DashboardBench::addOrRemoveCard() {
+  QFETCH(QString, change);
+  QFETCH(int, count);
+  QFETCH(bool, repaints);
+  ShownDashboard shown({.delay = 0ms}, numbered_cards(count), DashboardWindow::kDefaultTimeout,
+                       ShownDashboard::ModelChecks::None);
+  DashboardWindow& window = *shown.window();
+  window.resize(1000, 700);
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  auto* view = window.findChild<CardView*>(QStringLiteral("cards"));
+  auto* undo = window.findChild<QAction*>(QStringLiteral("undo-removal"));
+  QVERIFY(view != nullptr && undo != nullptr);
+  // A card in the middle is current: a removal moves half the cards.
+  view->setCurrentIndex(view->model()->index(count / 2, 0));
+  int added = 0;
+  QString reason;
+
+  QBENCHMARK {
+    if (change == QStringLiteral("add")) {
+      QVERIFY(window.add_card(QStringLiteral("new-%1").arg(++added), reason));
+    } else {
+      QVERIFY(window.remove_current_card());
+      if (change == QStringLiteral("remove and undo")) undo->trigger();
+    }
+    if (repaints) {
       view->doItemsLayout();
       view->viewport()->repaint();
     }

@@ -71,6 +71,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// The status bar's whole summary, which its label may show cut short.
+QString summary(ShownDashboard& dashboard) { return dashboard.find<QLabel>("summary")->toolTip(); }
+
 }  // namespace
 
 class FilterTest : public QObject {
@@ -86,6 +89,7 @@ class FilterTest : public QObject {
   void spacesAroundTheFilterTextAreIgnored();
   void noMatchSaysSoAndOffersClear();
   void cardsSortFailedFirstOrById();
+  void cardsThatComeAndGoFollowTheFilterAndTheCounts();
 
   // moc needs the slots in a section of their own; this one holds the fixture's data.
  private:  // NOLINT(readability-redundant-access-specifiers)
@@ -312,6 +316,61 @@ void FilterTest::cardsSortFailedFirstOrById() {
   given->trigger();
   QCOMPARE(dashboard.shown(), (QStringList{"r-1", "r-2", "r-3", "r-4", "r-5", "r-6", "r-7", "r-8",
                                            "r-9", "r-10", "r-11", "r-12"}));
+}
+
+// Cards added and removed while the filter hides some: the filter shows the ones it matches, the
+// keys act on the shown ones, and the status bar counts every card.
+void FilterTest::cardsThatComeAndGoFollowTheFilterAndTheCounts() {
+  ShownDashboard dashboard({.delay = 0ms, .unreachable = {"r-2"}});
+  QVERIFY(dashboard.activate());
+  dashboard.window()->refresh_card("r-2");
+  QTRY_COMPARE(dashboard.state("r-2"), QStringLiteral("Error"));
+  dashboard.filter_text()->setText(QStringLiteral("1"));
+  QCOMPARE(dashboard.shown(), QStringList{"r-1"});
+  QString reason;
+
+  QVERIFY(dashboard.window()->add_card(QStringLiteral("r-10"), reason));
+  QCOMPARE(dashboard.shown(), (QStringList{"r-1", "r-10"}));
+  QCOMPARE(dashboard.current(), QStringLiteral("r-10"));
+  QVERIFY(dashboard.window()->add_card(QStringLiteral("x-2"), reason));
+  QCOMPARE(dashboard.shown(), (QStringList{"r-1", "r-10"}));
+  QCOMPARE(dashboard.current(), QStringLiteral("r-10"));  // x-2 is hidden
+  QVERIFY2(summary(dashboard).startsWith(QStringLiteral("8 cards · 0 refreshing · 1 failed")),
+           qPrintable(summary(dashboard)));
+  // The id a hidden card has is refused too.
+  QVERIFY(!dashboard.window()->add_card(QStringLiteral("x-2"), reason));
+  QCOMPARE(reason, QStringLiteral("The dashboard has a card for x-2 already."));
+
+  dashboard.view()->setFocus();
+  QTest::keyClick(dashboard.view(), Qt::Key_Delete);
+  QCOMPARE(dashboard.shown(), QStringList{"r-1"});
+  QCOMPARE(dashboard.current(), QStringLiteral("r-1"));
+  QVERIFY2(summary(dashboard).startsWith(QStringLiteral("7 cards · ")),
+           qPrintable(summary(dashboard)));
+  QTest::keyClick(dashboard.view(), Qt::Key_Z, Qt::ControlModifier);
+  QCOMPARE(dashboard.shown(), (QStringList{"r-1", "r-10"}));
+  QCOMPARE(dashboard.current(), QStringLiteral("r-10"));
+
+  // The one failed card shown, removed: nothing is shown, and nothing is failed.
+  dashboard.filter_text()->clear();
+  dashboard.state_choice()->setCurrentIndex(
+      dashboard.state_choice()->findData(static_cast<int>(CardFilterModel::StateChoice::Failed)));
+  QCOMPARE(dashboard.shown(), QStringList{"r-2"});
+  QCOMPARE(dashboard.current(), QStringLiteral("r-2"));
+  QTest::keyClick(dashboard.view(), Qt::Key_Delete);
+  QCOMPARE(dashboard.shown(), QStringList{});
+  QVERIFY(dashboard.find<QWidget>("no-match")->isVisible());
+  QVERIFY(!dashboard.find<QAction>("remove-card")->isEnabled());
+  QVERIFY(!dashboard.find<QAction>("refresh-failed")->isEnabled());
+  QVERIFY2(summary(dashboard).startsWith(QStringLiteral("7 cards · 0 refreshing · 0 failed")),
+           qPrintable(summary(dashboard)));
+  // Put back, it is Idle, which the failed cards' view does not show.
+  QTest::keyClick(dashboard.view(), Qt::Key_Z, Qt::ControlModifier);
+  QCOMPARE(dashboard.model().rowCount(), 8);
+  QCOMPARE(dashboard.state("r-2"), QStringLiteral("Idle"));
+  QCOMPARE(dashboard.shown(), QStringList{});
+  QVERIFY2(summary(dashboard).startsWith(QStringLiteral("8 cards · 0 refreshing · 0 failed")),
+           qPrintable(summary(dashboard)));
 }
 
 std::unique_ptr<QObject> make_filter_tests() { return std::make_unique<FilterTest>(); }

@@ -137,6 +137,8 @@ class PaintingTest : public QObject {
   void anIdleCardHasNoBlankLine();
   void refreshingIsPaintedInTheThemesColour_data();
   void refreshingIsPaintedInTheThemesColour();
+  void theRemovalNoticeFitsNarrowAndRightToLeftWindows_data();
+  void theRemovalNoticeFitsNarrowAndRightToLeftWindows();
 
   // moc needs the slots in a section of their own; this one holds the fixture's data.
  private:  // NOLINT(readability-redundant-access-specifiers)
@@ -764,6 +766,53 @@ void PaintingTest::refreshingIsPaintedInTheThemesColour() {
                                                   ? QApplication::style()->standardPalette()
                                                   : dark_palette())
                             .refreshing);
+}
+
+void PaintingTest::theRemovalNoticeFitsNarrowAndRightToLeftWindows_data() {
+  QTest::addColumn<int>("width");
+  QTest::addColumn<bool>("right_to_left");
+  QTest::newRow("900 px") << 900 << false;
+  QTest::newRow("900 px, right to left") << 900 << true;
+  QTest::newRow("150 px") << 150 << false;
+  QTest::newRow("150 px, right to left") << 150 << true;
+}
+
+void PaintingTest::theRemovalNoticeFitsNarrowAndRightToLeftWindows() {
+  QFETCH(int, width);
+  QFETCH(bool, right_to_left);
+  QApplication::setLayoutDirection(right_to_left ? Qt::RightToLeft : Qt::LeftToRight);
+  const auto restore = qScopeGuard([] { QApplication::setLayoutDirection(Qt::LeftToRight); });
+  ShownDashboard dashboard;
+  dashboard.window()->resize(width, 500);
+  QVERIFY(dashboard.activate());
+  dashboard.view()->setCurrentIndex(dashboard.index("r-3"));
+  QTest::keyClick(dashboard.view(), Qt::Key_Delete);
+  auto* notice = dashboard.find<QFrame>("removal-notice");
+  auto* text = notice->findChild<QLabel*>(QStringLiteral("removal-text"));
+  auto* undo = notice->findChild<QPushButton*>(QStringLiteral("removal-undo"));
+  QVERIFY(notice->isVisible());
+  QCOMPARE(dashboard.window()->width(), width);
+  // Its words whole, its button whole, apart, and both in the window.
+  QTRY_COMPARE(text->text(), QStringLiteral("Removed r-3"));
+  const QRect words(dashboard.in_window(text).topLeft(),
+                    QSize(text->fontMetrics().horizontalAdvance(text->text()), text->height()));
+  const QRect button = dashboard.in_window(undo);
+  const QRect window = dashboard.window()->rect();
+  QVERIFY2(window.contains(dashboard.in_window(text)) && window.contains(button) &&
+               !dashboard.in_window(text).intersects(button),
+           qPrintable(QStringLiteral("text %1-%2, button %3-%4")
+                          .arg(dashboard.in_window(text).left())
+                          .arg(dashboard.in_window(text).right())
+                          .arg(button.left())
+                          .arg(button.right())));
+  QVERIFY(text->width() >= words.width());
+  if (width < 200) {
+    QVERIFY(button.top() >= dashboard.in_window(text).bottom());
+  } else if (right_to_left) {
+    QVERIFY(button.right() < dashboard.in_window(text).left());
+  } else {
+    QVERIFY(button.left() > dashboard.in_window(text).right());
+  }
 }
 
 std::unique_ptr<QObject> make_painting_tests() { return std::make_unique<PaintingTest>(); }

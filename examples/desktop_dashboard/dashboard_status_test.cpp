@@ -527,7 +527,8 @@ void StatusTest::helpHasTheKeyboardShortcutsAndAbout() {
   QTRY_VERIFY(dialog->isVisible());
   const QString listed = dashboard.find<QLabel>("shortcuts-list")->text();
   for (const QString& key : {QStringLiteral("F5"), QStringLiteral("Ctrl+F"), QStringLiteral("Esc"),
-                             QStringLiteral("Ctrl+Z")}) {
+                             QStringLiteral("Ctrl+Z\tUndo the last dismiss or removal"),
+                             QStringLiteral("Ctrl+N"), QStringLiteral("Del\tRemove card")}) {
     QVERIFY2(listed.contains(key), qPrintable(key + QStringLiteral(" in ") + listed));
   }
   dialog->close();

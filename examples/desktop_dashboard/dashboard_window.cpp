@@ -41,6 +41,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <climits>
+#include <optional>
+#include <string>
 #include <utility>
 #include <variant>
 
@@ -68,11 +70,12 @@ QString csv_field(const QString& text) {
   return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
-// The failed refresh-all's bar is an alert: a screen reader announces it as it shows, by its name,
-// which says what failed.
+// The failed refresh-all's bar and the removal's notice are alerts: a screen reader announces each
+// as it shows, by its name, which says what failed or which card went.
 QAccessibleInterface* failure_bar_accessibility(const QString& class_name, QObject* object) {
   if (class_name == QLatin1String("QFrame") && object != nullptr &&
-      object->objectName() == QLatin1String("refresh-all-failure")) {
+      (object->objectName() == QLatin1String("refresh-all-failure") ||
+       object->objectName() == QLatin1String("removal-notice"))) {
     return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::AlertMessage);
   }
   return nullptr;
@@ -113,6 +116,10 @@ DashboardWindow::DashboardWindow(std::span<const session::CardSetup> cards, Refr
   deadline_timer_.setSingleShot(true);
   deadline_timer_.setObjectName(QStringLiteral("deadline-timer"));
   connect(&deadline_timer_, &QTimer::timeout, this, &DashboardWindow::expire_due);
+  removal_timer_.setSingleShot(true);
+  removal_timer_.setObjectName(QStringLiteral("removal-undo-timer"));
+  removal_timer_.setInterval(kRemovalUndoTime);
+  connect(&removal_timer_, &QTimer::timeout, this, &DashboardWindow::end_removal_undo);
 }
 
 void DashboardWindow::create_actions() {
@@ -195,8 +202,30 @@ void DashboardWindow::create_actions() {
   undo_dismiss_->setEnabled(false);
   connect(undo_dismiss_, &QAction::triggered, this, [this] {
     dismissed_failure_.clear();
+    last_undoable_ = Undoable::None;
     update_failure_bar();
   });
+
+  add_card_ = new QAction(tr("&Add card..."), this);
+  add_card_->setObjectName(QStringLiteral("add-card"));
+  add_card_->setShortcuts(QKeySequence::New);
+  add_card_->setStatusTip(tr("Add a card for a recipient id"));
+  connect(add_card_, &QAction::triggered, this, &DashboardWindow::show_add_card_dialog);
+  remove_card_ = new QAction(tr("Remo&ve card"), this);
+  remove_card_->setObjectName(QStringLiteral("remove-card"));
+  remove_card_->setShortcut(QKeySequence::Delete);
+  // Only on the cards: Delete in the filter field deletes text.
+  remove_card_->setShortcutContext(Qt::WidgetShortcut);
+  remove_card_->setStatusTip(tr("Remove the current card (it can be undone for a few seconds)"));
+  connect(remove_card_, &QAction::triggered, this, [this] { remove_current_card(); });
+  // Ctrl+Z as undo_dismiss_: of the two, only the one that undoes the last undoable action is ever
+  // enabled, so the key is never ambiguous.
+  undo_removal_ = new QAction(tr("Undo re&moval"), this);
+  undo_removal_->setObjectName(QStringLiteral("undo-removal"));
+  undo_removal_->setShortcuts(QKeySequence::Undo);
+  undo_removal_->setStatusTip(tr("Put the removed card back where it was"));
+  undo_removal_->setEnabled(false);
+  connect(undo_removal_, &QAction::triggered, this, &DashboardWindow::undo_removal);
 
   sorts_ = new QActionGroup(this);
   sorts_->setExclusive(true);
@@ -270,6 +299,10 @@ void DashboardWindow::create_menus() {
   dashboard_menu->addAction(cancel_refresh_all_);
   dashboard_menu->addAction(undo_dismiss_);
   dashboard_menu->addSeparator();
+  dashboard_menu->addAction(add_card_);
+  dashboard_menu->addAction(remove_card_);
+  dashboard_menu->addAction(undo_removal_);
+  dashboard_menu->addSeparator();
   dashboard_menu->addAction(copy_failed_);
   dashboard_menu->addAction(export_failed_);
   dashboard_menu->addSeparator();
@@ -304,6 +337,8 @@ void DashboardWindow::create_menus() {
   card_menu_->addAction(cancel_card_);
   card_menu_->addSeparator();
   card_menu_->addAction(copy_message_);
+  card_menu_->addSeparator();
+  card_menu_->addAction(remove_card_);
 }
 
 void DashboardWindow::create_cards() {
@@ -313,6 +348,7 @@ void DashboardWindow::create_cards() {
   view_->setModel(&filter_);
   view_->addAction(cancel_card_);
   view_->addAction(copy_message_);
+  view_->addAction(remove_card_);
   view_->setContextMenuPolicy(Qt::CustomContextMenu);
   create_no_match();
 
@@ -322,6 +358,7 @@ void DashboardWindow::create_cards() {
   layout->setSpacing(0);
   layout->addWidget(create_filter_bar());
   layout->addWidget(create_failure_bar());
+  layout->addWidget(create_removal_notice());
   layout->addWidget(view_, 1);
   setCentralWidget(centre);
   setTabOrder(filter_text_, state_choice_);
@@ -366,6 +403,7 @@ QWidget* DashboardWindow::create_failure_bar() {
                           .arg(undo_dismiss_->shortcut().toString(QKeySequence::NativeText)));
   connect(dismiss, &QPushButton::clicked, this, [this] {
     dismissed_failure_ = model_.refresh_all_failure();
+    last_undoable_ = Undoable::Dismiss;
     update_failure_bar();
     view_->setFocus();
   });
@@ -682,6 +720,7 @@ void DashboardWindow::update_card_actions() {
                             !current.data(CardListModel::ControlDisabledRole).toBool());
   cancel_card_->setEnabled(model_.is_cancellable(model_row(current)));
   copy_message_->setEnabled(!current.data(CardListModel::MessageRole).toString().isEmpty());
+  remove_card_->setEnabled(current.isValid());
 }
 
 void DashboardWindow::expire_due() {
@@ -799,15 +838,23 @@ void DashboardWindow::show_shortcuts() {
     list->setTextFormat(Qt::PlainText);
     QStringList lines;
     // The window's own actions, with the keys they answer to, and the keys on the cards.
-    for (const QAction* action :
-         {refresh_all_, find_, cancel_card_, copy_message_, undo_dismiss_, quit_}) {
+    const auto list_action = [&lines](const QAction* action) {
       QStringList keys;
       for (const QKeySequence& key : action->shortcuts()) {
         keys << key.toString(QKeySequence::NativeText);
       }
       lines << QStringLiteral("%1\t%2").arg(keys.join(QStringLiteral(", ")),
                                             QString(action->text()).remove(QLatin1Char('&')));
+    };
+    for (const QAction* action :
+         {refresh_all_, find_, cancel_card_, copy_message_, add_card_, remove_card_}) {
+      list_action(action);
     }
+    // One Ctrl+Z for both undo actions: it undoes whichever came last.
+    lines << QStringLiteral("%1\t%2").arg(
+        undo_dismiss_->shortcut().toString(QKeySequence::NativeText),
+        tr("Undo the last dismiss or removal"));
+    list_action(quit_);
     lines << tr("Space, Enter\tRefresh the current card")
           << tr("Arrow keys, Home, End\tMove between the cards");
     list->setText(lines.join(QLatin1Char('\n')));
@@ -840,8 +887,7 @@ void DashboardWindow::update_failure_bar() {
     elide_failure_text();
   }
   failure_bar_->setVisible(shown);
-  undo_dismiss_->setEnabled(!shown && !failure.isEmpty() && failure == dismissed_failure_ &&
-                            model_.session().is_refresh_all_allowed());
+  update_undo();
 }
 
 void DashboardWindow::elide_summary() {
@@ -861,8 +907,183 @@ bool DashboardWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == filter_bar_) fit_filter_bar();
     if (watched == failure_bar_) fit_failure_bar();
     if (watched == view_->viewport()) update_no_match();
+    if (watched == removal_text_) elide_removal_text();
+    if (watched == removal_notice_) fit_removal_notice();
   }
   return QMainWindow::eventFilter(watched, event);
+}
+
+QWidget* DashboardWindow::create_removal_notice() {
+  removal_notice_ = new QFrame;
+  removal_notice_->setObjectName(QStringLiteral("removal-notice"));
+  removal_notice_->setFrameShape(QFrame::StyledPanel);
+  removal_text_ = new QLabel;
+  removal_text_->setObjectName(QStringLiteral("removal-text"));
+  // A long id is cut short here, with its ellipsis; the tool tip holds it whole.
+  removal_text_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  removal_text_->setTextFormat(Qt::PlainText);
+  removal_text_->installEventFilter(this);
+  auto* undo = new QPushButton(tr("&Undo"));
+  undo->setObjectName(QStringLiteral("removal-undo"));
+  undo->setAccessibleName(tr("Undo removal"));
+  undo->setToolTip(tr("Put the card back where it was (%1)")
+                       .arg(undo_removal_->shortcut().toString(QKeySequence::NativeText)));
+  connect(undo, &QPushButton::clicked, undo_removal_, &QAction::trigger);
+  removal_layout_ = new QBoxLayout(QBoxLayout::LeftToRight, removal_notice_);
+  removal_layout_->addWidget(removal_text_, 1);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  buttons->addWidget(undo);
+  removal_layout_->addLayout(buttons);
+  removal_notice_->installEventFilter(this);
+  removal_notice_->hide();
+  return removal_notice_;
+}
+
+void DashboardWindow::fit_removal_notice() {
+  const QMargins margins = removal_layout_->contentsMargins();
+  const int room = removal_notice_->width() - margins.left() - margins.right() -
+                   removal_layout_->itemAt(1)->sizeHint().width() - removal_layout_->spacing();
+  const int needed = removal_text_->fontMetrics().averageCharWidth() * 12;
+  const auto direction = room < needed ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+  if (removal_layout_->direction() != direction) removal_layout_->setDirection(direction);
+}
+
+void DashboardWindow::elide_removal_text() {
+  removal_text_->setText(removal_text_->fontMetrics().elidedText(removal_line_, Qt::ElideRight,
+                                                                 removal_text_->width()));
+}
+
+QString DashboardWindow::add_card_refusal(const QString& recipient_id) const {
+  const QString id = recipient_id.trimmed();
+  if (id.isEmpty()) return tr("A card needs a recipient id.");
+  if (model_.index_of(id.toStdString()).isValid()) {
+    return tr("The dashboard has a card for %1 already.").arg(id);
+  }
+  return {};
+}
+
+bool DashboardWindow::add_card(const QString& recipient_id, QString& reason) {
+  reason = add_card_refusal(recipient_id);
+  if (!reason.isEmpty()) return false;
+  const std::string id = recipient_id.trimmed().toStdString();
+  // Through summary_changed, the undo of a removal of this id ends: it would make a second card.
+  static_cast<void>(model_.add_card({id}));
+  const QModelIndex shown = filter_.mapFromSource(model_.index_of(id));
+  if (shown.isValid()) {
+    view_->setCurrentIndex(shown);
+    view_->scrollTo(shown);
+  }
+  keep_a_current_card();
+  return true;
+}
+
+void DashboardWindow::show_add_card_dialog() {
+  if (add_card_dialog_ == nullptr) {
+    add_card_dialog_ = new QDialog(this);
+    add_card_dialog_->setObjectName(QStringLiteral("add-card-dialog"));
+    add_card_dialog_->setWindowTitle(tr("Add card"));
+    auto* label = new QLabel(tr("&Recipient id:"));
+    add_card_id_ = new QLineEdit;
+    add_card_id_->setObjectName(QStringLiteral("add-card-id"));
+    add_card_id_->setAccessibleName(tr("Recipient id"));
+    label->setBuddy(add_card_id_);
+    // Why the id cannot be added, under the field, as the user types.
+    add_card_reason_ = new QLabel;
+    add_card_reason_->setObjectName(QStringLiteral("add-card-reason"));
+    add_card_reason_->setTextFormat(Qt::PlainText);
+    add_card_reason_->setWordWrap(true);
+    auto* buttons = new QDialogButtonBox;
+    add_card_button_ = buttons->addButton(tr("&Add"), QDialogButtonBox::AcceptRole);
+    // Its own Cancel, in the window's language: Qt's own translations are not loaded.
+    buttons->addButton(tr("Cancel"), QDialogButtonBox::RejectRole)
+        ->setObjectName(QStringLiteral("add-card-cancel"));
+    add_card_button_->setObjectName(QStringLiteral("add-card-add"));
+    connect(add_card_id_, &QLineEdit::textChanged, this, &DashboardWindow::update_add_card_reason);
+    connect(buttons, &QDialogButtonBox::accepted, add_card_dialog_, [this] {
+      QString reason;
+      if (add_card(add_card_id_->text(), reason)) {
+        add_card_dialog_->accept();
+      } else {
+        add_card_reason_->setText(reason);
+      }
+    });
+    connect(buttons, &QDialogButtonBox::rejected, add_card_dialog_, &QDialog::reject);
+    auto* layout = new QVBoxLayout(add_card_dialog_);
+    layout->addWidget(label);
+    layout->addWidget(add_card_id_);
+    layout->addWidget(add_card_reason_);
+    layout->addWidget(buttons);
+    // Enter asks for Add, even while it is disabled, and never for Cancel; a button is its dialog's
+    // default only once it is in the dialog.
+    add_card_button_->setDefault(true);
+  }
+  add_card_id_->clear();
+  update_add_card_reason();
+  add_card_dialog_->open();
+  add_card_id_->setFocus();
+}
+
+void DashboardWindow::update_add_card_reason() {
+  const QString reason = add_card_refusal(add_card_id_->text());
+  add_card_reason_->setText(reason);
+  // Read with the field, so that a screen reader says why Add is disabled.
+  add_card_id_->setAccessibleDescription(reason);
+  add_card_button_->setEnabled(reason.isEmpty());
+}
+
+bool DashboardWindow::remove_current_card() {
+  const int row = model_row(view_->currentIndex());
+  if (row < 0) return false;
+  const QString id = model_.index(row).data(CardListModel::RecipientIdRole).toString();
+  static_cast<void>(model_.remove_card(row));
+  last_undoable_ = Undoable::Removal;
+  removal_line_ = tr("Removed %1").arg(id);
+  removal_text_->setToolTip(removal_line_);
+  // What a screen reader announces as the notice shows.
+  removal_notice_->setAccessibleName(removal_line_);
+  // Hidden first, so that a removal while the notice is up is announced too.
+  removal_notice_->hide();
+  removal_notice_->show();
+  elide_removal_text();
+  removal_timer_.start();
+  update_undo();
+  keep_a_current_card();
+  return true;
+}
+
+void DashboardWindow::undo_removal() {
+  const std::optional<QString> id = model_.removed_card();
+  if (!id || !model_.undo_removal()) return;
+  last_undoable_ = Undoable::None;
+  end_removal_undo();
+  const QModelIndex shown = filter_.mapFromSource(model_.index_of(id->toStdString()));
+  if (shown.isValid()) {
+    view_->setCurrentIndex(shown);
+    view_->scrollTo(shown);
+  }
+  // The notice's Undo, which had the focus, is gone.
+  view_->setFocus();
+}
+
+void DashboardWindow::end_removal_undo() {
+  removal_timer_.stop();
+  update_undo();
+}
+
+void DashboardWindow::update_undo() {
+  const QString& failure = model_.refresh_all_failure();
+  undo_dismiss_->setEnabled(last_undoable_ == Undoable::Dismiss && !failure.isEmpty() &&
+                            failure == dismissed_failure_ &&
+                            model_.session().is_refresh_all_allowed());
+  const std::optional<QString> removed = model_.removed_card();
+  const bool removal = last_undoable_ == Undoable::Removal && removal_timer_.isActive() &&
+                       removed && !model_.index_of(removed->toStdString()).isValid();
+  undo_removal_->setEnabled(removal);
+  if (!removal && removal_notice_ != nullptr) {
+    removal_timer_.stop();
+    removal_notice_->hide();
+  }
 }
 
 void DashboardWindow::closeEvent(QCloseEvent* event) {

@@ -23,6 +23,17 @@
 // its timeout. While a refresh-all is in flight its action is disabled, so a second F5 sends
 // nothing.
 //
+// Cards come and go: Add card (Ctrl+N) asks for a recipient id in a small dialog, which refuses
+// an empty id and one the dashboard has, saying why as the user types; Remove card (Delete on the
+// cards, the card's menu) removes the current card, whose own request in flight then ends (its
+// answer is dropped), while a refresh-all in flight goes on for the others. A bar above the cards
+// then says "Removed r-5" with Undo, for kRemovalUndoTime; Undo puts the card back where it was,
+// Idle, with its last success.
+//
+// Undo (Ctrl+Z) undoes the last undoable action, whichever it was: a Dismiss of the failure bar or
+// a removal, one level deep. A later undoable action replaces the earlier one's undo, and a
+// removal's undo lapses with its bar, after which Ctrl+Z has nothing to undo.
+//
 // The window's geometry and the colour theme (View > Theme: System, Light, Dark) are kept in
 // QSettings and brought back when a window is made.
 //
@@ -71,18 +82,30 @@ class DashboardWindow : public QMainWindow {
  public:
   // The default deadline of a request.
   static constexpr std::chrono::milliseconds kDefaultTimeout{30'000};
+  // How long a removal can be undone: twice a desktop toast's usual 5 s, as a screen reader reads
+  // the bar out first and a keyboard user then has to reach Undo. The timer that ends it is the
+  // child "removal-undo-timer", whose interval a test may shorten before the removal.
+  static constexpr std::chrono::milliseconds kRemovalUndoTime{10'000};
 
   DashboardWindow(std::span<const session::CardSetup> cards, RefreshRunner& runner,
                   std::chrono::milliseconds timeout = kDefaultTimeout, QWidget* parent = nullptr);
 
   // The cards' session, read-only: what every card shows. The window's parts are found by their
   // object names (QObject::findChild): "card-model", "card-filter", "cards", "summary",
-  // "filter-text", "state-choice", and each action's, such as "refresh-all".
+  // "filter-text", "state-choice", "removal-notice", "add-card-dialog" (once it was opened), and
+  // each action's, such as "refresh-all".
   const session::RefreshSession& session() const { return model_.session(); }
 
   // What a card's control and the refresh-all action do.
   void refresh_card(std::string_view recipient_id);
   void refresh_all();
+
+  // Adds an Idle card for `recipient_id`, the spaces around it trimmed, after every other card, and
+  // makes it current when the filter shows it. False, with why in `reason` (translated), for an
+  // empty id or one the dashboard has.
+  bool add_card(const QString& recipient_id, QString& reason);
+  // Removes the current card and offers its undo; false when there is no current card.
+  bool remove_current_card();
 
   // The failed cards' ids and messages: as lines of text ("r-3: cannot reach r-3"), as CSV (a
   // header row "id,message", then one row a card), and written as CSV to `path`, which says what
@@ -106,6 +129,21 @@ class DashboardWindow : public QMainWindow {
   QWidget* create_filter_bar();
   void create_no_match();
   void create_status_bar();
+  QWidget* create_removal_notice();
+  void show_add_card_dialog();
+  // What the dialog says of the id typed so far, and whether Add is enabled.
+  void update_add_card_reason();
+  // Why add_card would refuse `recipient_id`; the empty text when it would not.
+  QString add_card_refusal(const QString& recipient_id) const;
+  // The removal's undo: puts the card back and makes it current.
+  void undo_removal();
+  // Ends the removal's undo when its time is up.
+  void end_removal_undo();
+  // Enables the one undo action that undoes the last undoable action, if it still can.
+  void update_undo();
+  void elide_removal_text();
+  // The notice's text beside its button, or over it when the bar is too narrow.
+  void fit_removal_notice();
   void read_settings();
   void write_settings() const;
   void choose_theme(Theme theme);
@@ -151,6 +189,21 @@ class DashboardWindow : public QMainWindow {
   QAction* refresh_failed_ = nullptr;
   QAction* find_ = nullptr;
   QAction* undo_dismiss_ = nullptr;
+  QAction* add_card_ = nullptr;
+  QAction* remove_card_ = nullptr;
+  QAction* undo_removal_ = nullptr;
+  QDialog* add_card_dialog_ = nullptr;
+  QLineEdit* add_card_id_ = nullptr;
+  QLabel* add_card_reason_ = nullptr;
+  QPushButton* add_card_button_ = nullptr;
+  QFrame* removal_notice_ = nullptr;
+  QLabel* removal_text_ = nullptr;
+  QBoxLayout* removal_layout_ = nullptr;
+  // What the notice says, before it is cut to the label's width.
+  QString removal_line_;
+  // Which action Ctrl+Z undoes: the last undoable one.
+  enum class Undoable { None, Dismiss, Removal };
+  Undoable last_undoable_ = Undoable::None;
   QAction* copy_failed_ = nullptr;
   QAction* export_failed_ = nullptr;
   QAction* shortcuts_ = nullptr;
@@ -181,6 +234,8 @@ class DashboardWindow : public QMainWindow {
   QString failure_line_;
   // A child, named "deadline-timer", so that it can be found.
   QTimer deadline_timer_{this};
+  // Single-shot, kRemovalUndoTime unless a test changed it; running while a removal can be undone.
+  QTimer removal_timer_{this};
 };
 
 }  // namespace desktop_dashboard

@@ -5,11 +5,14 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateTime>
+#include <QDialog>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QTemporaryDir>
@@ -135,6 +138,40 @@ class TranslationTest : public QObject {
     QCOMPARE(items,
              (QStringList{QStringLiteral("Alle Karten"), QStringLiteral("Fehlgeschlagene Karten"),
                           QStringLiteral("Karten in Aktualisierung")}));
+  }
+
+  // Adding a card, its refusals, and a removal's notice, in German.
+  void german_add_and_remove_strings() {
+    TranslatedDashboard dashboard(QLocale(), 6);
+    DashboardWindow& window = dashboard.window();
+    QCOMPARE(window.findChild<QAction*>(QStringLiteral("add-card"))->text(),
+             QStringLiteral("Karte &hinzufügen …"));
+    QCOMPARE(window.findChild<QAction*>(QStringLiteral("remove-card"))->text(),
+             QStringLiteral("Karte en&tfernen"));
+    QCOMPARE(window.findChild<QAction*>(QStringLiteral("undo-removal"))->text(),
+             QStringLiteral("Entfernen rückgängig &machen"));
+    QString reason;
+    QVERIFY(!window.add_card(QStringLiteral(" "), reason));
+    QCOMPARE(reason, QStringLiteral("Eine Karte braucht eine Empfängerkennung."));
+    QVERIFY(!window.add_card(QStringLiteral("r-2"), reason));
+    QCOMPARE(reason, QStringLiteral("Das Dashboard hat schon eine Karte für r-2."));
+    window.findChild<QAction*>(QStringLiteral("add-card"))->trigger();
+    auto* dialog = window.findChild<QDialog*>(QStringLiteral("add-card-dialog"));
+    QVERIFY(dialog != nullptr);
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("Karte hinzufügen"));
+    QCOMPARE(dialog->findChild<QPushButton*>(QStringLiteral("add-card-cancel"))->text(),
+             QStringLiteral("Abbrechen"));
+    dialog->reject();
+
+    auto* view = window.findChild<QWidget*>(QStringLiteral("cards"));
+    view->setFocus();
+    QVERIFY(window.remove_current_card());
+    auto* notice = window.findChild<QFrame*>(QStringLiteral("removal-notice"));
+    QCOMPARE(notice->accessibleName(), QStringLiteral("r-1 entfernt"));
+    QCOMPARE(notice->findChild<QPushButton*>(QStringLiteral("removal-undo"))->text(),
+             QStringLiteral("&Rückgängig"));
+    QVERIFY2(dashboard.summary().startsWith(QStringLiteral("5 Karten · ")),
+             qPrintable(dashboard.summary()));
   }
 
   // German has a singular and a plural, and groups thousands with a dot.
