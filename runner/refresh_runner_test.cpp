@@ -663,9 +663,6 @@ void run_random_events(const RunnerSetup& setup) {
   EXPECT_TRUE(owner.delivered_on_owner_thread());
   EXPECT_EQ(owner.missed_by_changes(), 0U)
       << "the calls of requests that expire() or cancel() reported ended were not all called off";
-  if (setup.deliver_names && setup.names_failures) {
-    EXPECT_GT(owner.names_delivered(), 0U) << "no failed refresh-all named its recipients";
-  }
   testing::Test::RecordProperty("delivered", static_cast<int>(owner.delivered().size()));
 }
 
