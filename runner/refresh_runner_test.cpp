@@ -228,13 +228,17 @@ static_assert(refresh::RefreshBackend<PlainBackend> &&
 #endif
 std::size_t threads_of_process() {
 #if defined(__linux__) && !defined(DASHBOARD_REFRESH_UNDER_TSAN)
-  std::error_code error;
-  std::size_t count = 0;
-  for (std::filesystem::directory_iterator task("/proc/self/task", error), end;
-       !error && task != end; task.increment(error)) {
-    ++count;
+  // A thread that ends while the list is read can fail the read (its entry is gone); read again.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::error_code error;
+    std::size_t count = 0;
+    for (std::filesystem::directory_iterator task("/proc/self/task", error), end;
+         !error && task != end; task.increment(error)) {
+      ++count;
+    }
+    if (!error) return count;
   }
-  return error ? 0 : count;
+  return 0;
 #else
   return 0;
 #endif
@@ -315,10 +319,18 @@ class Owner {
       std::this_thread::yield();
     }
     EXPECT_EQ(RefreshRunner::threads_in_process(), 0U) << "runner threads outlived their calls";
-    while (threads_of_process() > threads_before_ && std::chrono::steady_clock::now() < give_up) {
+    // A read of the list while a thread leaves it can miss another entry too, so the count must
+    // hold on two reads in a row.
+    const auto threads_gone = [this] {
+      return threads_of_process() <= threads_before_ && threads_of_process() <= threads_before_;
+    };
+    bool gone = threads_gone();
+    while (!gone && std::chrono::steady_clock::now() < give_up) {
       std::this_thread::yield();
+      gone = threads_gone();
     }
-    EXPECT_LE(threads_of_process(), threads_before_) << "runner threads did not end";
+    EXPECT_TRUE(gone) << "runner threads did not end: " << threads_of_process() << " threads, "
+                      << threads_before_ << " before";
   }
 
   static std::vector<session::CardSetup> setups(std::size_t cards) {
