@@ -142,6 +142,14 @@ bool CardListModel::answer(session::Ticket ticket, refresh::RefreshOutcome outco
   return true;
 }
 
+bool CardListModel::answer(session::Ticket ticket, refresh::RefreshAllOutcome outcome,
+                           session::TimePoint now) {
+  const session::Changes changes = session_.answer_refresh_all(ticket, std::move(outcome), now);
+  if (!changes) return false;
+  changed(changes);
+  return true;
+}
+
 bool CardListModel::is_retrying(int row) const {
   if (row < 0 || row >= rowCount()) return false;
   return session_.state_before_spell(static_cast<std::size_t>(row)) ==

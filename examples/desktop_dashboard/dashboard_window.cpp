@@ -102,7 +102,7 @@ DashboardWindow::DashboardWindow(std::span<const session::CardSetup> cards, Refr
   update_colours();
 
   connect(&runner_, &RefreshRunner::answered, this,
-          [this](session::Ticket ticket, const refresh::RefreshOutcome& outcome) {
+          [this](session::Ticket ticket, const refresh::RefreshAllOutcome& outcome) {
             Q_ASSERT(QThread::currentThread() == thread());
             model_.answer(ticket, outcome, session::Clock::now());
           });

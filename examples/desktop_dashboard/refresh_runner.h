@@ -2,7 +2,9 @@
 // runs each command on a worker thread, calls a call off when its request ends, and bounds the
 // threads that hung calls hold (runner/refresh_runner.h states the rules). The adapter brings each
 // answer back to the thread the runner lives on (the UI thread) as a queued call, and emits it
-// there as `answered` with the ticket of the request it answers.
+// there as `answered` with the ticket of the request it answers. A refresh-all's answer names the
+// recipients it failed for, as the backend says them (refresh_all_by_recipient); every other
+// answer names no one.
 //
 // Threads: every member is called on the runner's own thread, and `answered` is emitted only
 // there; a receiver on that thread never needs a lock. The backend is called from several workers
@@ -24,7 +26,7 @@
 #include <memory>
 
 #include "delayed_backend.h"
-#include "refresh/refresh.h"
+#include "refresh/recipient_failures.h"
 #include "runner/refresh_runner.h"
 #include "session/refresh_session.h"
 
@@ -61,8 +63,9 @@ class RefreshRunner : public QObject {
   runner::RefreshRunner::Load load() const { return runner_->load(); }
 
  signals:
-  // The outcome of one command sent earlier, and its request's ticket.
-  void answered(session::Ticket ticket, const refresh::RefreshOutcome& outcome);
+  // The outcome of one command sent earlier, and its request's ticket; for
+  // session::RefreshSession::answer_refresh_all.
+  void answered(session::Ticket ticket, const refresh::RefreshAllOutcome& outcome);
 
  private:
   std::unique_ptr<runner::RefreshRunner> runner_;
