@@ -20,14 +20,16 @@
 namespace dashboard_app {
 namespace {
 
-// r-2 cannot be reached; a refresh-all says so, naming it.
+// r-2 cannot be reached; a refresh-all says so, naming it. It keeps no state.
 struct OneUnreachableBackend {
-  refresh::RefreshResult refresh_all() const { return refresh::RefreshFailure{"cannot reach r-2"}; }
-  refresh::RefreshResult refresh_recipient(std::string_view recipient_id) const {
+  static refresh::RefreshResult refresh_all() {
+    return refresh::RefreshFailure{"cannot reach r-2"};
+  }
+  static refresh::RefreshResult refresh_recipient(std::string_view recipient_id) {
     if (recipient_id == "r-2") return refresh::RefreshFailure{"cannot reach r-2"};
     return refresh::RefreshSuccess{};
   }
-  refresh::RefreshAllAnswer refresh_all_by_recipient() const {
+  static refresh::RefreshAllAnswer refresh_all_by_recipient() {
     return {refresh_all(), {{"r-2", "cannot reach r-2"}}};
   }
 };
