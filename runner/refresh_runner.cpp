@@ -203,17 +203,19 @@ struct RefreshRunner::State {
 
 RefreshRunner::RefreshRunner(Call call, Limits limits, Post post, Deliver deliver)
     // A call's outcome carries no names, and `deliver` takes the outcome alone.
-    : RefreshRunner(
-          CallWithNames(
-              [call = std::move(call)](refresh::RefreshCommand command, std::stop_token stop) {
-                refresh::RefreshOutcome outcome = call(std::move(command), std::move(stop));
-                return refresh::RefreshAllOutcome{std::move(outcome), {}};
-              }),
-          limits, std::move(post),
-          DeliverWithNames([deliver = std::move(deliver)](session::Ticket ticket,
-                                                          refresh::RefreshAllOutcome outcome) {
-            deliver(ticket, std::move(outcome.outcome));
-          })) {}
+    : RefreshRunner(CallWithNames([call = std::move(call)](refresh::RefreshCommand command,
+                                                           std::stop_token stop) {
+                      refresh::RefreshOutcome outcome = call(std::move(command), std::move(stop));
+                      return refresh::RefreshAllOutcome{std::move(outcome), {}};
+                    }),
+                    limits, std::move(post), without_names(std::move(deliver))) {}
+
+RefreshRunner::DeliverWithNames RefreshRunner::without_names(Deliver deliver) {
+  return
+      [deliver = std::move(deliver)](session::Ticket ticket, refresh::RefreshAllOutcome outcome) {
+        deliver(ticket, std::move(outcome.outcome));
+      };
+}
 
 RefreshRunner::RefreshRunner(CallWithNames call, Limits limits, Post post, DeliverWithNames deliver)
     : state_(

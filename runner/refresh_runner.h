@@ -130,12 +130,13 @@ class RefreshRunner {
   template <typename Backend>
   requires refresh::RefreshBackend<Backend> || refresh::StoppableRefreshBackend<Backend>
   RefreshRunner(std::shared_ptr<const Backend> backend, Limits limits, Post post, Deliver deliver)
-      : RefreshRunner(Call([backend = std::move(backend)](refresh::RefreshCommand command,
-                                                          std::stop_token stop) {
-                        return refresh::dispatch_refresh_command(*backend, std::move(command),
-                                                                 std::move(stop));
+      : RefreshRunner(CallWithNames([backend = std::move(backend)](refresh::RefreshCommand command,
+                                                                   std::stop_token stop) {
+                        refresh::RefreshOutcome outcome = refresh::dispatch_refresh_command(
+                            *backend, std::move(command), std::move(stop));
+                        return refresh::RefreshAllOutcome{std::move(outcome), {}};
                       }),
-                      limits, std::move(post), std::move(deliver)) {}
+                      limits, std::move(post), without_names(std::move(deliver))) {}
 
   // The same, with named failures: a refresh-all is dispatched with
   // dispatch_refresh_all(*backend, stop), which names the recipients it failed for when the
@@ -196,6 +197,9 @@ class RefreshRunner {
 
  private:
   struct State;
+
+  // `deliver` as a DeliverWithNames that passes the outcome alone.
+  static DeliverWithNames without_names(Deliver deliver);
 
   std::shared_ptr<State> state_;
 };
