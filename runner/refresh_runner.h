@@ -11,13 +11,14 @@
 // outcome. An application's `deliver` hands them to RefreshSession::answer.
 //
 // Named failures. A backend may say which recipients a failed refresh-all failed for
-// (refresh/recipient_failures.h). An application that shows that gives the runner a
-// DeliverWithNames: every call then answers a refresh::RefreshAllOutcome, the refresh-all's through
-// dispatch_refresh_all, naming those recipients, and every other one (a card's refresh, a
-// refresh-all of a backend without the addition, a call answered without reaching the backend)
-// with no names, and `deliver` hands it to RefreshSession::answer_refresh_all, which reads the
-// names only for a refresh-all. A runner given a plain Deliver answers as before: the outcome
-// alone, from refresh_all for a refresh-all.
+// (refresh/recipient_failures.h). To show that, an application gives the runner a
+// DeliverWithNames: every answer then arrives as a refresh::RefreshAllOutcome, for
+// RefreshSession::answer_refresh_all. A refresh-all is dispatched with dispatch_refresh_all and
+// carries the names its backend gave; every other answer names no one (a card's refresh, a
+// backend without the addition, a call refused without reaching the backend). Every command's
+// answer takes the one type, rather than refresh-all taking a path of its own, so that one queue
+// of tasks and one set of rules serve both. With a plain Deliver the runner works as it always
+// did: a refresh-all calls refresh_all, and `deliver` gets the outcome alone.
 //
 // Call-off. When a request ends without its answer (its deadline, a cancel, or the runner going
 // away), its call is asked to stop at once: a StoppableRefreshBackend sees its token stopped, a
