@@ -204,10 +204,12 @@ bool CardListModel::remove_card(int row) {
   if (row < 0 || row >= rowCount()) return false;
   const auto position = static_cast<std::size_t>(row);
   Removed removed{{session_.recipient_id(position), session_.card(position).refresh_control}, row};
+  const std::optional<session::Ticket> own = session_.own_request(position);
   beginRemoveRows(QModelIndex(), row, row);
   static_cast<void>(session_.remove_card(removed.setup.recipient_id));
   endRemoveRows();
   removed_ = std::move(removed);
+  if (own) emit request_dropped(*own);
   emit summary_changed();
   return true;
 }
@@ -229,6 +231,7 @@ std::optional<QString> CardListModel::removed_card() const {
 }
 
 void CardListModel::changed(const session::Changes& changes) {
+  if (changes) emit requests_ended(changes);
   if (changes.every_card) {
     refresh_all_failure_ = to_qstring(session_.refresh_all_failure());
     rows_changed(std::nullopt);

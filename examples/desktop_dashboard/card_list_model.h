@@ -138,6 +138,12 @@ class CardListModel : public QAbstractListModel {
   // Whether a refresh-all is in flight changed, how many cards refresh or failed, or the next
   // deadline moved.
   void summary_changed();
+  // Requests ended, by an answer, a cancel or a deadline: what the session reported, which is
+  // valid only until the session's next change, so for a direct connection only. Emitted before
+  // summary_changed.
+  void requests_ended(const session::Changes& changes);
+  // A removed card's own request ended with it, unreported by the session.
+  void request_dropped(session::Ticket ticket);
 
  private:
   // Tells the views which rows `changes` names, and that the summary may have changed.

@@ -10,8 +10,9 @@
 // there; a receiver on that thread never needs a lock. The backend is called from several workers
 // at once and tolerates it.
 //
-// Call-off: call_off_ended(session) after the session ended requests (the window calls it whenever
-// its cards change); their calls are asked to stop, and their answers are dropped.
+// Call-off: call_off with what the session reported ended (the window does after every answer,
+// cancel, deadline and removal), or call_off_ended(session) to walk every request; their calls are
+// asked to stop, and their answers are dropped.
 //
 // Lifetime: a runner made with a shared backend shares it with the calls it leaves behind, and its
 // destructor returns within 100 ms however the backend behaves. A runner made with a borrowed
@@ -57,6 +58,9 @@ class RefreshRunner : public QObject {
   // Dispatches `command`, the command of `ticket`'s request, on a worker thread; `answered` follows
   // on this runner's thread with the same ticket, unless the request ends first.
   void send(session::Ticket ticket, refresh::RefreshCommand command);
+  // Calls off the calls of the requests `changes` reports ended, or of `ticket`'s request.
+  void call_off(const session::Changes& changes) { runner_->call_off(changes); }
+  void call_off(session::Ticket ticket) { runner_->call_off(ticket); }
   // Calls off the calls of every request `session` no longer has in flight.
   void call_off_ended(const session::RefreshSession& session);
 
