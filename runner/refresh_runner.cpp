@@ -58,7 +58,7 @@ std::optional<std::string> key_of(const refresh::RefreshCommand& command) {
 }  // namespace
 
 struct RefreshRunner::State {
-  State(Call call_in, Limits limits_in, Post post_in, Deliver deliver_in)
+  State(CallWithNames call_in, Limits limits_in, Post post_in, DeliverWithNames deliver_in)
       : call(std::move(call_in)),
         limits(limits_in),
         post(std::move(post_in)),
@@ -69,7 +69,7 @@ struct RefreshRunner::State {
   }
 
   // Set once, read by every worker without the lock.
-  const Call call;
+  const CallWithNames call;
   Limits limits;
 
   std::mutex mutex;
@@ -79,7 +79,7 @@ struct RefreshRunner::State {
   // Guarded by mutex. `post` is cleared by the destructor; `deliver` is only touched on the owning
   // thread.
   Post post;
-  Deliver deliver;
+  DeliverWithNames deliver;
   std::map<session::Ticket, std::shared_ptr<Job>> jobs;  // sent, not yet delivered or called off
   std::deque<std::shared_ptr<Job>> waiting;
   std::size_t threads = 0;
@@ -107,14 +107,14 @@ struct RefreshRunner::State {
 
   // Hands the answer of `ticket` to the owning thread. Requires mutex, and not quitting.
   void post_answer(const std::shared_ptr<State>& self, session::Ticket ticket,
-                   refresh::RefreshOutcome outcome) const {
+                   refresh::RefreshAllOutcome outcome) const {
     post([self, ticket, outcome = std::move(outcome)]() mutable {
       self->take_answer(ticket, std::move(outcome));
     });
   }
 
   // On the owning thread: delivers the answer unless its request was called off meanwhile.
-  void take_answer(session::Ticket ticket, refresh::RefreshOutcome outcome) {
+  void take_answer(session::Ticket ticket, refresh::RefreshAllOutcome outcome) {
     {
       const std::lock_guard lock(mutex);
       if (quitting) return;
@@ -172,7 +172,7 @@ struct RefreshRunner::State {
       if (std::optional<std::string> refused = refusal(job->command_key)) {
         job->phase = Phase::Answered;
         if (!quitting) {
-          post_answer(self, job->ticket, {key_of(job->command), false, std::move(*refused)});
+          post_answer(self, job->ticket, {{key_of(job->command), false, std::move(*refused)}, {}});
         }
         if (quitting) gone.notify_all();
         continue;
@@ -182,7 +182,7 @@ struct RefreshRunner::State {
       refresh::RefreshCommand command = std::move(job->command);
       const std::stop_token stop = job->stop.get_token();
       lock.unlock();
-      refresh::RefreshOutcome outcome = call(std::move(command), stop);
+      refresh::RefreshAllOutcome outcome = call(std::move(command), stop);
       lock.lock();
       if (job->phase == Phase::CalledOff) {
         --stranded;
@@ -202,12 +202,28 @@ struct RefreshRunner::State {
 };
 
 RefreshRunner::RefreshRunner(Call call, Limits limits, Post post, Deliver deliver)
+    // A call's outcome carries no names, and `deliver` takes the outcome alone.
+    : RefreshRunner(CallWithNames([call = std::move(call)](refresh::RefreshCommand command,
+                                                           std::stop_token stop) {
+                      refresh::RefreshOutcome outcome = call(std::move(command), std::move(stop));
+                      return refresh::RefreshAllOutcome{std::move(outcome), {}};
+                    }),
+                    limits, std::move(post), without_names(std::move(deliver))) {}
+
+RefreshRunner::DeliverWithNames RefreshRunner::without_names(Deliver deliver) {
+  return
+      [deliver = std::move(deliver)](session::Ticket ticket, refresh::RefreshAllOutcome outcome) {
+        deliver(ticket, std::move(outcome.outcome));
+      };
+}
+
+RefreshRunner::RefreshRunner(CallWithNames call, Limits limits, Post post, DeliverWithNames deliver)
     : state_(
           std::make_shared<State>(std::move(call), limits, std::move(post), std::move(deliver))) {}
 
 RefreshRunner::~RefreshRunner() {
   Post post;
-  Deliver deliver;
+  DeliverWithNames deliver;
   {
     std::unique_lock lock(state_->mutex);
     state_->quitting = true;
@@ -246,7 +262,7 @@ void RefreshRunner::send(session::Ticket ticket, refresh::RefreshCommand command
   if (std::optional<std::string> refused = state_->refusal(job->command_key)) {
     job->phase = Phase::Answered;
     state_->jobs.emplace(ticket, job);
-    state_->post_answer(state_, ticket, {key_of(job->command), false, std::move(*refused)});
+    state_->post_answer(state_, ticket, {{key_of(job->command), false, std::move(*refused)}, {}});
     return;
   }
   state_->jobs.emplace(ticket, job);
@@ -268,6 +284,14 @@ bool RefreshRunner::call_off(session::Ticket ticket) {
   // The worker it held no longer counts: a waiting call may take its place.
   if (was_running) state_->start_workers(state_);
   return true;
+}
+
+std::size_t RefreshRunner::call_off(const session::Changes& changes) {
+  std::size_t called_off = 0;
+  for (const session::EndedRequest& ended : changes.ended) {
+    if (call_off(ended.ticket)) ++called_off;
+  }
+  return called_off;
 }
 
 std::size_t RefreshRunner::call_off_ended(const session::RefreshSession& session) {

@@ -2,13 +2,23 @@
 // the thread that owns the session, and calls a call off when its request ends without its answer.
 //
 // The application sends each request the session accepts (send), and tells the runner when the
-// session ended requests without their answers (call_off_ended after an expire or a cancel, or
-// call_off with a ticket). The runner runs the command on a worker thread through
-// dispatch_refresh_command with a stop token of the request's own. The outcome goes back through
-// two functions the application supplies: `post`, which hands a task to the owning thread (Qt
-// posts a queued call; a console application pushes it onto a queue it drains), and `deliver`,
-// which the task calls there with the ticket and the outcome. An application's `deliver` hands them
-// to RefreshSession::answer.
+// session ended requests without their answers (call_off with what an expire or a cancel
+// reported, call_off_ended after a change that reports nothing, or call_off with a ticket). The
+// runner runs the command on a worker thread through dispatch_refresh_command with a stop token of
+// the request's own. The outcome goes back through two functions the application supplies: `post`,
+// which hands a task to the owning thread (Qt posts a queued call; a console application pushes it
+// onto a queue it drains), and `deliver`, which the task calls there with the ticket and the
+// outcome. An application's `deliver` hands them to RefreshSession::answer.
+//
+// Named failures. A backend may say which recipients a failed refresh-all failed for
+// (refresh/recipient_failures.h). To show that, an application gives the runner a
+// DeliverWithNames: every answer then arrives as a refresh::RefreshAllOutcome, for
+// RefreshSession::answer_refresh_all. A refresh-all is dispatched with dispatch_refresh_all and
+// carries the names its backend gave; every other answer names no one (a card's refresh, a
+// backend without the addition, a call refused without reaching the backend). Every command's
+// answer takes the one type, rather than refresh-all taking a path of its own, so that one queue
+// of tasks and one set of rules serve both. With a plain Deliver the runner works as it always
+// did: a refresh-all calls refresh_all, and `deliver` gets the outcome alone.
 //
 // Call-off. When a request ends without its answer (its deadline, a cancel, or the runner going
 // away), its call is asked to stop at once: a StoppableRefreshBackend sees its token stopped, a
@@ -50,9 +60,10 @@
 //
 // Costs, for k calls sent and not yet delivered or called off: send, O(log k) and one heap
 // allocation for the call's record, plus a thread start when no idle worker is free; call_off,
-// O(log k), and O(w) more for a call still waiting among w; call_off_ended, O(k) over the session's
-// tickets in flight, after the session's own tickets_in_flight() (O(k log k) and one vector). Each
-// answer takes one allocation for its task, one `post` and one `deliver`. Threads are started on
+// O(log k), and O(w) more for a call still waiting among w; call_off with a session's Changes,
+// O(log k) for each request they ended; call_off_ended, O(k) over the session's tickets in flight,
+// after the session's own tickets_in_flight() (O(k log k) and one vector). Each answer takes one
+// allocation for its task, one `post` and one `deliver`. Threads are started on
 // demand and kept while they have work to wait for, up to W idle.
 #ifndef RUNNER_REFRESH_RUNNER_H_
 #define RUNNER_REFRESH_RUNNER_H_
@@ -63,9 +74,11 @@
 #include <memory>
 #include <stop_token>
 #include <utility>
+#include <variant>
 
 #include "dashboard/abi_namespace.h"
 #include "refresh/dispatch.h"
+#include "refresh/recipient_failures.h"
 #include "refresh/refresh.h"
 #include "session/refresh_session.h"
 
@@ -80,6 +93,11 @@ class RefreshRunner {
   using Post = std::function<void(std::function<void()> task)>;
   // Takes an answer on the owning thread.
   using Deliver = std::function<void(session::Ticket, refresh::RefreshOutcome)>;
+  // A call whose outcome may name the recipients a failed refresh-all failed for, and the
+  // `deliver` that takes such an outcome; see "Named failures" above.
+  using CallWithNames =
+      std::function<refresh::RefreshAllOutcome(refresh::RefreshCommand, std::stop_token)>;
+  using DeliverWithNames = std::function<void(session::Ticket, refresh::RefreshAllOutcome)>;
 
   struct Limits {
     // How many calls of live requests run at once. At least 1.
@@ -113,15 +131,35 @@ class RefreshRunner {
   template <typename Backend>
   requires refresh::RefreshBackend<Backend> || refresh::StoppableRefreshBackend<Backend>
   RefreshRunner(std::shared_ptr<const Backend> backend, Limits limits, Post post, Deliver deliver)
-      : RefreshRunner(Call([backend = std::move(backend)](refresh::RefreshCommand command,
-                                                          std::stop_token stop) {
-                        return refresh::dispatch_refresh_command(*backend, std::move(command),
-                                                                 std::move(stop));
+      : RefreshRunner(CallWithNames([backend = std::move(backend)](refresh::RefreshCommand command,
+                                                                   std::stop_token stop) {
+                        refresh::RefreshOutcome outcome = refresh::dispatch_refresh_command(
+                            *backend, std::move(command), std::move(stop));
+                        return refresh::RefreshAllOutcome{std::move(outcome), {}};
+                      }),
+                      limits, std::move(post), without_names(std::move(deliver))) {}
+
+  // The same, with named failures: a refresh-all is dispatched with
+  // dispatch_refresh_all(*backend, stop), which names the recipients it failed for when the
+  // backend says, and a card's refresh with dispatch_refresh_command, naming no one.
+  template <typename Backend>
+  requires refresh::RefreshBackend<Backend> || refresh::StoppableRefreshBackend<Backend>
+  RefreshRunner(std::shared_ptr<const Backend> backend, Limits limits, Post post,
+                DeliverWithNames deliver)
+      : RefreshRunner(CallWithNames([backend = std::move(backend)](refresh::RefreshCommand command,
+                                                                   std::stop_token stop) {
+                        if (std::holds_alternative<refresh::All>(command)) {
+                          return refresh::dispatch_refresh_all(*backend, std::move(stop));
+                        }
+                        refresh::RefreshOutcome outcome = refresh::dispatch_refresh_command(
+                            *backend, std::move(command), std::move(stop));
+                        return refresh::RefreshAllOutcome{std::move(outcome), {}};
                       }),
                       limits, std::move(post), std::move(deliver)) {}
 
   // Runs each call through `call`, which the runner and every thread it leaves behind share.
   RefreshRunner(Call call, Limits limits, Post post, Deliver deliver);
+  RefreshRunner(CallWithNames call, Limits limits, Post post, DeliverWithNames deliver);
 
   RefreshRunner(const RefreshRunner&) = delete;
   RefreshRunner& operator=(const RefreshRunner&) = delete;
@@ -141,8 +179,13 @@ class RefreshRunner {
   // its answer is dropped. Returns false when the runner has no call of that ticket that is still
   // to be delivered.
   bool call_off(session::Ticket ticket);
+  // Calls off the calls of the requests that `changes` reports ended; returns how many it called
+  // off (an answered request's call, already delivered, is not one). For right after the
+  // session's expire() or cancel(), before the session's next change: it reads the session's
+  // own storage.
+  std::size_t call_off(const session::Changes& changes);
   // Calls off every call whose request `session` no longer has in flight; returns how many. For
-  // after session.expire(), session.cancel() or anything else that ends requests.
+  // after anything that ends requests without reporting them, such as remove_card.
   std::size_t call_off_ended(const session::RefreshSession& session);
 
   Load load() const;
@@ -155,6 +198,9 @@ class RefreshRunner {
 
  private:
   struct State;
+
+  // `deliver` as a DeliverWithNames that passes the outcome alone.
+  static DeliverWithNames without_names(Deliver deliver);
 
   std::shared_ptr<State> state_;
 };

@@ -50,6 +50,11 @@ class ScriptedBackend {
     const std::lock_guard lock(mutex_);
     behaviours_[target] = behaviour;
   }
+  // The recipients a failed refresh-all names through the addition, each with "cannot reach <id>".
+  void name_on_failure(std::vector<std::string> ids) {
+    const std::lock_guard lock(mutex_);
+    named_ = std::move(ids);
+  }
   // Lets every hanging call return, now and from now on.
   void release() {
     {
@@ -92,6 +97,20 @@ class ScriptedBackend {
     return refresh::RefreshSuccess{};
   }
 
+  // A refresh-all through the addition: the call "all" makes, and on a failure the names.
+  refresh::RefreshAllAnswer call_by_recipient(const std::stop_token& stop) const {
+    {
+      const std::lock_guard lock(mutex_);
+      ++by_recipient_;
+    }
+    refresh::RefreshAllAnswer answer{call("all", stop), {}};
+    if (std::holds_alternative<refresh::RefreshFailure>(answer.result)) {
+      const std::lock_guard lock(mutex_);
+      for (const std::string& id : named_) answer.failed.push_back({id, "cannot reach " + id});
+    }
+    return answer;
+  }
+
   // Each waits until the count reaches `n`, or fails.
   bool wait_entered(std::size_t n) const {
     return wait([&] { return entered_total_ >= n; });
@@ -113,6 +132,10 @@ class ScriptedBackend {
   std::size_t stopped(const std::string& target) const {
     const std::lock_guard lock(mutex_);
     return count(stopped_, target);
+  }
+  std::size_t by_recipient() const {
+    const std::lock_guard lock(mutex_);
+    return by_recipient_;
   }
   std::size_t entered_total() const {
     const std::lock_guard lock(mutex_);
@@ -144,6 +167,8 @@ class ScriptedBackend {
   mutable std::vector<std::unique_ptr<std::stop_callback<std::function<void()>>>> wakers_;
   std::map<std::string, Behaviour> behaviours_;
   bool released_ = false;
+  std::vector<std::string> named_;
+  mutable std::size_t by_recipient_ = 0;
   mutable std::map<std::string, std::size_t> entered_;
   mutable std::map<std::string, std::size_t> stopped_;
   mutable std::size_t entered_total_ = 0;
@@ -170,6 +195,19 @@ struct PlainBackend {
     return script->call(std::string(id), {});
   }
 };
+// Each with the addition that names a failed refresh-all's recipients, in its form.
+struct StoppableNamingBackend : StoppableBackend {
+  refresh::RefreshAllAnswer refresh_all_by_recipient(const std::stop_token& stop) const {
+    return script->call_by_recipient(stop);
+  }
+};
+struct PlainNamingBackend : PlainBackend {
+  refresh::RefreshAllAnswer refresh_all_by_recipient() const {
+    return script->call_by_recipient({});
+  }
+};
+static_assert(refresh::ReportsRecipientFailuresWithStop<StoppableNamingBackend>);
+static_assert(refresh::ReportsRecipientFailures<PlainNamingBackend>);
 static_assert(refresh::StoppableRefreshBackend<StoppableBackend>);
 static_assert(refresh::RefreshBackend<PlainBackend> &&
               !refresh::StoppableRefreshBackend<PlainBackend>);
@@ -190,27 +228,44 @@ static_assert(refresh::RefreshBackend<PlainBackend> &&
 #endif
 std::size_t threads_of_process() {
 #if defined(__linux__) && !defined(DASHBOARD_REFRESH_UNDER_TSAN)
-  std::error_code error;
-  std::size_t count = 0;
-  for (std::filesystem::directory_iterator task("/proc/self/task", error), end;
-       !error && task != end; task.increment(error)) {
-    ++count;
+  // A thread that ends while the list is read can fail the read (its entry is gone); read again.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::error_code error;
+    std::size_t count = 0;
+    for (std::filesystem::directory_iterator task("/proc/self/task", error), end;
+         !error && task != end; task.increment(error)) {
+      ++count;
+    }
+    if (!error) return count;
   }
-  return error ? 0 : count;
+  return 0;
 #else
   return 0;
 #endif
 }
+
+// How an Owner's runner is made, and how it calls off the calls of ended requests.
+struct RunnerSetup {
+  bool stoppable = true;        // the backend takes stop tokens
+  bool names_failures = false;  // the backend has the addition that names a refresh-all's failures
+  bool deliver_names = false;   // the runner delivers RefreshAllOutcomes (DeliverWithNames)
+  // Calls off with what expire() and cancel() report, and then checks that call_off_ended finds
+  // nothing left to call off; else with call_off_ended alone.
+  bool call_off_by_changes = false;
+};
 
 // The thread that owns the session, as an application's: a queue of tasks that `post` fills from
 // any thread and the test drains, a session, a clock of its own and the runner between them.
 class Owner {
  public:
   Owner(std::size_t cards, RefreshRunner::Limits limits, bool stoppable)
+      : Owner(cards, limits, RunnerSetup{.stoppable = stoppable}) {}
+  Owner(std::size_t cards, RefreshRunner::Limits limits, RunnerSetup setup)
       : script_(std::make_shared<ScriptedBackend>()),
         session_(setups(cards)),
         owner_thread_(std::this_thread::get_id()),
-        threads_before_(threads_of_process()) {
+        threads_before_(threads_of_process()),
+        call_off_by_changes_(setup.call_off_by_changes) {
     RefreshRunner::Post post = [this](std::function<void()> task) {
       {
         const std::lock_guard lock(tasks_mutex_);
@@ -219,17 +274,35 @@ class Owner {
       tasks_ready_.notify_all();
     };
     RefreshRunner::Deliver deliver = [this](Ticket ticket, refresh::RefreshOutcome outcome) {
-      on_owner_thread_ = on_owner_thread_ && std::this_thread::get_id() == owner_thread_;
-      if (outcome.error == refresh::kCalledOffMessage) ++called_off_delivered_;
-      delivered_.push_back(ticket);
+      took(ticket, outcome);
       accepted_ += session_.answer(ticket, std::move(outcome), now_) ? 1 : 0;
     };
-    if (stoppable) {
-      runner_.emplace(std::make_shared<const StoppableBackend>(StoppableBackend{script_}), limits,
-                      std::move(post), std::move(deliver));
+    RefreshRunner::DeliverWithNames deliver_names = [this](Ticket ticket,
+                                                           refresh::RefreshAllOutcome outcome) {
+      took(ticket, outcome.outcome);
+      names_delivered_ += outcome.failed.size();
+      accepted_ += session_.answer_refresh_all(ticket, std::move(outcome), now_) ? 1 : 0;
+    };
+    const auto make = [&](auto backend) {
+      using Backend = decltype(backend);
+      if (setup.deliver_names) {
+        runner_.emplace(std::make_shared<const Backend>(std::move(backend)), limits,
+                        std::move(post), std::move(deliver_names));
+      } else {
+        runner_.emplace(std::make_shared<const Backend>(std::move(backend)), limits,
+                        std::move(post), std::move(deliver));
+      }
+    };
+    if (setup.names_failures) {
+      if (setup.stoppable) {
+        make(StoppableNamingBackend{{script_}});
+      } else {
+        make(PlainNamingBackend{{script_}});
+      }
+    } else if (setup.stoppable) {
+      make(StoppableBackend{script_});
     } else {
-      runner_.emplace(std::make_shared<const PlainBackend>(PlainBackend{script_}), limits,
-                      std::move(post), std::move(deliver));
+      make(PlainBackend{script_});
     }
   }
   Owner(const Owner&) = delete;
@@ -246,10 +319,18 @@ class Owner {
       std::this_thread::yield();
     }
     EXPECT_EQ(RefreshRunner::threads_in_process(), 0U) << "runner threads outlived their calls";
-    while (threads_of_process() > threads_before_ && std::chrono::steady_clock::now() < give_up) {
+    // A read of the list while a thread leaves it can miss another entry too, so the count must
+    // hold on two reads in a row.
+    const auto threads_gone = [this] {
+      return threads_of_process() <= threads_before_ && threads_of_process() <= threads_before_;
+    };
+    bool gone = threads_gone();
+    while (!gone && std::chrono::steady_clock::now() < give_up) {
       std::this_thread::yield();
+      gone = threads_gone();
     }
-    EXPECT_LE(threads_of_process(), threads_before_) << "runner threads did not end";
+    EXPECT_TRUE(gone) << "runner threads did not end: " << threads_of_process() << " threads, "
+                      << threads_before_ << " before";
   }
 
   static std::vector<session::CardSetup> setups(std::size_t cards) {
@@ -279,14 +360,11 @@ class Owner {
     return send(session_.request_all(now_, timeout));
   }
   // Ends what is due at `now` and calls off the calls of what ended.
-  void expire() {
-    static_cast<void>(session_.expire(now_));
-    runner_->call_off_ended(session_);
-  }
-  void cancel(Ticket ticket) {
-    static_cast<void>(session_.cancel(ticket));
-    runner_->call_off_ended(session_);
-  }
+  void expire() { call_off(session_.expire(now_)); }
+  void cancel(Ticket ticket) { call_off(session_.cancel(ticket)); }
+  // How many calls call_off_ended found to call off after call_off(changes) had called off what
+  // the changes reported: calls of ended requests that the changes missed.
+  std::size_t missed_by_changes() const { return missed_by_changes_; }
 
   // Runs the tasks posted so far; returns how many.
   std::size_t drain() {
@@ -335,8 +413,24 @@ class Owner {
   std::size_t accepted() const { return accepted_; }
   std::size_t called_off_delivered() const { return called_off_delivered_; }
   bool delivered_on_owner_thread() const { return on_owner_thread_; }
+  // How many recipients the delivered outcomes named, all told.
+  std::size_t names_delivered() const { return names_delivered_; }
 
  private:
+  void took(Ticket ticket, const refresh::RefreshOutcome& outcome) {
+    on_owner_thread_ = on_owner_thread_ && std::this_thread::get_id() == owner_thread_;
+    if (outcome.error == refresh::kCalledOffMessage) ++called_off_delivered_;
+    delivered_.push_back(ticket);
+  }
+  void call_off(const session::Changes& changes) {
+    if (call_off_by_changes_) {
+      runner_->call_off(changes);
+      missed_by_changes_ += runner_->call_off_ended(session_);
+    } else {
+      runner_->call_off_ended(session_);
+    }
+  }
+
   std::shared_ptr<ScriptedBackend> script_;
   session::RefreshSession session_;
   session::TimePoint now_{};
@@ -350,6 +444,9 @@ class Owner {
   std::size_t accepted_ = 0;
   std::size_t called_off_delivered_ = 0;
   bool on_owner_thread_ = true;
+  const bool call_off_by_changes_;
+  std::size_t missed_by_changes_ = 0;
+  std::size_t names_delivered_ = 0;
   std::optional<RefreshRunner> runner_;
 };
 
@@ -532,10 +629,11 @@ TEST(RefreshRunnerTest, QuittingLeavesCallsThatIgnoreTheStopBehind) {
 // Random requests, answers, cancels and expiries on the owning thread while the workers answer,
 // stop and hang. Every answer that reaches the owning thread must find its request still in
 // flight, and come on that thread.
-TEST(RefreshRunnerTest, StressOfRandomEventsDeliversOnlyAnswersOfLiveRequests) {
+void run_random_events(const RunnerSetup& setup) {
   constexpr std::size_t kCards = 6;
   constexpr std::size_t kSteps = 20'000;
-  Owner owner(kCards, {.workers = 3, .stranded = 6, .stranded_per_command = 2}, true);
+  Owner owner(kCards, {.workers = 3, .stranded = 6, .stranded_per_command = 2}, setup);
+  owner.backend().name_on_failure({"r-2", "r-5"});
   std::mt19937 random(32);  // NOLINT(cert-msc32-c,cert-msc51-cpp): the same events every run
   const auto pick = [&random](std::size_t n) {
     return std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
@@ -575,7 +673,134 @@ TEST(RefreshRunnerTest, StressOfRandomEventsDeliversOnlyAnswersOfLiveRequests) {
   EXPECT_EQ(owner.accepted(), owner.delivered().size()) << "an answer came for an ended request";
   EXPECT_EQ(owner.called_off_delivered(), 0U);
   EXPECT_TRUE(owner.delivered_on_owner_thread());
-  RecordProperty("delivered", static_cast<int>(owner.delivered().size()));
+  EXPECT_EQ(owner.missed_by_changes(), 0U)
+      << "the calls of requests that expire() or cancel() reported ended were not all called off";
+  testing::Test::RecordProperty("delivered", static_cast<int>(owner.delivered().size()));
+}
+
+TEST(RefreshRunnerTest, StressOfRandomEventsDeliversOnlyAnswersOfLiveRequests) {
+  run_random_events(RunnerSetup{});
+}
+
+// The same events, with refresh-alls that name the recipients they failed for, and the calls of
+// ended requests called off by what the session reported ended.
+TEST(RefreshRunnerTest, StressWithNamedFailuresAndCallOffByReportedChanges) {
+  run_random_events(
+      RunnerSetup{.names_failures = true, .deliver_names = true, .call_off_by_changes = true});
+}
+
+// A refresh-all of 40 cards fails for r-3 and r-5 alone: through the runner, on the owning thread,
+// only their cards end in Error, each with its own message, and the other 38 are refreshed. A
+// card's own refresh goes through the same runner and names no one.
+TEST(RefreshRunnerTest, NamedFailuresOfARefreshAllReachOnlyTheirCards) {
+  for (const bool stoppable : {true, false}) {
+    SCOPED_TRACE(stoppable ? "the addition takes a stop token" : "the addition without a token");
+    Owner owner(40, kLimits,
+                RunnerSetup{.stoppable = stoppable, .names_failures = true, .deliver_names = true});
+    owner.backend().set("all", Behaviour::Fail);
+    owner.backend().name_on_failure({"r-3", "r-5"});
+    owner.backend().set("r-7", Behaviour::Fail);
+    const std::optional<Ticket> own = owner.refresh("r-7");
+    ASSERT_TRUE(owner.drain_until_delivered(*own));
+    EXPECT_EQ(owner.message("r-7"), "down");
+    const std::optional<Ticket> all = owner.refresh_all();
+    ASSERT_TRUE(all);
+    ASSERT_TRUE(owner.drain_until_delivered(*all));
+    EXPECT_TRUE(owner.delivered_on_owner_thread()) << "deliver ran on a worker thread";
+    EXPECT_EQ(owner.backend().by_recipient(), 1U) << "the refresh-all did not ask for names";
+    EXPECT_EQ(owner.backend().entered("all"), 1U);
+    EXPECT_EQ(owner.names_delivered(), 2U);
+    EXPECT_EQ(owner.session().failed_count(), 2U);
+    for (std::size_t i = 1; i <= 40; ++i) {
+      const std::string id = "r-" + std::to_string(i);
+      const bool named = id == "r-3" || id == "r-5";
+      EXPECT_EQ(owner.card(id).refresh_state,
+                named ? dashboard::RefreshState::Error : dashboard::RefreshState::Idle)
+          << id;
+      EXPECT_EQ(owner.message(id), named ? "cannot reach " + id : "") << id;
+    }
+    EXPECT_EQ(owner.session().refresh_all_failure(), "down");
+  }
+}
+
+// Where no names reach the session, a failed refresh-all fails every card, as before: a backend
+// without the addition, a runner with a plain `deliver` (which asks the backend's refresh_all),
+// and a refresh-all answered without the backend's answer (its deadline came).
+TEST(RefreshRunnerTest, WithoutNamesAFailedRefreshAllFailsEveryCard) {
+  struct Case {
+    const char* name;
+    RunnerSetup setup;
+    Behaviour all;
+    std::chrono::milliseconds timeout;
+    std::string_view message;
+    std::size_t by_recipient;  // calls of the addition
+  };
+  const Case cases[] = {
+      {"backend without the addition", {.deliver_names = true}, Behaviour::Fail, 1h, "down", 0},
+      {"plain deliver", {.names_failures = true}, Behaviour::Fail, 1h, "down", 0},
+      {"deadline before the named answer",
+       {.names_failures = true, .deliver_names = true},
+       Behaviour::HangStops,
+       100ms,
+       "no answer within 100 ms",
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Owner owner(4, kLimits, c.setup);
+    owner.backend().set("all", c.all);
+    owner.backend().name_on_failure({"r-3"});
+    const std::optional<Ticket> all = owner.refresh_all(c.timeout);
+    ASSERT_TRUE(all);
+    if (c.all == Behaviour::HangStops) {
+      ASSERT_TRUE(owner.backend().wait_entered("all", 1));
+      owner.advance(c.timeout);
+      owner.expire();
+      ASSERT_TRUE(owner.backend().wait_returned(1)) << "the refresh-all was never called off";
+      ASSERT_TRUE(owner.wait_until_nothing_stranded());
+      owner.drain();
+      EXPECT_TRUE(owner.delivered().empty()) << "the called-off answer was delivered";
+    } else {
+      ASSERT_TRUE(owner.drain_until_delivered(*all));
+    }
+    EXPECT_EQ(owner.backend().by_recipient(), c.by_recipient);
+    EXPECT_EQ(owner.names_delivered(), 0U);
+    EXPECT_EQ(owner.session().failed_count(), 4U);
+    for (const char* id : {"r-1", "r-2", "r-3", "r-4"}) {
+      EXPECT_EQ(owner.card(id).refresh_state, dashboard::RefreshState::Error) << id;
+      EXPECT_EQ(owner.message(id), c.message) << id;
+    }
+  }
+}
+
+// call_off with what the session reported calls off exactly the requests that ended there: the
+// expired one and the cancelled one, not the live one, and nothing for an answer it delivered.
+TEST(RefreshRunnerTest, CallOffByReportedChangesStopsExactlyTheEndedCalls) {
+  Owner owner(4, kLimits, true);
+  for (const char* id : {"r-1", "r-2", "r-3"}) owner.backend().set(id, Behaviour::HangStops);
+  const std::optional<Ticket> expiring = owner.refresh("r-1", 100ms);
+  const std::optional<Ticket> cancelled = owner.refresh("r-2");
+  const std::optional<Ticket> live = owner.refresh("r-3");
+  const std::optional<Ticket> answered = owner.refresh("r-4");
+  ASSERT_TRUE(owner.drain_until_delivered(*answered));
+  ASSERT_TRUE(owner.backend().wait_entered(4));
+
+  owner.advance(100ms);
+  EXPECT_EQ(owner.runner().call_off(owner.session().expire(owner.now())), 1U);
+  ASSERT_TRUE(owner.backend().wait_returned(2));
+  EXPECT_EQ(owner.backend().stopped("r-1"), 1U);
+  EXPECT_EQ(owner.runner().call_off(owner.session().cancel(*cancelled)), 1U);
+  ASSERT_TRUE(owner.backend().wait_returned(3));
+  EXPECT_EQ(owner.backend().stopped("r-2"), 1U);
+  EXPECT_EQ(owner.backend().stopped("r-3"), 0U) << "a live request's call was stopped";
+  EXPECT_EQ(owner.runner().call_off(owner.session().expire(owner.now())), 0U)
+      << "nothing ended, and something was called off";
+  EXPECT_EQ(owner.runner().call_off_ended(owner.session()), 0U) << "an ended call was left";
+
+  owner.backend().release();
+  ASSERT_TRUE(owner.drain_until_delivered(*live));
+  EXPECT_EQ(owner.delivered(), (std::vector<Ticket>{*answered, *live}));
+  static_cast<void>(expiring);
 }
 
 }  // namespace

@@ -112,8 +112,8 @@ CalledOffResult run_called_off_call() {
       if (std::optional<std::function<void()>> task = tasks.next(deadline)) {
         (*task)();
       } else {
-        static_cast<void>(session.expire(session::Clock::now()));
-        runner.call_off_ended(session);
+        // What the expiry ended is what is called off.
+        runner.call_off(session.expire(session::Clock::now()));
       }
     }
   }

@@ -1,6 +1,7 @@
 // The example application: two cards, one refreshed alone while the other stays usable, a refresh
 // that fails, a refresh-all, and a lookup of a card that does not exist; then two answers that
-// cross on a thread pool, through a refresh session; then a call called off by its deadline. Prints
+// cross on a thread pool, through a refresh session; then a call called off by its deadline; then a
+// refresh-all that names the one recipient it failed for. Prints
 // what happened and exits with 1 if anything differs from what the dashboard promises.
 #include <iostream>
 #include <string>
@@ -13,6 +14,7 @@
 #include "dashboard/card_view_state.h"
 #include "dashboard/dashboard_view_state.h"
 #include "in_memory_backend.h"
+#include "named_failures.h"
 #include "refresh/dispatch.h"
 #include "refresh/refresh.h"
 
@@ -76,6 +78,13 @@ int main() {
          "r-1 failed at its deadline while r-2 was refreshed");
   expect(called_off.call_saw_the_stop, "r-1's call was called off when its deadline passed");
   expect(called_off.called_off_answer_dropped, "the called-off call's answer reached no card");
+
+  const dashboard_app::NamedFailuresResult named = dashboard_app::run_named_failures();
+  for (const std::string& card : named.cards) std::cout << "      " << card << '\n';
+  expect(named.cards ==
+             std::vector<std::string>{"r-1: Idle", "r-2: Error: cannot reach r-2", "r-3: Idle"},
+         "a refresh-all that named r-2 failed r-2 alone, with its own message");
+  expect(named.message == "cannot reach r-2", "the refresh-all's whole message is kept");
 
   std::cout << (all_good ? "dashboard_app: all good\n" : "dashboard_app: something is wrong\n");
   return all_good ? 0 : 1;

@@ -142,6 +142,14 @@ bool CardListModel::answer(session::Ticket ticket, refresh::RefreshOutcome outco
   return true;
 }
 
+bool CardListModel::answer(session::Ticket ticket, refresh::RefreshAllOutcome outcome,
+                           session::TimePoint now) {
+  const session::Changes changes = session_.answer_refresh_all(ticket, std::move(outcome), now);
+  if (!changes) return false;
+  changed(changes);
+  return true;
+}
+
 bool CardListModel::is_retrying(int row) const {
   if (row < 0 || row >= rowCount()) return false;
   return session_.state_before_spell(static_cast<std::size_t>(row)) ==
@@ -198,10 +206,12 @@ bool CardListModel::remove_card(int row) {
   Removed removed{{session_.recipient_id(position), session_.card(position).refresh_control,
                    session_.last_success(position)},
                   row};
+  const std::optional<session::Ticket> own = session_.own_request(position);
   beginRemoveRows(QModelIndex(), row, row);
   static_cast<void>(session_.remove_card(removed.setup.recipient_id));
   endRemoveRows();
   removed_ = std::move(removed);
+  if (own) emit request_dropped(*own);
   emit summary_changed();
   return true;
 }
@@ -223,6 +233,7 @@ std::optional<QString> CardListModel::removed_card() const {
 }
 
 void CardListModel::changed(const session::Changes& changes) {
+  if (changes) emit requests_ended(changes);
   if (changes.every_card) {
     refresh_all_failure_ = to_qstring(session_.refresh_all_failure());
     rows_changed(std::nullopt);

@@ -30,6 +30,7 @@
 #include <string_view>
 #include <vector>
 
+#include "refresh/recipient_failures.h"
 #include "refresh/refresh.h"
 #include "session/refresh_session.h"
 
@@ -91,6 +92,9 @@ class CardListModel : public QAbstractListModel {
   // Applies the answer to `ticket`'s request, arrived at `now`. Returns false when nothing waited
   // for it (its request ended already, by a deadline or a cancel), and then changes nothing.
   bool answer(session::Ticket ticket, refresh::RefreshOutcome outcome, session::TimePoint now);
+  // The same for an answer that may name the recipients a failed refresh-all failed for: only
+  // their cards then fail, each with its own message (session::RefreshSession::answer_refresh_all).
+  bool answer(session::Ticket ticket, refresh::RefreshAllOutcome outcome, session::TimePoint now);
 
   // Cancels the card's own request at `row`, or the refresh-all in flight. Returns false, changing
   // nothing, when there is none.
@@ -134,6 +138,12 @@ class CardListModel : public QAbstractListModel {
   // Whether a refresh-all is in flight changed, how many cards refresh or failed, or the next
   // deadline moved.
   void summary_changed();
+  // Requests ended, by an answer, a cancel or a deadline: what the session reported, which is
+  // valid only until the session's next change, so for a direct connection only. Emitted before
+  // summary_changed.
+  void requests_ended(const session::Changes& changes);
+  // A removed card's own request ended with it, unreported by the session.
+  void request_dropped(session::Ticket ticket);
 
  private:
   // Tells the views which rows `changes` names, and that the summary may have changed.

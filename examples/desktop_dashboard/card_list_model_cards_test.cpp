@@ -55,6 +55,7 @@ class CardListModelCardsTest : public QObject {
   void aRemovedCardsAnswerIsDroppedAndItsRemovalCanBeUndone();
   void theFilterShowsTheCardsThatComeAndGo();
   void aSortedFilterPlacesTheCardsThatComeAndGo();
+  void everyRequestThatEndsIsToldForItsCallToBeCalledOff();
 };
 
 void CardListModelCardsTest::aCardAddedWhileARefreshAllIsInFlightIsLeftAloneByIt() {
@@ -144,6 +145,35 @@ void CardListModelCardsTest::aSortedFilterPlacesTheCardsThatComeAndGo() {
   QVERIFY(model.undo_removal());
   filter.set_text(QString());
   QCOMPARE(ids(filter), (QStringList{"r-1", "r-2", "r-10"}));
+}
+
+// The window calls off exactly the calls of the requests the model says ended: whatever ends a
+// request says so, once, with its ticket (a removed card's own request too, which the session
+// does not report), and a card removed with nothing in flight says nothing.
+void CardListModelCardsTest::everyRequestThatEndsIsToldForItsCallToBeCalledOff() {
+  CardListModel model(std::vector<session::CardSetup>{{"r-1"}, {"r-2"}, {"r-3"}, {"r-4"}}, 30s);
+  std::vector<session::Ticket> ended;
+  connect(&model, &CardListModel::requests_ended, &model,
+          [&ended](const session::Changes& changes) {
+            for (const session::EndedRequest& request : changes.ended)
+              ended.push_back(request.ticket);
+          });
+  std::vector<session::Ticket> dropped;
+  connect(&model, &CardListModel::request_dropped, &model,
+          [&dropped](session::Ticket ticket) { dropped.push_back(ticket); });
+  const session::Ticket expiring = ticket_of(model.request_card_refresh(0, kStart));
+  const session::Ticket cancelled = ticket_of(model.request_card_refresh(1, kStart + 1s));
+  const session::Ticket removed = ticket_of(model.request_card_refresh(2, kStart + 1s));
+  const session::Ticket all = ticket_of(model.request_refresh_all(kStart + 1s));
+
+  QCOMPARE(model.expire(kStart + 30s), std::size_t{1});
+  QVERIFY(model.cancel_card_refresh(1));
+  QVERIFY(model.remove_card(2));
+  QVERIFY(model.remove_card(2));  // r-4: nothing of its own in flight
+  QVERIFY(model.cancel_refresh_all());
+  QCOMPARE(ended, (std::vector<session::Ticket>{expiring, cancelled, all}));
+  QCOMPARE(dropped, std::vector<session::Ticket>{removed});
+  QCOMPARE(model.session().in_flight_count(), std::size_t{0});
 }
 
 }  // namespace desktop_dashboard

@@ -15,10 +15,12 @@
 //   fail them first: every other card on its own, or all of them by a failed refresh-all (with a
 //   short message, or the long one above, which the cards share).
 // - addOrRemoveCard: one card added (DashboardWindow::add_card, after every other card), the
-// current
-//   card removed, or removed and put back (Undo), at 10,000 and 100,000 cards in a shown window;
-//   with or without the view laid out and the cards in sight repainted. The session makes its card
-//   table again for each, so each is O(n) in the cards.
+//   current card removed, or removed and put back (Undo), at 10,000 and 100,000 cards in a shown
+//   window; with or without the view laid out and the cards in sight repainted. The session makes
+//   its card table again for each, so each is O(n) in the cards.
+// - refreshFailedCards: Refresh failed cards on a shown window whose every card a refresh-all
+//   failed, timed once (QBENCHMARK_ONCE): a request per card, each sent to the runner, and what
+//   the window does after each, until the last is sent; the answers come after.
 // - roundTrip: commands sent to a backend that answers at once, until every answer is back on this
 //   thread; through the RefreshRunner (the library's runner and a queued call per answer) and
 //   through a bare thread pool whose workers post each answer back as a queued call.
@@ -70,6 +72,8 @@ class DashboardBench : public QObject {
   void filterCards();
   void addOrRemoveCard_data();
   void addOrRemoveCard();
+  void refreshFailedCards_data();
+  void refreshFailedCards();
   void roundTrip_data();
   void roundTrip();
 };
@@ -272,6 +276,27 @@ void DashboardBench::addOrRemoveCard() {
       view->viewport()->repaint();
     }
   }
+void DashboardBench::refreshFailedCards_data() {
+  QTest::addColumn<int>("count");
+  QTest::newRow("1000 failed cards") << 1000;
+  QTest::newRow("10000 failed cards") << 10'000;
+}
+
+void DashboardBench::refreshFailedCards() {
+  QFETCH(int, count);
+  ShownDashboard shown({.delay = 0ms, .service_down = true}, numbered_cards(count),
+                       DashboardWindow::kDefaultTimeout, ShownDashboard::ModelChecks::None);
+  DashboardWindow& window = *shown.window();
+  window.resize(1000, 700);
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  window.refresh_all();
+  QTRY_COMPARE(shown.model().session().failed_count(), std::size_t(count));
+  QTRY_VERIFY(shown.model().session().is_refresh_all_allowed());
+  auto* refresh_failed = shown.find<QAction>("refresh-failed");
+  QVERIFY(refresh_failed != nullptr);
+
+  QBENCHMARK_ONCE { refresh_failed->trigger(); }
+  QCOMPARE(shown.model().session().in_flight_count(), std::size_t(count));
 }
 
 void DashboardBench::roundTrip_data() {

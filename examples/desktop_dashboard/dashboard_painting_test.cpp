@@ -631,7 +631,7 @@ void PaintingTest::everyClippedLineEndsInAnEllipsis() {
   const std::string long_id = "r-4-a-recipient-with-a-long-id";
   std::vector<session::CardSetup> setup = cards(6);
   setup[3].recipient_id = long_id;
-  ShownDashboard dashboard({.delay = 0ms, .unreachable = {"r-3"}}, setup);
+  ShownDashboard dashboard({.delay = 0ms, .unreachable = {"r-3"}, .names_failures = false}, setup);
   dashboard.window()->resize(150, 500);
   // A larger font, so that even the short words overflow a 150 px card.
   QFont larger = dashboard.view()->font();

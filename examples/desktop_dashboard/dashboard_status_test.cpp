@@ -86,6 +86,25 @@ QFrame* failure_bar(DashboardWindow* window) {
   return window->findChild<QFrame*>(QStringLiteral("refresh-all-failure"));
 }
 
+// The ids of the cards in Error, in the cards' order.
+QStringList failed_ids(ShownDashboard& dashboard) {
+  QStringList ids;
+  const CardListModel& model = dashboard.model();
+  for (int row = 0; row < model.rowCount(); ++row) {
+    const QModelIndex card = model.index(row);
+    if (card.data(CardListModel::StateRole).toInt() ==
+        static_cast<int>(dashboard::RefreshState::Error)) {
+      ids << card.data(CardListModel::RecipientIdRole).toString();
+    }
+  }
+  return ids;
+}
+
+void show_only_failed_cards(ShownDashboard& dashboard) {
+  dashboard.state_choice()->setCurrentIndex(
+      dashboard.state_choice()->findData(static_cast<int>(CardFilterModel::StateChoice::Failed)));
+}
+
 }  // namespace
 
 class StatusTest : public QObject {
@@ -109,6 +128,9 @@ class StatusTest : public QObject {
   void theFilterSortAndToolBarComeBackFromTheSettings();
   void failedCardsAreCopiedAndExported();
   void helpHasTheKeyboardShortcutsAndAbout();
+  void aRefreshAllThatNamesItsFailuresFailsOnlyThoseCards();
+  void theNamedFailedCardsAreRetried_data();
+  void theNamedFailedCardsAreRetried();
 
   // moc needs the slots in a section of their own; this one holds the fixture's data.
  private:  // NOLINT(readability-redundant-access-specifiers)
@@ -122,7 +144,7 @@ void StatusTest::initTestCase() {
 }
 
 void StatusTest::aFailedRefreshAllLeavesTheLastRefreshAllTime() {
-  ShownDashboard dashboard({.delay = 0ms, .unreachable = {"r-3"}});
+  ShownDashboard dashboard({.delay = 0ms, .unreachable = {"r-3"}, .names_failures = false});
   auto* summary = dashboard.find<QLabel>("summary");
   dashboard.window()->refresh_all();
   QTRY_COMPARE(dashboard.state("r-1"), QStringLiteral("Error"));
@@ -138,7 +160,7 @@ void StatusTest::aFailedRefreshAllLeavesTheLastRefreshAllTime() {
 }
 
 void StatusTest::aFailedRefreshAllShowsItsMessageOnceAboveTheCards() {
-  ShownDashboard dashboard({.delay = 0ms, .unreachable = {"r-3", "r-5"}});
+  ShownDashboard dashboard({.delay = 0ms, .unreachable = {"r-3", "r-5"}, .names_failures = false});
   QFrame* bar = failure_bar(dashboard.window());
   QVERIFY(bar != nullptr);
   QVERIFY(!bar->isVisible());
@@ -192,7 +214,7 @@ void StatusTest::aFailedRefreshAllShowsItsMessageOnceAboveTheCards() {
 }
 
 void StatusTest::aCardsOwnLaterFailureShowsItsOwnMessage() {
-  ShownDashboard dashboard({.delay = 0ms, .unreachable = {"r-3", "r-5"}});
+  ShownDashboard dashboard({.delay = 0ms, .unreachable = {"r-3", "r-5"}, .names_failures = false});
   dashboard.window()->refresh_all();
   QTRY_COMPARE(dashboard.model().session().failed_count(), std::size_t{6});
   QTRY_VERIFY(!dashboard.control_disabled("r-3"));
@@ -210,7 +232,7 @@ void StatusTest::aCardsOwnLaterFailureShowsItsOwnMessage() {
 }
 
 void StatusTest::theFailureBarGoesWhenARefreshAllSucceedsOrIsDismissed() {
-  ShownDashboard dashboard({.delay = 0ms, .unreachable = {"r-3"}});
+  ShownDashboard dashboard({.delay = 0ms, .unreachable = {"r-3"}, .names_failures = false});
   QFrame* bar = failure_bar(dashboard.window());
   dashboard.window()->refresh_all();
   QTRY_VERIFY(bar->isVisible());
@@ -399,7 +421,7 @@ void StatusTest::aDismissedFailureStaysDismissedUntilUndone() {
 }
 
 void StatusTest::cancellingARetryBringsBackTheRefreshAllsWords() {
-  ShownDashboard dashboard({.delay = 0ms, .unreachable = {"r-3", "r-5"}});
+  ShownDashboard dashboard({.delay = 0ms, .unreachable = {"r-3", "r-5"}, .names_failures = false});
   QVERIFY(dashboard.activate());
   dashboard.window()->refresh_all();
   QTRY_COMPARE(dashboard.model().session().failed_count(), std::size_t{6});
@@ -543,6 +565,111 @@ void StatusTest::helpHasTheKeyboardShortcutsAndAbout() {
   });
   about->trigger();
   QVERIFY2(said.startsWith(QStringLiteral("Desktop dashboard")), qPrintable(said));
+}
+
+// The demo backend names the recipients a refresh-all could not reach: at 40 cards with r-3 and
+// r-5 unreachable, only those two end in Error, each with its own message, and the other 38 are
+// refreshed; the status bar counts 2 failed, the bar and its alert say what failed, and "Failed
+// cards" shows exactly the two.
+void StatusTest::aRefreshAllThatNamesItsFailuresFailsOnlyThoseCards() {
+  ShownDashboard dashboard({.delay = 0ms, .unreachable = {"r-3", "r-5"}}, cards(40));
+  QVERIFY(dashboard.activate());
+  QTest::keyClick(dashboard.view(), Qt::Key_F5);
+  QTRY_VERIFY(failure_bar(dashboard.window())->isVisible());
+  QVERIFY(dashboard.model().session().is_refresh_all_allowed());
+
+  QCOMPARE(failed_ids(dashboard), (QStringList{"r-3", "r-5"}));
+  for (int i = 1; i <= 40; ++i) {
+    const std::string id = "r-" + std::to_string(i);
+    const QModelIndex card = dashboard.model().index_of(id);
+    const QString qid = QString::fromStdString(id);
+    if (id == "r-3" || id == "r-5") {
+      const QString own = QStringLiteral("cannot reach ") + qid;
+      QCOMPARE(card.data(CardListModel::MessageRole).toString(), own);
+      QCOMPARE(card.data(CardListModel::BriefMessageRole).toString(), own);
+      QVERIFY2(!card.data(CardListModel::RefreshAllFailedRole).toBool(), id.c_str());
+      QCOMPARE(card.data(Qt::AccessibleTextRole).toString(),
+               qid + QStringLiteral(": Error, ") + own);
+      QVERIFY2(!card.data(CardListModel::LastRefreshedRole).toDateTime().isValid(), id.c_str());
+    } else {
+      QCOMPARE(dashboard.state(id), QStringLiteral("Idle"));
+      QVERIFY2(card.data(CardListModel::LastRefreshedRole).toDateTime().isValid(), id.c_str());
+      QCOMPARE(card.data(CardListModel::MessageRole).toString(), QString());
+    }
+  }
+  QCOMPARE(dashboard.find<QLabel>("summary")->toolTip(),
+           QStringLiteral("40 cards · 0 refreshing · 2 failed · last refresh-all: never"));
+
+  // The bar, and the alert a screen reader announces, name what failed.
+  QFrame* bar = failure_bar(dashboard.window());
+  const QString line = QStringLiteral("Refresh-all failed: cannot reach r-3, r-5");
+  QCOMPARE(bar->findChild<QLabel*>(QStringLiteral("refresh-all-failure-text"))->text(), line);
+  QCOMPARE(bar->accessibleName(), line);
+  QAccessibleInterface* alert = QAccessible::queryAccessibleInterface(bar);
+  QVERIFY(alert != nullptr);
+  QCOMPARE(alert->role(), QAccessible::AlertMessage);
+  QCOMPARE(alert->text(QAccessible::Name), line);
+
+  show_only_failed_cards(dashboard);
+  QCOMPARE(dashboard.shown(), (QStringList{"r-3", "r-5"}));
+  QCOMPARE(dashboard.window()->failed_cards_text(),
+           QStringLiteral("r-3: cannot reach r-3\nr-5: cannot reach r-5\n"));
+  QVERIFY(dashboard.find<QAction>("refresh-failed")->isEnabled());
+  QCOMPARE(dashboard.all_calls(), std::vector<std::string>{"refresh_all"});
+}
+
+void StatusTest::theNamedFailedCardsAreRetried_data() {
+  QTest::addColumn<bool>("whole_refresh_all");
+  QTest::addColumn<std::vector<std::string>>("calls");
+  QTest::newRow("Refresh failed cards: the two cards, each on its own")
+      << false
+      << std::vector<std::string>{"refresh_all", "refresh_recipient r-3", "refresh_recipient r-5"};
+  QTest::newRow("the bar's Retry: one more refresh-all")
+      << true << std::vector<std::string>{"refresh_all", "refresh_all"};
+}
+
+// r-3 could not be reached once, r-5 for good. Whichever way the failed cards are retried, r-3 is
+// refreshed, r-5 fails again with its own message, and no other card fails; "Failed cards" keeps
+// both in sight while they refresh, and then shows r-5 alone.
+void StatusTest::theNamedFailedCardsAreRetried() {
+  QFETCH(bool, whole_refresh_all);
+  QFETCH(std::vector<std::string>, calls);
+  ShownDashboard dashboard({.delay = 0ms, .unreachable = {"r-5"}, .unreachable_once = {"r-3"}},
+                           cards(40));
+  QVERIFY(dashboard.activate());
+  dashboard.window()->refresh_all();
+  QTRY_COMPARE(failed_ids(dashboard), (QStringList{"r-3", "r-5"}));
+  QTRY_VERIFY(dashboard.model().session().is_refresh_all_allowed());
+  show_only_failed_cards(dashboard);
+  QCOMPARE(dashboard.shown(), (QStringList{"r-3", "r-5"}));
+
+  dashboard.backend().hold_answers();
+  if (whole_refresh_all) {
+    auto* retry = failure_bar(dashboard.window())->findChild<QPushButton*>(QStringLiteral("retry"));
+    QVERIFY(retry != nullptr);
+    QTest::mouseClick(retry, Qt::LeftButton);
+  } else {
+    dashboard.find<QAction>("refresh-failed")->trigger();
+  }
+  QCOMPARE(dashboard.state("r-3"), QStringLiteral("Refreshing"));
+  QCOMPARE(dashboard.state("r-5"), QStringLiteral("Refreshing"));
+  QCOMPARE(dashboard.shown(), (QStringList{"r-3", "r-5"}));
+  dashboard.backend().release_answers();
+  QTRY_COMPARE(dashboard.model().session().refreshing_count(), std::size_t{0});
+
+  QCOMPARE(failed_ids(dashboard), QStringList{"r-5"});
+  QCOMPARE(dashboard.model().index_of("r-5").data(CardListModel::MessageRole).toString(),
+           QStringLiteral("cannot reach r-5"));
+  QCOMPARE(dashboard.state("r-3"), QStringLiteral("Idle"));
+  QCOMPARE(dashboard.shown(), QStringList{"r-5"});
+  QVERIFY2(dashboard.find<QLabel>("summary")->toolTip().startsWith(
+               QStringLiteral("40 cards · 0 refreshing · 1 failed · last refresh-all: ")),
+           qPrintable(dashboard.find<QLabel>("summary")->toolTip()));
+  if (whole_refresh_all) {
+    QCOMPARE(failure_bar(dashboard.window())->accessibleName(),
+             QStringLiteral("Refresh-all failed: cannot reach r-5"));
+  }
+  QCOMPARE(dashboard.all_calls(), calls);
 }
 
 std::unique_ptr<QObject> make_status_tests() { return std::make_unique<StatusTest>(); }

@@ -105,14 +105,17 @@ DashboardWindow::DashboardWindow(std::span<const session::CardSetup> cards, Refr
   update_colours();
 
   connect(&runner_, &RefreshRunner::answered, this,
-          [this](session::Ticket ticket, const refresh::RefreshOutcome& outcome) {
+          [this](session::Ticket ticket, const refresh::RefreshAllOutcome& outcome) {
             Q_ASSERT(QThread::currentThread() == thread());
             model_.answer(ticket, outcome, session::Clock::now());
           });
-  // Whatever ended requests (a deadline, a cancel) calls their calls off, so that none holds a
-  // worker.
-  connect(&model_, &CardListModel::summary_changed, this,
-          [this] { runner_.call_off_ended(model_.session()); });
+  // Whatever ended requests (a deadline, a cancel, a card's removal) calls their calls off, so
+  // that none holds a worker: exactly those, not a walk of every request in flight, which made
+  // Refresh failed cards quadratic in the failed cards.
+  connect(&model_, &CardListModel::requests_ended, this,
+          [this](const session::Changes& changes) { runner_.call_off(changes); });
+  connect(&model_, &CardListModel::request_dropped, this,
+          [this](session::Ticket ticket) { runner_.call_off(ticket); });
   deadline_timer_.setSingleShot(true);
   deadline_timer_.setObjectName(QStringLiteral("deadline-timer"));
   connect(&deadline_timer_, &QTimer::timeout, this, &DashboardWindow::expire_due);

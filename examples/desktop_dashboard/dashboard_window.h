@@ -14,8 +14,10 @@
 // card actions, the keys on the cards and the card menu act on the shown card they name.
 //
 // A failed refresh-all shows its message once, in a bar above the cards with Retry (another
-// refresh-all) and Dismiss; the cards it decided say only that they were not refreshed, with the
-// whole message in their tool tips. The bar goes when a refresh-all starts or succeeds.
+// refresh-all) and Dismiss. When the backend named the recipients it failed for, only their cards
+// are in Error, each with its own message, and the others it covered are refreshed; otherwise the
+// cards it decided say only that they were not refreshed, with the whole message in their tool
+// tips. The bar goes when a refresh-all starts or succeeds.
 //
 // What the cards show meanwhile is the session's to decide (session/refresh_session.h): every
 // request has a deadline `timeout` after it is sent, and when the earliest deadline in flight

@@ -18,6 +18,7 @@ bool contains(const std::vector<std::string>& ids, std::string_view id) {
 
 DelayedRefreshBackend::DelayedRefreshBackend(Options options)
     : delay_(options.delay),
+      names_failures_(options.names_failures),
       log_(options.log),
       hanging_(std::move(options.hanging)),
       hanging_hard_(std::move(options.hanging_hard)),
@@ -25,9 +26,9 @@ DelayedRefreshBackend::DelayedRefreshBackend(Options options)
       unreachable_once_(std::move(options.unreachable_once)),
       service_down_(options.service_down) {}
 
-std::optional<std::string> DelayedRefreshBackend::call(std::string text,
-                                                       std::optional<std::string_view> recipient_id,
-                                                       const std::stop_token& stop) const {
+std::optional<DelayedRefreshBackend::Failure> DelayedRefreshBackend::call(
+    std::string text, std::optional<std::string_view> recipient_id,
+    const std::stop_token& stop) const {
   const auto covers = [&](const std::vector<std::string>& ids) {
     return recipient_id ? contains(ids, *recipient_id) : !ids.empty();
   };
@@ -48,14 +49,14 @@ std::optional<std::string> DelayedRefreshBackend::call(std::string text,
   if (log_ != nullptr) *log_ << text << std::endl;
   const std::thread::id caller = std::this_thread::get_id();
   calls_.push_back({std::move(text), caller});
-  const auto ended = [&]() -> std::optional<std::string> {
+  const auto ended = [&]() -> std::optional<Failure> {
     if (stopped_) {
       ++interrupted_;
-      return "stopped";
+      return Failure{"stopped", {}};
     }
     if (heeded.stop_requested()) {
       ++called_off_;
-      return "called off";
+      return Failure{"called off", {}};
     }
     return std::nullopt;
   };
@@ -72,9 +73,9 @@ std::optional<std::string> DelayedRefreshBackend::call(std::string text,
   return failure_for(recipient_id);
 }
 
-std::optional<std::string> DelayedRefreshBackend::failure_for(
+std::optional<DelayedRefreshBackend::Failure> DelayedRefreshBackend::failure_for(
     std::optional<std::string_view> recipient_id) const {
-  if (service_down_) return "cannot reach the service";
+  if (service_down_) return Failure{"cannot reach the service", {}};
   std::vector<std::string> failing;
   for (const std::string& id : unreachable_) {
     if (!recipient_id || id == *recipient_id) failing.push_back(id);
@@ -90,21 +91,35 @@ std::optional<std::string> DelayedRefreshBackend::failure_for(
     if (i > 0) message += ", ";
     message += failing[i];
   }
-  return message;
+  return Failure{std::move(message), std::move(failing)};
 }
 
 refresh::RefreshResult DelayedRefreshBackend::refresh_all(const std::stop_token& stop) const {
-  if (std::optional<std::string> failure = call("refresh_all", std::nullopt, stop)) {
-    return refresh::RefreshFailure{std::move(*failure)};
+  if (std::optional<Failure> failure = call("refresh_all", std::nullopt, stop)) {
+    return refresh::RefreshFailure{std::move(failure->message)};
   }
   return refresh::RefreshSuccess{};
 }
 
+refresh::RefreshAllAnswer DelayedRefreshBackend::refresh_all_by_recipient(
+    const std::stop_token& stop) const {
+  std::optional<Failure> failure = call("refresh_all", std::nullopt, stop);
+  if (!failure) return {refresh::RefreshSuccess{}, {}};
+  refresh::RefreshAllAnswer answer{refresh::RefreshFailure{std::move(failure->message)}, {}};
+  if (!names_failures_) return answer;
+  answer.failed.reserve(failure->unreachable.size());
+  for (std::string& id : failure->unreachable) {
+    std::string message = "cannot reach " + id;
+    answer.failed.push_back({std::move(id), std::move(message)});
+  }
+  return answer;
+}
+
 refresh::RefreshResult DelayedRefreshBackend::refresh_recipient(std::string_view recipient_id,
                                                                 const std::stop_token& stop) const {
-  if (std::optional<std::string> failure =
+  if (std::optional<Failure> failure =
           call("refresh_recipient " + std::string(recipient_id), recipient_id, stop)) {
-    return refresh::RefreshFailure{std::move(*failure)};
+    return refresh::RefreshFailure{std::move(failure->message)};
   }
   return refresh::RefreshSuccess{};
 }

@@ -8,6 +8,11 @@
 // it, so the next refresh of that card, or the next refresh-all, can succeed. With the whole
 // service down every call fails with "cannot reach the service".
 //
+// It says which recipients a failed refresh-all failed for (refresh_all_by_recipient, the
+// addition of refresh/recipient_failures.h), each with its own "cannot reach <id>", so that only
+// their cards fail. With the service down it names no one: that refresh-all failed for every
+// card. Options::names_failures turns the naming off, as for a backend without the addition.
+//
 // A recipient can also hang (`hanging`): every call that covers it (its own refresh, and every
 // refresh-all) never answers, as a remote service that stopped responding, so that the window's
 // deadlines can be seen at work. Such a call ends when it is called off (its stop token, when it
@@ -39,6 +44,7 @@
 #include <thread>
 #include <vector>
 
+#include "refresh/recipient_failures.h"
 #include "refresh/refresh.h"
 
 namespace desktop_dashboard {
@@ -54,6 +60,9 @@ class DelayedRefreshBackend {
     std::vector<std::string> unreachable_once{};
     // The whole service is down: every call fails.
     bool service_down = false;
+    // A failed refresh-all names the recipients it failed for. When false it names no one, as a
+    // backend without refresh_all_by_recipient, and fails for every card it covers.
+    bool names_failures = true;
     // Recipients whose calls never answer: their own refresh and every refresh-all wait until
     // stop().
     std::vector<std::string> hanging{};
@@ -76,6 +85,13 @@ class DelayedRefreshBackend {
   // ends every wait but a hard hang's, with the failure "called off".
   refresh::RefreshResult refresh_all(const std::stop_token& stop) const;
   refresh::RefreshResult refresh_all() const { return refresh_all(std::stop_token()); }
+
+  // The same one call, recorded as "refresh_all", that also names each unreachable recipient on a
+  // failure, with "cannot reach <id>"; one that is stopped or called off names no one.
+  refresh::RefreshAllAnswer refresh_all_by_recipient(const std::stop_token& stop) const;
+  refresh::RefreshAllAnswer refresh_all_by_recipient() const {
+    return refresh_all_by_recipient(std::stop_token());
+  }
 
   // Refreshes one card: records "refresh_recipient <id>", waits as refresh_all does, then fails
   // exactly when the service is down or the recipient is unreachable.
@@ -110,16 +126,24 @@ class DelayedRefreshBackend {
   std::size_t called_off_calls() const;
 
  private:
+  // How a call failed: its message, and the unreachable recipients it covered (none when the
+  // service is down, or the call was stopped).
+  struct Failure {
+    std::string message;
+    std::vector<std::string> unreachable;
+  };
+
   // Records `call`, waits while answers are held, then for the delay (for ever when the call covers
   // a hanging recipient, until stop()); then reports the failure the call ends with, if any.
   // `recipient_id` is absent for refresh-all.
-  std::optional<std::string> call(std::string text, std::optional<std::string_view> recipient_id,
-                                  const std::stop_token& stop) const;
+  std::optional<Failure> call(std::string text, std::optional<std::string_view> recipient_id,
+                              const std::stop_token& stop) const;
   // The failure of a call covering `recipient_id` (absent: every card), using up one-call
   // failures. Requires mutex_ held.
-  std::optional<std::string> failure_for(std::optional<std::string_view> recipient_id) const;
+  std::optional<Failure> failure_for(std::optional<std::string_view> recipient_id) const;
 
   const std::chrono::milliseconds delay_;
+  const bool names_failures_;
   std::ostream* const log_;
   const std::vector<std::string> hanging_;
   const std::vector<std::string> hanging_hard_;
@@ -146,6 +170,7 @@ class DelayedRefreshBackend {
 
 static_assert(refresh::RefreshBackend<DelayedRefreshBackend>);
 static_assert(refresh::StoppableRefreshBackend<DelayedRefreshBackend>);
+static_assert(refresh::ReportsRecipientFailuresWithStop<DelayedRefreshBackend>);
 
 }  // namespace desktop_dashboard
 

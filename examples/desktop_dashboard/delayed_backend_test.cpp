@@ -26,6 +26,17 @@ QString answer(const refresh::RefreshResult& result) {
   return QStringLiteral("ok");
 }
 
+// "ok", or the failure's message and then each recipient named, as "| id: message".
+QString answer(const refresh::RefreshAllAnswer& named) {
+  QString text = answer(named.result);
+  for (const refresh::RecipientFailure& failure : named.failed) {
+    text += QStringLiteral(" | %1: %2")
+                .arg(QString::fromStdString(failure.recipient_id),
+                     QString::fromStdString(failure.message));
+  }
+  return text;
+}
+
 std::vector<std::string> to_ids(const QStringList& values) {
   std::vector<std::string> ids;
   for (const QString& value : values) ids.push_back(value.toStdString());
@@ -40,6 +51,9 @@ class DelayedBackendTest : public QObject {
  private slots:
   void everyCallThatCoversARecipientTellsTheSameStory_data();
   void everyCallThatCoversARecipientTellsTheSameStory();
+  void refreshAllByRecipientNamesWhomItCouldNotReach_data();
+  void refreshAllByRecipientNamesWhomItCouldNotReach();
+  void aCalledOffRefreshAllNamesNoOne();
   void failuresCanBeLiftedWhileRunning();
   void aHoldWaitsUntilReleased();
   void stopEndsAWaitingCallAtOnce();
@@ -91,6 +105,72 @@ void DelayedBackendTest::everyCallThatCoversARecipientTellsTheSameStory() {
                                                 : backend.refresh_recipient(call.toStdString()));
   }
   QCOMPARE(got, answers);
+}
+
+// Each call is "all" (refresh_all_by_recipient) or a recipient id, as above.
+void DelayedBackendTest::refreshAllByRecipientNamesWhomItCouldNotReach_data() {
+  QTest::addColumn<QStringList>("unreachable");
+  QTest::addColumn<QStringList>("unreachable_once");
+  QTest::addColumn<bool>("service_down");
+  QTest::addColumn<bool>("names_failures");
+  QTest::addColumn<QStringList>("calls");
+  QTest::addColumn<QStringList>("answers");
+  QTest::newRow("everyone reachable names no one")
+      << QStringList{} << QStringList{} << false << true << QStringList{"all"} << QStringList{"ok"};
+  QTest::newRow("each unreachable recipient with its own message, once-only ones used up")
+      << QStringList{"r-3", "r-5"} << QStringList{"r-7", "r-3"} << false << true
+      << QStringList{"all", "all", "r-5"}
+      << QStringList{
+             "cannot reach r-3, r-5, r-7 | r-3: cannot reach r-3 | r-5: cannot reach r-5 "
+             "| r-7: cannot reach r-7",
+             "cannot reach r-3, r-5 | r-3: cannot reach r-3 | r-5: cannot reach r-5",
+             "cannot reach r-5"};
+  QTest::newRow("the service down fails every card: no one named")
+      << QStringList{"r-3"} << QStringList{} << true << true << QStringList{"all"}
+      << QStringList{"cannot reach the service"};
+  QTest::newRow("naming turned off: the same failure, no one named")
+      << QStringList{"r-3"} << QStringList{"r-4"} << false << false << QStringList{"all", "all"}
+      << QStringList{"cannot reach r-3, r-4", "cannot reach r-3"};
+}
+
+void DelayedBackendTest::refreshAllByRecipientNamesWhomItCouldNotReach() {
+  QFETCH(QStringList, unreachable);
+  QFETCH(QStringList, unreachable_once);
+  QFETCH(bool, service_down);
+  QFETCH(bool, names_failures);
+  QFETCH(QStringList, calls);
+  QFETCH(QStringList, answers);
+  const DelayedRefreshBackend backend({.delay = 0ms,
+                                       .unreachable = to_ids(unreachable),
+                                       .unreachable_once = to_ids(unreachable_once),
+                                       .service_down = service_down,
+                                       .names_failures = names_failures});
+  QStringList got;
+  for (const QString& call : calls) {
+    got << (call == QStringLiteral("all") ? answer(backend.refresh_all_by_recipient())
+                                          : answer(backend.refresh_recipient(call.toStdString())));
+  }
+  QCOMPARE(got, answers);
+  // One call each, recorded as refresh-all's.
+  QCOMPARE(backend.calls().size(), static_cast<std::size_t>(calls.size()));
+  QCOMPARE(backend.calls().front(), std::string("refresh_all"));
+}
+
+// r-3 cannot be reached, but a refresh-all that hangs on r-2 and is called off, or stopped, did
+// not learn that: it names no one.
+void DelayedBackendTest::aCalledOffRefreshAllNamesNoOne() {
+  DelayedRefreshBackend backend({.delay = 0ms, .unreachable = {"r-3"}, .hanging = {"r-2"}});
+  std::stop_source stop;
+  auto called_off = std::async(std::launch::async, [&] {
+    return answer(backend.refresh_all_by_recipient(stop.get_token()));
+  });
+  auto stopped =
+      std::async(std::launch::async, [&] { return answer(backend.refresh_all_by_recipient()); });
+  QTRY_COMPARE(backend.calls().size(), std::size_t{2});
+  stop.request_stop();
+  QCOMPARE(called_off.get(), QStringLiteral("called off"));
+  backend.stop();
+  QCOMPARE(stopped.get(), QStringLiteral("stopped"));
 }
 
 void DelayedBackendTest::failuresCanBeLiftedWhileRunning() {

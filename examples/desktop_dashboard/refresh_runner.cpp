@@ -22,9 +22,10 @@ RefreshRunner::RefreshRunner(std::shared_ptr<const DelayedRefreshBackend> backen
           [this](std::function<void()> task) {
             QMetaObject::invokeMethod(this, std::move(task), Qt::QueuedConnection);
           },
-          [this](session::Ticket ticket, const refresh::RefreshOutcome& outcome) {
-            emit answered(ticket, outcome);
-          })) {}
+          runner::RefreshRunner::DeliverWithNames(
+              [this](session::Ticket ticket, const refresh::RefreshAllOutcome& outcome) {
+                emit answered(ticket, outcome);
+              }))) {}
 
 RefreshRunner::RefreshRunner(const DelayedRefreshBackend& backend, int max_in_flight,
                              QObject* parent)
