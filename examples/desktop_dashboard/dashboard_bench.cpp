@@ -276,6 +276,8 @@ void DashboardBench::addOrRemoveCard() {
       view->viewport()->repaint();
     }
   }
+}
+
 void DashboardBench::refreshFailedCards_data() {
   QTest::addColumn<int>("count");
   QTest::newRow("1000 failed cards") << 1000;
