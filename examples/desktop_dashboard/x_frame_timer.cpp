@@ -20,6 +20,10 @@
 // BELOW. Reading the area costs the X server a copy per damage, so the other times are a little
 // longer with it.
 //
+// --schedstat PID (repeatable) prints a line a press: its times, and how long each process PID
+// (the program's main thread, the X server) ran on a processor and waited for one meanwhile, from
+// /proc/PID/schedstat; a late press whose processes waited, not ran, was the machine's.
+//
 // Exits 0 when every press was followed by a repaint within 5 s, 1 when one was not, 2 for a wrong
 // command line or no X server, XTest or XDamage.
 #include <X11/Xlib.h>
@@ -109,6 +113,26 @@ class LowerArea {
   unsigned height_ = 0;
 };
 
+// Nanoseconds that process `pid` has run on a processor and waited in its run queue so far, or
+// zeros when its /proc file cannot be read.
+struct Scheduled {
+  double ran_ms = 0;
+  double waited_ms = 0;
+};
+Scheduled scheduled(long pid) {
+  Scheduled result;
+  const std::string path = "/proc/" + std::to_string(pid) + "/schedstat";
+  if (FILE* file = std::fopen(path.c_str(), "r")) {
+    unsigned long long ran = 0;
+    unsigned long long waited = 0;
+    if (std::fscanf(file, "%llu %llu", &ran, &waited) == 2) {
+      result = {static_cast<double>(ran) / 1e6, static_cast<double>(waited) / 1e6};
+    }
+    static_cast<void>(std::fclose(file));
+  }
+  return result;
+}
+
 double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   const std::size_t middle = values.size() / 2;
@@ -120,19 +144,25 @@ double median(std::vector<double> values) {
 int main(int argc, char* argv[]) {
   bool pixels = false;
   bool trace = false;
+  std::vector<long> watched;
   for (; argc > 1 && std::strncmp(argv[1], "--", 2) == 0; --argc, ++argv) {
     if (std::strcmp(argv[1], "--pixels") == 0) {
       pixels = true;
     } else if (std::strcmp(argv[1], "--trace") == 0) {
       trace = true;
+    } else if (std::strcmp(argv[1], "--schedstat") == 0 && argc > 2 && number(argv[2]) > 0) {
+      watched.push_back(number(argv[2]));
+      --argc;
+      ++argv;
     } else {
       argc = 0;
       break;
     }
   }
   if (argc < 5) {
-    static_cast<void>(std::fprintf(
-        stderr, "usage: x_frame_timer [--pixels] [--trace] WINDOW_ID BELOW ROUNDS KEY [KEY...]\n"));
+    static_cast<void>(std::fprintf(stderr,
+                                   "usage: x_frame_timer [--pixels] [--trace] [--schedstat PID]... "
+                                   "WINDOW_ID BELOW ROUNDS KEY [KEY...]\n"));
     return 2;
   }
   const Window window = std::strtoul(argv[1], nullptr, 0);
@@ -197,6 +227,8 @@ int main(int argc, char* argv[]) {
       };
       std::vector<Picture> pictures;
       if (pixels) pictures.push_back({Clock::now(), lower.read()});
+      std::vector<Scheduled> before;
+      for (const long pid : watched) before.push_back(scheduled(pid));
       if (keys[k].control) XTestFakeKeyEvent(display, control, True, CurrentTime);
       const Clock::time_point pressed = Clock::now();
       XTestFakeKeyEvent(display, keys[k].code, True, CurrentTime);
@@ -230,6 +262,17 @@ int main(int argc, char* argv[]) {
       }
       settled[k].push_back(since(pressed, last));
       below_settled[k].push_back(since(pressed, last_below));
+      if (!watched.empty()) {
+        static_cast<void>(std::printf("%s %d: first %.1f ms, settled %.1f ms", keys[k].name.c_str(),
+                                      round, times[k].back(), settled[k].back()));
+        for (std::size_t p = 0; p < watched.size(); ++p) {
+          const Scheduled after = scheduled(watched[p]);
+          static_cast<void>(std::printf("; %ld ran %.1f ms, waited %.1f ms", watched[p],
+                                        after.ran_ms - before[p].ran_ms,
+                                        after.waited_ms - before[p].waited_ms));
+        }
+        static_cast<void>(std::printf("\n"));
+      }
       if (pixels) {
         // The earliest picture from which on the area held its settled pixels.
         const std::vector<char> settled_pixels = lower.read();
