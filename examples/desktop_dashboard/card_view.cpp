@@ -91,7 +91,7 @@ void CardView::resizeEvent(QResizeEvent* event) {
   // a screenful, takes it away; the cards were painted at once, and the late layout put them where
   // they were. Here the cards' places follow from the card width alone, which fit_cards_to_width
   // reckons as if the bar were shown and lays out again when it changes.
-  QAbstractItemView::resizeEvent(event);
+  QAbstractItemView::resizeEvent(event);  // NOLINT(bugprone-parent-virtual-call): skips QListView's
   fit_cards_to_width();
 }
 

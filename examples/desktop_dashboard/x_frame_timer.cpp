@@ -123,9 +123,11 @@ Scheduled scheduled(long pid) {
   Scheduled result;
   const std::string path = "/proc/" + std::to_string(pid) + "/schedstat";
   if (FILE* file = std::fopen(path.c_str(), "r")) {
-    unsigned long long ran = 0;
-    unsigned long long waited = 0;
-    if (std::fscanf(file, "%llu %llu", &ran, &waited) == 2) {
+    char line[128] = {};
+    if (std::fgets(line, sizeof line, file) != nullptr) {
+      char* end = nullptr;
+      const unsigned long long ran = std::strtoull(line, &end, 10);
+      const unsigned long long waited = std::strtoull(end, nullptr, 10);
       result = {static_cast<double>(ran) / 1e6, static_cast<double>(waited) / 1e6};
     }
     static_cast<void>(std::fclose(file));
@@ -228,6 +230,7 @@ int main(int argc, char* argv[]) {
       std::vector<Picture> pictures;
       if (pixels) pictures.push_back({Clock::now(), lower.read()});
       std::vector<Scheduled> before;
+      before.reserve(watched.size());
       for (const long pid : watched) before.push_back(scheduled(pid));
       if (keys[k].control) XTestFakeKeyEvent(display, control, True, CurrentTime);
       const Clock::time_point pressed = Clock::now();
