@@ -14,6 +14,22 @@ using dashboard::RefreshState;
 
 namespace {
 
+// The walks over every card (a refresh-all's start and end) write each card's view state, which
+// sits in its entry wherever the table placed it by its hash, so that cards in the records' order
+// touch cache lines in no order at all. Each walk asks for the entry this many cards ahead while it
+// handles the current one, so that the loads overlap instead of waiting one by one.
+constexpr std::size_t kFetchAhead = 16;
+
+// Asks the processor to start loading `address`'s cache line to write it; no effect on the
+// program. always_inline, as text_map.h's prefetch: g++ drops a fetch in a helper of its own.
+[[gnu::always_inline]] inline void fetch_for_writing(const void* address) noexcept {
+#if defined(__GNUC__) || defined(__clang__)
+  __builtin_prefetch(address, 1);
+#else
+  static_cast<void>(address);
+#endif
+}
+
 // Where an entry address goes in the index of positions: a multiplicative hash of the address,
 // whose top 32 bits scaled to the index's size give the home slot, and whose 8 bits below them
 // tag the slot that holds its position, so that a search passes over the other positions in its
@@ -412,7 +428,11 @@ std::optional<std::size_t> RefreshSession::card_of(Ticket ticket) const noexcept
 RequestResult RefreshSession::request_all(TimePoint now,
                                           std::chrono::milliseconds timeout) noexcept {
   if (all_slot_) return Refusal::RefreshAllInFlight;
-  for (CardRecord& card : records_) {
+  for (std::size_t position = 0; position < records_.size(); ++position) {
+    if (position + kFetchAhead < records_.size()) {
+      fetch_for_writing(&records_[position + kFetchAhead].entry->value);
+    }
+    CardRecord& card = records_[position];
     card.covered_by_all = 1;
     if (card.own_slot == kNoSlot) {
       start_spell(card, ViewCause::RefreshAll);
@@ -694,7 +714,11 @@ void RefreshSession::end_refresh_all(const Ending& ending) {
     end_named_refresh_all(ending);
     return;
   }
-  for (CardRecord& card : records_) {
+  for (std::size_t position = 0; position < records_.size(); ++position) {
+    if (position + kFetchAhead < records_.size()) {
+      fetch_for_writing(&records_[position + kFetchAhead].entry->value);
+    }
+    CardRecord& card = records_[position];
     if (card.covered_by_all == 0) continue;  // added since the refresh-all was issued
     card.covered_by_all = 0;
     if (card.own_slot != kNoSlot) {
@@ -717,6 +741,9 @@ void RefreshSession::end_refresh_all(const Ending& ending) {
 void RefreshSession::end_named_refresh_all(const Ending& ending) {
   auto next_named = ending.named->begin();
   for (std::uint32_t position = 0; position < records_.size(); ++position) {
+    if (position + kFetchAhead < records_.size()) {
+      fetch_for_writing(&records_[position + kFetchAhead].entry->value);
+    }
     CardRecord& card = records_[position];
     std::string* message = nullptr;
     if (next_named != ending.named->end() && next_named->first == position) {

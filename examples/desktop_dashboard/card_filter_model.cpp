@@ -14,6 +14,22 @@ namespace desktop_dashboard {
 
 namespace {
 
+// Testing a card reads its view state (its state, and its message unless its id holds the text),
+// which sits in the session's table wherever its hash placed it: a walk over the cards in their
+// order waits for one load from memory after another. The walks ask for the state this many cards
+// ahead while they test the current one.
+constexpr std::size_t kFetchAhead = 16;
+
+// Asks the processor to start loading `address`'s cache line; no effect on the program.
+// always_inline: g++ drops a fetch made in a helper of its own (text_map.h says the same).
+[[gnu::always_inline]] inline void fetch(const void* address) noexcept {
+#if defined(__GNUC__) || defined(__clang__)
+  __builtin_prefetch(address);
+#else
+  static_cast<void>(address);
+#endif
+}
+
 bool holds(std::string_view utf8, const QString& text) {
   return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()))
       .contains(text, Qt::CaseInsensitive);
@@ -271,8 +287,12 @@ void CardFilterModel::refilter() {
   std::vector<int> shown;
   shown.reserve(row_of_.size());
   const int count = static_cast<int>(row_of_.size());
+  const bool every_card = shows_every_card();
   for (int source_row = 0; source_row < count; ++source_row) {
-    if (shows_every_card() || accepts(source_row)) shown.push_back(source_row);
+    if (!every_card && static_cast<std::size_t>(source_row) + kFetchAhead < row_of_.size()) {
+      fetch(&cards_.session().card(static_cast<std::size_t>(source_row) + kFetchAhead));
+    }
+    if (every_card || accepts(source_row)) shown.push_back(source_row);
   }
   sort_rows(shown);
   if (shown == shown_) return;
@@ -309,6 +329,9 @@ void CardFilterModel::cards_changed(const QModelIndex& top_left, const QModelInd
     refilter();
   } else if (!shows_every_card()) {
     for (int source_row = first; source_row <= last; ++source_row) {
+      if (static_cast<std::size_t>(source_row) + kFetchAhead <= static_cast<std::size_t>(last)) {
+        fetch(&cards_.session().card(static_cast<std::size_t>(source_row) + kFetchAhead));
+      }
       if (accepts(source_row) != (row_of_[static_cast<std::size_t>(source_row)] >= 0)) {
         refilter();
         break;

@@ -85,7 +85,13 @@ void CardView::repaint_busy_indicators() {
 }
 
 void CardView::resizeEvent(QResizeEvent* event) {
-  QListView::resizeEvent(event);
+  // Not QListView's own: in its Adjust mode, any change of the viewport's width lays the cards out
+  // again a tenth of a second later (for a window being resized by hand), and repaints them then.
+  // The vertical scroll bar coming or going changes that width, as a filter that leaves no card, or
+  // a screenful, takes it away; the cards were painted at once, and the late layout put them where
+  // they were. Here the cards' places follow from the card width alone, which fit_cards_to_width
+  // reckons as if the bar were shown and lays out again when it changes.
+  QAbstractItemView::resizeEvent(event);  // NOLINT(bugprone-parent-virtual-call): skips QListView's
   fit_cards_to_width();
 }
 

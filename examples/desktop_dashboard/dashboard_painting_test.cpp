@@ -122,6 +122,8 @@ class PaintingTest : public QObject {
   void textStandsOutUnderLightAndDarkPalettes();
   void tenThousandCardsScrollToTheLastAndFitTheScreen();
   void columnsFollowTheWindowsWidth();
+  void theCardsArePaintedOnceWhenTheScrollBarGoes_data();
+  void theCardsArePaintedOnceWhenTheScrollBarGoes();
   void aNarrowWindowStaysUsable();
   void rightToLeftMirrorsTheCardsAndTheirControls();
   void aRightToLeftLocaleMirrorsTheApplication();
@@ -392,6 +394,45 @@ void PaintingTest::columnsFollowTheWindowsWidth() {
   QVERIFY(dashboard.card_rect("r-1").width() > card_width);
   QCOMPARE(dashboard.card_rect("r-5").size(), dashboard.card_rect("r-1").size());
   QCOMPARE(dashboard.card_rect("r-6").size(), dashboard.card_rect("r-1").size());
+}
+
+void PaintingTest::theCardsArePaintedOnceWhenTheScrollBarGoes_data() {
+  QTest::addColumn<QString>("filter");
+  QTest::addColumn<QStringList>("shown");
+  QTest::newRow("no card matches") << QStringLiteral("x") << QStringList{};
+  QTest::newRow("a few cards match")
+      << QStringLiteral("r-29") << QStringList{"r-29",  "r-290", "r-291", "r-292", "r-293", "r-294",
+                                               "r-295", "r-296", "r-297", "r-298", "r-299"};
+}
+
+void PaintingTest::theCardsArePaintedOnceWhenTheScrollBarGoes() {
+  QFETCH(QString, filter);
+  QFETCH(QStringList, shown);
+  ShownDashboard dashboard({.delay = 0ms}, cards(300));
+  QVERIFY(dashboard.activate());
+  QScrollBar* bar = dashboard.view()->verticalScrollBar();
+  QTRY_VERIFY(bar->isVisible());
+  const QSize card = dashboard.card_rect("r-1").size();
+  QTest::qWait(150);  // the first paints of the window
+
+  const PaintRecorder recorder(dashboard.view()->viewport());
+  dashboard.filter_text()->setText(filter);
+  QCOMPARE(dashboard.shown(), shown);
+  QTRY_VERIFY(!bar->isVisible());
+  QTRY_VERIFY(recorder.paints > 0);
+  // Once painted in the room the bar left, the cards stay: no layout and repaint comes later.
+  const int paints = recorder.paints;
+  QTest::qWait(300);
+  QCOMPARE(recorder.paints, paints);
+  if (!shown.isEmpty()) {
+    // Laid out for that room: a row of cards of the same size as before, side by side.
+    const std::string first = shown.front().toStdString();
+    const std::string second = shown.at(1).toStdString();
+    QCOMPARE(dashboard.card_rect(first).size(), card);
+    QCOMPARE(dashboard.card_rect(second).top(), dashboard.card_rect(first).top());
+    QVERIFY(dashboard.card_rect(second).left() > dashboard.card_rect(first).right());
+    QVERIFY(dashboard.view()->viewport()->rect().contains(dashboard.card_rect(first)));
+  }
 }
 
 void PaintingTest::aNarrowWindowStaysUsable() {
