@@ -94,7 +94,11 @@ using dashboard::RefreshState;
 // on the map directly.
 struct Project {
   void set_refreshing(std::string_view id) { view.set_card_refreshing(id, true); }
-  const CardViewState* find(const std::string& id) const {
+  // always_inline (so Anchor::find): each lookup then runs inside the lap's loop, as a caller's
+  // lookup of the map itself would; g++ 12 otherwise kept this one and Abseil's a call and inlined
+  // Boost's, and the call alone took g++'s miss at a million cards from 1.01 to 1.12 of the faster
+  // map (docs/benchmarks.md).
+  [[gnu::always_inline]] const CardViewState* find(const std::string& id) const {
     const auto* entry = view.cards.find(id);
     return entry == nullptr ? nullptr : &entry->value;
   }
@@ -111,7 +115,7 @@ struct Anchor {
     card.refresh_state = RefreshState::Refreshing;
     card.error_message.reset();
   }
-  const CardViewState* find(const std::string& id) const {
+  [[gnu::always_inline]] const CardViewState* find(const std::string& id) const {
     const auto entry = cards.find(id);
     return entry == cards.end() ? nullptr : &entry->second;
   }

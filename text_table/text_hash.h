@@ -219,6 +219,14 @@ inline std::uint64_t mix_hash(HashKey key, std::string_view message) noexcept {
       };
       a = (byte(0) << 16) | (byte(size >> 1) << 8) | byte(size - 1);
     }
+  } else if (size <= 32) {
+    // The loop below, written out for its one round: its first sixteen bytes into the seed, then
+    // the last sixteen (which may overlap). g++ 12 keeps the loop for 17 to 32 bytes, and with it
+    // the project's 32-byte hits at 100,000 cards took 122 ns against 96 (docs/benchmarks.md).
+    seed = hash_internal::multiply_fold(hash_internal::load_word(data) ^ key.k1,
+                                        hash_internal::load_word(data + 8) ^ seed);
+    a = hash_internal::load_word(data + size - 16);
+    b = hash_internal::load_word(data + size - 8);
   } else {
     // Sixteen bytes at a time into the seed, then the last sixteen (which may overlap).
     std::size_t left = size;

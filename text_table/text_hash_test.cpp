@@ -105,7 +105,8 @@ TEST(MixHashTest, GivesTheSameValuesOnEveryTarget) {
   // computes them with its 128-bit multiply and little-endian loads. A big-endian target must load
   // the same numbers from the same bytes, and a target without 128-bit integers must form the same
   // products from 32-bit halves; the lengths cover each load path (none, three single bytes, two
-  // and four overlapping four-byte loads, the 16-byte loop and its overlapping tail).
+  // and four overlapping four-byte loads, one 16-byte round written out for 17 to 32 bytes, the
+  // 16-byte loop and its overlapping tail).
   const struct {
     std::size_t length;
     std::uint64_t hash;
