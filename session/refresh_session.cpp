@@ -245,15 +245,12 @@ void RefreshSession::build_index() {
 std::optional<std::size_t> RefreshSession::add_card(const CardSetup& setup,
                                                     std::optional<std::size_t> position) {
   if (view_.cards.find(setup.recipient_id) != nullptr) return std::nullopt;
-  rebuild_cards(std::nullopt, &setup);
-  const std::size_t last = records_.size() - 1;
-  if (!position || *position >= last) return last;
-  // The new record moves from the end to its place, and the cards from there one up.
-  std::rotate(records_.begin() + static_cast<std::ptrdiff_t>(*position),
-              records_.begin() + static_cast<std::ptrdiff_t>(last), records_.end());
-  shift_requests(static_cast<std::uint32_t>(*position), 1);
-  build_index();
-  return position;
+  const auto at = static_cast<std::uint32_t>(
+      position ? std::min(*position, records_.size()) : records_.size());
+  rebuild_cards(kAllCards, &setup, at);
+  // The cards from its position on moved one up, and their requests with them.
+  shift_requests(at, 1);
+  return at;
 }
 
 void RefreshSession::shift_requests(std::uint32_t first, int by) noexcept {
@@ -277,31 +274,58 @@ std::optional<std::size_t> RefreshSession::remove_card(std::string_view recipien
     spells_[card.spell - 1] = Spell{};
     free_spells_.push_back(card.spell - 1);
   }
-  rebuild_cards(removed, nullptr);
+  rebuild_cards(removed, nullptr, 0);
   // The requests of the cards after it follow them one position down.
   shift_requests(removed + 1, -1);
   return removed;
 }
 
-void RefreshSession::rebuild_cards(std::optional<std::uint32_t> removed, const CardSetup* added) {
+void RefreshSession::rebuild_cards(std::uint32_t removed, const CardSetup* added,
+                                   std::uint32_t added_at) {
+  // The table has no single-entry removal, and an insertion may move every entry, so the cards go
+  // into a new table, sized once so that it never grows, and the records are pointed at the new
+  // entries. The old table is walked in its own order rather than the records in position order:
+  // a key's home in the new table is where it was in the old one (the same hash, and as many
+  // groups but across a growth), so both tables are read and written from start to end instead of
+  // at random, and only the index and the records, far smaller, are touched at random.
+  const Entry* const skipped = removed == kAllCards ? nullptr : records_[removed].entry;
   dashboard::CardMap cards;
-  // Compared as a plain number, which no card's position is when none is removed: comparing the
-  // optional itself compiles to a branch on its unset value, which valgrind reports.
-  const std::uint32_t skipped = removed.value_or(kAllCards);
-  for (std::uint32_t position = 0; position < records_.size(); ++position) {
-    if (position == skipped) continue;
-    Entry& entry = *records_[position].entry;
-    cards.try_emplace(std::string(entry.key()), std::move(entry.value));
+  cards.reserve(view_.cards.size() + (added != nullptr ? 1 : 0) - (skipped != nullptr ? 1 : 0));
+  // Where each card's entry went, by its position, while the records still lead from an old entry
+  // to its position.
+  std::vector<Entry*> moved_to(records_.size());
+  std::uint32_t made_first = kAllCards;
+  for (Entry& entry : view_.cards) {
+    if (&entry == skipped) continue;
+    const std::uint32_t position = position_of(entry);
+    moved_to[position] =
+        &cards.try_emplace(std::string(entry.key()), std::move(entry.value)).first;
+    if (made_first == kAllCards) made_first = position;
   }
-  if (removed) records_.erase(records_.begin() + *removed);
-  for (CardRecord& card : records_) card.entry = cards.find(card.entry->key());
   if (added != nullptr) {
     dashboard::CardViewState fresh;
     fresh.refresh_control = added->control;
     cards.try_emplace(added->recipient_id, std::move(fresh));
-    records_.emplace_back();
-    records_.back().entry = cards.find(added->recipient_id);
-    set_last_success(records_.back(), added->last_success);
+  }
+  // An insertion into room the table has moves no entry, but for the one that moves the table to
+  // its keyed hash (ids that collide), which moves every entry into a new block, once in the
+  // table's life. So the entry made first, still where it was made, shows that none moved;
+  // else every card's entry is searched for by its id, which the old entries still hold.
+  const bool none_moved = made_first == kAllCards ||
+                          cards.find(records_[made_first].entry->key()) == moved_to[made_first];
+  for (std::uint32_t position = 0; position < records_.size(); ++position) {
+    if (position == removed) continue;
+    CardRecord& card = records_[position];
+    card.entry = none_moved ? moved_to[position] : cards.find(card.entry->key());
+  }
+  if (skipped != nullptr) records_.erase(records_.begin() + removed);
+  if (added != nullptr) {
+    // Grown by a sixteenth rather than doubled, so that a session that has had a card added still
+    // holds at most 32 bytes a card.
+    if (records_.size() == records_.capacity()) records_.reserve(records_.size() * 17 / 16 + 1);
+    CardRecord& fresh = *records_.emplace(records_.begin() + added_at);
+    fresh.entry = cards.find(added->recipient_id);
+    set_last_success(fresh, added->last_success);
   }
   view_.cards = std::move(cards);
   build_index();

@@ -415,10 +415,10 @@ class RefreshSession {
   // The position of the card whose entry this is. REQUIRES: a card of this session.
   std::uint32_t position_of(const Entry& entry) const noexcept;
   void build_index();
-  // Makes the view state's card table again from the cards in position order, without the card at
-  // `removed` and with `added`'s record (the last, default-built) pointing at its new entry when
-  // given, and points the records at the new entries.
-  void rebuild_cards(std::optional<std::uint32_t> removed, const CardSetup* added);
+  // Makes the view state's card table again without the card at `removed` (none when kAllCards)
+  // and with a new card of `added`, when given, whose record goes to position `added_at`; points
+  // the records at the new entries and makes the index again.
+  void rebuild_cards(std::uint32_t removed, const CardSetup* added, std::uint32_t added_at);
   // Gives a new card the last success its setup brings.
   static void set_last_success(CardRecord& card, std::optional<TimePoint> when) noexcept;
   // Moves the requests of the cards from `first` on by `by` positions, after a card was added or
