@@ -245,8 +245,8 @@ void RefreshSession::build_index() {
 std::optional<std::size_t> RefreshSession::add_card(const CardSetup& setup,
                                                     std::optional<std::size_t> position) {
   if (view_.cards.find(setup.recipient_id) != nullptr) return std::nullopt;
-  const auto at = static_cast<std::uint32_t>(
-      position ? std::min(*position, records_.size()) : records_.size());
+  const auto at =
+      static_cast<std::uint32_t>(position ? std::min(*position, records_.size()) : records_.size());
   rebuild_cards(kAllCards, &setup, at);
   // The cards from its position on moved one up, and their requests with them.
   shift_requests(at, 1);
@@ -298,8 +298,7 @@ void RefreshSession::rebuild_cards(std::uint32_t removed, const CardSetup* added
   for (Entry& entry : view_.cards) {
     if (&entry == skipped) continue;
     const std::uint32_t position = position_of(entry);
-    moved_to[position] =
-        &cards.try_emplace(std::string(entry.key()), std::move(entry.value)).first;
+    moved_to[position] = &cards.try_emplace(std::string(entry.key()), std::move(entry.value)).first;
     if (made_first == kAllCards) made_first = position;
   }
   if (added != nullptr) {
