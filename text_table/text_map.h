@@ -314,8 +314,8 @@ class TextMap {
   // ends). 0 without storage.
   std::size_t growth_limit() const { return growth_limit_of(groups_); }
   static constexpr std::size_t growth_limit_of(std::size_t groups) {
-    const std::size_t slots = groups * table_internal::kGroupSlots;
-    return groups == table_internal::kFirstBlockGroups ? slots - 1 : slots * 7 / 8;
+    const std::size_t slot_count = groups * table_internal::kGroupSlots;
+    return groups == table_internal::kFirstBlockGroups ? slot_count - 1 : slot_count * 7 / 8;
   }
   // The groups of the block the next growth makes.
   std::size_t grown_groups() const { return grown_groups_of(groups_); }
