@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <functional>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -287,19 +289,38 @@ void RefreshSession::rebuild_cards(std::uint32_t removed, const CardSetup* added
   // entries. The old table is walked in its own order rather than the records in position order:
   // a key's home in the new table is where it was in the old one (the same hash, and as many
   // groups but across a growth), so both tables are read and written from start to end instead of
-  // at random, and only the index and the records, far smaller, are touched at random.
+  // at random.
   const Entry* const skipped = removed == kAllCards ? nullptr : records_[removed].entry;
+  // Each old entry's position, by its slot: the table keeps its entries inline in one array, so
+  // an entry's distance from the lowest of them is its slot's. Filled from the records in position
+  // order, which writes at random but reads nothing at random, where finding each entry's record
+  // through the index as the table is walked would read two places at random.
+  const Entry* lowest = nullptr;
+  const Entry* highest = nullptr;
+  for (const CardRecord& card : records_) {
+    if (lowest == nullptr || std::less<>()(card.entry, lowest)) lowest = card.entry;
+    if (highest == nullptr || std::less<>()(highest, card.entry)) highest = card.entry;
+  }
+  const auto slot_in_old = [lowest](const Entry& entry) {
+    return static_cast<std::size_t>(&entry - lowest);
+  };
+  const std::unique_ptr<std::uint32_t[]> position_by_slot(
+      new std::uint32_t[lowest == nullptr ? 0 : slot_in_old(*highest) + 1]);
+  for (std::uint32_t position = 0; position < records_.size(); ++position) {
+    position_by_slot[slot_in_old(*records_[position].entry)] = position;
+  }
   dashboard::CardMap cards;
   cards.reserve(view_.cards.size() + (added != nullptr ? 1 : 0) - (skipped != nullptr ? 1 : 0));
-  // Where each card's entry went, by its position, while the records still lead from an old entry
-  // to its position.
-  std::vector<Entry*> moved_to(records_.size());
-  std::uint32_t made_first = kAllCards;
+  const Entry* made_first = nullptr;
+  const Entry* made_first_at = nullptr;
   for (Entry& entry : view_.cards) {
     if (&entry == skipped) continue;
-    const std::uint32_t position = position_of(entry);
-    moved_to[position] = &cards.try_emplace(std::string(entry.key()), std::move(entry.value)).first;
-    if (made_first == kAllCards) made_first = position;
+    Entry& made = cards.try_emplace(std::string(entry.key()), std::move(entry.value)).first;
+    records_[position_by_slot[slot_in_old(entry)]].entry = &made;
+    if (made_first == nullptr) {
+      made_first = &entry;
+      made_first_at = &made;
+    }
   }
   if (added != nullptr) {
     dashboard::CardViewState fresh;
@@ -308,14 +329,14 @@ void RefreshSession::rebuild_cards(std::uint32_t removed, const CardSetup* added
   }
   // An insertion into room the table has moves no entry, but for the one that moves the table to
   // its keyed hash (ids that collide), which moves every entry into a new block, once in the
-  // table's life. So the entry made first, still where it was made, shows that none moved;
-  // else every card's entry is searched for by its id, which the old entries still hold.
-  const bool none_moved = made_first == kAllCards ||
-                          cards.find(records_[made_first].entry->key()) == moved_to[made_first];
-  for (std::uint32_t position = 0; position < records_.size(); ++position) {
-    if (position == removed) continue;
-    CardRecord& card = records_[position];
-    card.entry = none_moved ? moved_to[position] : cards.find(card.entry->key());
+  // table's life. So the entry made first, still where it was made, shows that none moved; else
+  // every card's entry is searched for by its id, which the old entries still hold.
+  if (made_first != nullptr && cards.find(made_first->key()) != made_first_at) [[unlikely]] {
+    for (const Entry& entry : view_.cards) {
+      if (&entry != skipped) {
+        records_[position_by_slot[slot_in_old(entry)]].entry = cards.find(entry.key());
+      }
+    }
   }
   if (skipped != nullptr) records_.erase(records_.begin() + removed);
   if (added != nullptr) {
