@@ -305,7 +305,7 @@ void RefreshSession::rebuild_cards(std::uint32_t removed, const CardSetup* added
     return static_cast<std::size_t>(&entry - lowest);
   };
   const std::unique_ptr<std::uint32_t[]> position_by_slot(
-      new std::uint32_t[lowest == nullptr ? 0 : slot_in_old(*highest) + 1]);
+      new std::uint32_t[lowest == nullptr ? 1 : slot_in_old(*highest) + 1]);
   for (std::uint32_t position = 0; position < records_.size(); ++position) {
     position_by_slot[slot_in_old(*records_[position].entry)] = position;
   }
