@@ -19,7 +19,8 @@
 //   BM_SessionMemory: bytes per card that a session holds beyond a view state of the same cards
 //     (what the allocator handed out, bench/heap_bytes.h), idle, with a refresh-all in flight, with
 //     every card's own request in flight, and after, during and after again a refresh-all over
-//     cards a refresh-all failed. It reports a counter, not a time.
+//     cards a refresh-all failed, and after a card was added or removed. It reports a counter,
+//     not a time.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -209,7 +210,7 @@ void BM_SessionAddRemoveCard_Setters(benchmark::State& state) {
 
 // range(1): 0 idle, 1 a refresh-all in flight, 2 every card's own request in flight, 3 every card
 // in Error after a failed refresh-all, 4 then a second refresh-all in flight over those cards, 5
-// after it too has failed.
+// after it too has failed, 6 after one card was added, 7 after one was removed.
 void BM_SessionMemory(benchmark::State& state) {
   const std::vector<session::CardSetup> cards = setups(static_cast<std::size_t>(state.range(0)));
   double per_card = 0;
@@ -237,6 +238,8 @@ void BM_SessionMemory(benchmark::State& state) {
         benchmark::DoNotOptimize(session.request(card.recipient_id, kNow, 30s));
       }
     }
+    if (state.range(1) == 6) benchmark::DoNotOptimize(session.add_card({"new card"}));
+    if (state.range(1) == 7) benchmark::DoNotOptimize(session.remove_card(cards[0].recipient_id));
     per_card = static_cast<double>(counted.held() - view_bytes) / static_cast<double>(cards.size());
   }
   state.counters["bytes_per_card"] = per_card;
@@ -254,6 +257,8 @@ BENCHMARK(BM_SessionExpireNothingDue)->Arg(10'000);
 BENCHMARK(BM_SessionExpireNothingDue_Setters)->Arg(10'000);
 BENCHMARK(BM_SessionAddRemoveCard)->ArgsProduct({{10'000, 100'000}, {0, 1}});
 BENCHMARK(BM_SessionAddRemoveCard_Setters)->ArgsProduct({{10'000, 100'000}, {0, 1}});
-BENCHMARK(BM_SessionMemory)->ArgsProduct({{10, 1'000, 10'000}, {0, 1, 2, 3, 4, 5}})->Iterations(1);
+BENCHMARK(BM_SessionMemory)
+    ->ArgsProduct({{10, 1'000, 10'000}, {0, 1, 2, 3, 4, 5, 6, 7}})
+    ->Iterations(1);
 
 BENCHMARK_MAIN();
