@@ -47,8 +47,9 @@
 // request, answer or cancel, O(n) with no search; expire() O(1) when nothing is due, and O(log k)
 // per request it ends; position(), one search; every other read O(1), but tickets_in_flight(),
 // O(k log k). Memory beyond the view state (docs/benchmarks.md measures it): 28.5 bytes a card in
-// every state, a refresh-all over cards in Error included (from 1,000 cards up; a few hundred bytes
-// a session more below); for each request in flight a slot, its place in the list of free slots
+// every state, a refresh-all over cards in Error included, and 30 once a card was added, since the
+// records then grow by a sixteenth (from 1,000 cards up; a few hundred bytes a session more
+// below); for each request in flight a slot, its place in the list of free slots
 // and a deadline, 52 bytes together, in vectors that grow by doubling, which made 53 bytes a
 // request measured at 1,000 requests and 85 at 10,000; the message of the last failed refresh-all
 // once; and the message of each card in Error with a message of its own while a request covers it.
