@@ -327,10 +327,10 @@ void RefreshSession::rebuild_cards(std::uint32_t removed, const CardSetup* added
     fresh.refresh_control = added->control;
     cards.try_emplace(added->recipient_id, std::move(fresh));
   }
-  // An insertion into room the table has moves no entry, but for the one that moves the table to
-  // its keyed hash (ids that collide), which moves every entry into a new block, once in the
-  // table's life. So the entry made first, still where it was made, shows that none moved; else
-  // every card's entry is searched for by its id, which the old entries still hold.
+  // An insertion into room the table has moves no entry, but for one that moves the table to its
+  // keyed hash (ids that collide), which moves every entry into a new block, once in the table's
+  // life (text_map.h). So the entry made first, still where it was made, shows that none moved;
+  // else every card's entry is searched for by its id, which the old entries still hold.
   if (made_first != nullptr && cards.find(made_first->key()) != made_first_at) [[unlikely]] {
     for (const Entry& entry : view_.cards) {
       if (&entry != skipped) {

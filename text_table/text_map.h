@@ -21,9 +21,12 @@
 // no overflow bit is ever cleared.
 //
 // Growth rehashes every key into a new block, moving every entry: the first insertion allocates
-// one group, the first growth makes four, and every later one doubles the groups. An entry's
-// address is therefore stable only until the next insertion; lookups, hits of try_emplace and
-// copies of the table move nothing. A fresh or moved-from table holds no heap storage.
+// one group, the first growth makes four, and every later one doubles the groups; reserve makes
+// the block a number of entries needs at once. An entry's address is therefore stable only until
+// the next insertion; lookups, hits of try_emplace and copies of the table move nothing. An
+// insertion moves entries only when it grows the table or moves it to the keyed hash (below), and
+// then it moves every entry into a new block, so an entry found where it was shows that none moved.
+// A fresh or moved-from table holds no heap storage.
 //
 // Crafted ids: a table hashes with Hash's fast hash until one insertion reads more than
 // kFastHashGroupLimit groups to find its slot; it then rehashes every entry under Hash's keyed hash
