@@ -11,10 +11,16 @@
 //   BM_SessionExpireNothingDue: expire() with n card requests in flight and none due. It makes no
 //     card operation at all; its partner is one set_card_refreshing on a table of n cards, the
 //     cheapest card operation there is.
+//   BM_SessionAddRemoveCard: add_card of a new card after every other card (range(1) 0), or
+//     remove_card of the middle card (1), over n cards; the other change, which puts the session
+//     back as it was, runs with the timing paused. Its partner makes the view state's table again
+//     with the card added or without the removed one, which is what a view state must do for
+//     either: its table has no single-entry removal, and an insertion may move every entry.
 //   BM_SessionMemory: bytes per card that a session holds beyond a view state of the same cards
 //     (what the allocator handed out, bench/heap_bytes.h), idle, with a refresh-all in flight, with
 //     every card's own request in flight, and after, during and after again a refresh-all over
-//     cards a refresh-all failed. It reports a counter, not a time.
+//     cards a refresh-all failed, and after a card was added or removed. It reports a counter,
+//     not a time.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -160,9 +166,51 @@ void BM_SessionExpireNothingDue_Setters(benchmark::State& state) {
   }
 }
 
+void BM_SessionAddRemoveCard(benchmark::State& state) {
+  const std::vector<session::CardSetup> cards = setups(static_cast<std::size_t>(state.range(0)));
+  const bool removes = state.range(1) == 1;
+  const session::CardSetup& middle = cards[cards.size() / 2];
+  const session::CardSetup added{"new card"};
+  RefreshSession session(cards);
+  for (auto _ : state) {
+    if (removes) {
+      benchmark::DoNotOptimize(session.remove_card(middle.recipient_id));
+      state.PauseTiming();
+      benchmark::DoNotOptimize(session.add_card(middle, cards.size() / 2));
+      state.ResumeTiming();
+    } else {
+      benchmark::DoNotOptimize(session.add_card(added));
+      state.PauseTiming();
+      benchmark::DoNotOptimize(session.remove_card(added.recipient_id));
+      state.ResumeTiming();
+    }
+  }
+}
+
+void BM_SessionAddRemoveCard_Setters(benchmark::State& state) {
+  const std::vector<session::CardSetup> cards = setups(static_cast<std::size_t>(state.range(0)));
+  const bool removes = state.range(1) == 1;
+  const std::string& middle = cards[cards.size() / 2].recipient_id;
+  dashboard::DashboardViewState view = view_of(cards);
+  for (auto _ : state) {
+    dashboard::CardMap remade;
+    remade.reserve(view.cards.size() + (removes ? -1 : 1));
+    for (dashboard::CardMap::Entry& entry : view.cards) {
+      if (!removes || entry.key() != middle) {
+        remade.try_emplace(std::string(entry.key()), std::move(entry.value));
+      }
+    }
+    if (!removes) remade.try_emplace(std::string("new card"));
+    benchmark::DoNotOptimize(remade.size());
+    state.PauseTiming();
+    view = view_of(cards);
+    state.ResumeTiming();
+  }
+}
+
 // range(1): 0 idle, 1 a refresh-all in flight, 2 every card's own request in flight, 3 every card
 // in Error after a failed refresh-all, 4 then a second refresh-all in flight over those cards, 5
-// after it too has failed.
+// after it too has failed, 6 after one card was added, 7 after one was removed.
 void BM_SessionMemory(benchmark::State& state) {
   const std::vector<session::CardSetup> cards = setups(static_cast<std::size_t>(state.range(0)));
   double per_card = 0;
@@ -190,6 +238,8 @@ void BM_SessionMemory(benchmark::State& state) {
         benchmark::DoNotOptimize(session.request(card.recipient_id, kNow, 30s));
       }
     }
+    if (state.range(1) == 6) benchmark::DoNotOptimize(session.add_card({"new card"}));
+    if (state.range(1) == 7) benchmark::DoNotOptimize(session.remove_card(cards[0].recipient_id));
     per_card = static_cast<double>(counted.held() - view_bytes) / static_cast<double>(cards.size());
   }
   state.counters["bytes_per_card"] = per_card;
@@ -205,6 +255,10 @@ BENCHMARK(BM_SessionCardRequest)->Arg(10)->Arg(10'000);
 BENCHMARK(BM_SessionCardRequest_Setters)->Arg(10)->Arg(10'000);
 BENCHMARK(BM_SessionExpireNothingDue)->Arg(10'000);
 BENCHMARK(BM_SessionExpireNothingDue_Setters)->Arg(10'000);
-BENCHMARK(BM_SessionMemory)->ArgsProduct({{10, 1'000, 10'000}, {0, 1, 2, 3, 4, 5}})->Iterations(1);
+BENCHMARK(BM_SessionAddRemoveCard)->ArgsProduct({{10'000, 100'000}, {0, 1}});
+BENCHMARK(BM_SessionAddRemoveCard_Setters)->ArgsProduct({{10'000, 100'000}, {0, 1}});
+BENCHMARK(BM_SessionMemory)
+    ->ArgsProduct({{10, 1'000, 10'000}, {0, 1, 2, 3, 4, 5, 6, 7}})
+    ->Iterations(1);
 
 BENCHMARK_MAIN();

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <functional>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -261,15 +263,12 @@ void RefreshSession::build_index() {
 std::optional<std::size_t> RefreshSession::add_card(const CardSetup& setup,
                                                     std::optional<std::size_t> position) {
   if (view_.cards.find(setup.recipient_id) != nullptr) return std::nullopt;
-  rebuild_cards(std::nullopt, &setup);
-  const std::size_t last = records_.size() - 1;
-  if (!position || *position >= last) return last;
-  // The new record moves from the end to its place, and the cards from there one up.
-  std::rotate(records_.begin() + static_cast<std::ptrdiff_t>(*position),
-              records_.begin() + static_cast<std::ptrdiff_t>(last), records_.end());
-  shift_requests(static_cast<std::uint32_t>(*position), 1);
-  build_index();
-  return position;
+  const auto at =
+      static_cast<std::uint32_t>(position ? std::min(*position, records_.size()) : records_.size());
+  rebuild_cards(kAllCards, &setup, at);
+  // The cards from its position on moved one up, and their requests with them.
+  shift_requests(at, 1);
+  return at;
 }
 
 void RefreshSession::shift_requests(std::uint32_t first, int by) noexcept {
@@ -293,31 +292,76 @@ std::optional<std::size_t> RefreshSession::remove_card(std::string_view recipien
     spells_[card.spell - 1] = Spell{};
     free_spells_.push_back(card.spell - 1);
   }
-  rebuild_cards(removed, nullptr);
+  rebuild_cards(removed, nullptr, 0);
   // The requests of the cards after it follow them one position down.
   shift_requests(removed + 1, -1);
   return removed;
 }
 
-void RefreshSession::rebuild_cards(std::optional<std::uint32_t> removed, const CardSetup* added) {
-  dashboard::CardMap cards;
-  // Compared as a plain number, which no card's position is when none is removed: comparing the
-  // optional itself compiles to a branch on its unset value, which valgrind reports.
-  const std::uint32_t skipped = removed.value_or(kAllCards);
-  for (std::uint32_t position = 0; position < records_.size(); ++position) {
-    if (position == skipped) continue;
-    Entry& entry = *records_[position].entry;
-    cards.try_emplace(std::string(entry.key()), std::move(entry.value));
+void RefreshSession::rebuild_cards(std::uint32_t removed, const CardSetup* added,
+                                   std::uint32_t added_at) {
+  // The table has no single-entry removal, and an insertion may move every entry, so the cards go
+  // into a new table, sized once so that it never grows, and the records are pointed at the new
+  // entries. The old table is walked in its own order rather than the records in position order:
+  // a key's home in the new table is where it was in the old one (the same hash, and as many
+  // groups but across a growth), so both tables are read and written from start to end instead of
+  // at random.
+  const Entry* const skipped = removed == kAllCards ? nullptr : records_[removed].entry;
+  // Each old entry's position, by its slot: the table keeps its entries inline in one array, so
+  // an entry's distance from the lowest of them is its slot's. Filled from the records in position
+  // order, which writes at random but reads nothing at random, where finding each entry's record
+  // through the index as the table is walked would read two places at random.
+  const Entry* lowest = nullptr;
+  const Entry* highest = nullptr;
+  for (const CardRecord& card : records_) {
+    if (lowest == nullptr || std::less<>()(card.entry, lowest)) lowest = card.entry;
+    if (highest == nullptr || std::less<>()(highest, card.entry)) highest = card.entry;
   }
-  if (removed) records_.erase(records_.begin() + *removed);
-  for (CardRecord& card : records_) card.entry = cards.find(card.entry->key());
+  const auto slot_in_old = [lowest](const Entry& entry) {
+    return static_cast<std::size_t>(&entry - lowest);
+  };
+  const std::unique_ptr<std::uint32_t[]> position_by_slot(
+      new std::uint32_t[lowest == nullptr ? 1 : slot_in_old(*highest) + 1]);
+  for (std::uint32_t position = 0; position < records_.size(); ++position) {
+    position_by_slot[slot_in_old(*records_[position].entry)] = position;
+  }
+  dashboard::CardMap cards;
+  cards.reserve(view_.cards.size() + (added != nullptr ? 1 : 0) - (skipped != nullptr ? 1 : 0));
+  const Entry* made_first = nullptr;
+  const Entry* made_first_at = nullptr;
+  for (Entry& entry : view_.cards) {
+    if (&entry == skipped) continue;
+    Entry& made = cards.try_emplace(std::string(entry.key()), std::move(entry.value)).first;
+    records_[position_by_slot[slot_in_old(entry)]].entry = &made;
+    if (made_first == nullptr) {
+      made_first = &entry;
+      made_first_at = &made;
+    }
+  }
   if (added != nullptr) {
     dashboard::CardViewState fresh;
     fresh.refresh_control = added->control;
     cards.try_emplace(added->recipient_id, std::move(fresh));
-    records_.emplace_back();
-    records_.back().entry = cards.find(added->recipient_id);
-    set_last_success(records_.back(), added->last_success);
+  }
+  // An insertion into room the table has moves no entry, but for one that moves the table to its
+  // keyed hash (ids that collide), which moves every entry into a new block, once in the table's
+  // life (text_map.h). So the entry made first, still where it was made, shows that none moved;
+  // else every card's entry is searched for by its id, which the old entries still hold.
+  if (made_first != nullptr && cards.find(made_first->key()) != made_first_at) [[unlikely]] {
+    for (const Entry& entry : view_.cards) {
+      if (&entry != skipped) {
+        records_[position_by_slot[slot_in_old(entry)]].entry = cards.find(entry.key());
+      }
+    }
+  }
+  if (skipped != nullptr) records_.erase(records_.begin() + removed);
+  if (added != nullptr) {
+    // Grown by a sixteenth rather than doubled, so that a session that has had a card added still
+    // holds at most 32 bytes a card.
+    if (records_.size() == records_.capacity()) records_.reserve(records_.size() * 17 / 16 + 1);
+    CardRecord& fresh = *records_.emplace(records_.begin() + added_at);
+    fresh.entry = cards.find(added->recipient_id);
+    set_last_success(fresh, added->last_success);
   }
   view_.cards = std::move(cards);
   build_index();

@@ -47,8 +47,9 @@
 // request, answer or cancel, O(n) with no search; expire() O(1) when nothing is due, and O(log k)
 // per request it ends; position(), one search; every other read O(1), but tickets_in_flight(),
 // O(k log k). Memory beyond the view state (docs/benchmarks.md measures it): 28.5 bytes a card in
-// every state, a refresh-all over cards in Error included (from 1,000 cards up; a few hundred bytes
-// a session more below); for each request in flight a slot, its place in the list of free slots
+// every state, a refresh-all over cards in Error included, and 30 once a card was added, since the
+// records then grow by a sixteenth (from 1,000 cards up; a few hundred bytes a session more
+// below); for each request in flight a slot, its place in the list of free slots
 // and a deadline, 52 bytes together, in vectors that grow by doubling, which made 53 bytes a
 // request measured at 1,000 requests and 85 at 10,000; the message of the last failed refresh-all
 // once; and the message of each card in Error with a message of its own while a request covers it.
@@ -415,10 +416,10 @@ class RefreshSession {
   // The position of the card whose entry this is. REQUIRES: a card of this session.
   std::uint32_t position_of(const Entry& entry) const noexcept;
   void build_index();
-  // Makes the view state's card table again from the cards in position order, without the card at
-  // `removed` and with `added`'s record (the last, default-built) pointing at its new entry when
-  // given, and points the records at the new entries.
-  void rebuild_cards(std::optional<std::uint32_t> removed, const CardSetup* added);
+  // Makes the view state's card table again without the card at `removed` (none when kAllCards)
+  // and with a new card of `added`, when given, whose record goes to position `added_at`; points
+  // the records at the new entries and makes the index again.
+  void rebuild_cards(std::uint32_t removed, const CardSetup* added, std::uint32_t added_at);
   // Gives a new card the last success its setup brings.
   static void set_last_success(CardRecord& card, std::optional<TimePoint> when) noexcept;
   // Moves the requests of the cards from `first` on by `by` positions, after a card was added or

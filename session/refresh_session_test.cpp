@@ -581,6 +581,66 @@ TEST_F(RefreshSessionTest, ACardBroughtBackHasTheLastSuccessItsSetupBrings) {
   EXPECT_EQ(last_success("r-5"), std::nullopt);
 }
 
+// Adds and removals make the card table again each time, and the records follow the entries into
+// it: over a session that grows from none to 120 cards, past the sizes at which the table takes a
+// larger block (its 15th, 53rd and 106th entry), and shrinks back to 42 across them, with requests
+// in flight and cards in Error, every card keeps its id, its position, its view and its request.
+TEST(RefreshSessionCardsTest, AddsAndRemovalsAcrossTheTablesGrowthsKeepEveryCardAndRequest) {
+  struct Expected {
+    std::string id;
+    std::optional<Ticket> own;  // its own request in flight
+    std::string message;        // its Error's, once a request failed
+  };
+  RefreshSession session(std::vector<session::CardSetup>{});
+  std::vector<Expected> cards;
+  const auto check = [&](int step) {
+    SCOPED_TRACE("step " + std::to_string(step));
+    ASSERT_EQ(session.card_count(), cards.size());
+    ASSERT_EQ(session.view().cards.size(), cards.size());
+    for (std::size_t position = 0; position < cards.size(); ++position) {
+      const Expected& expected = cards[position];
+      ASSERT_EQ(session.recipient_id(position), expected.id) << "at " << position;
+      ASSERT_EQ(session.position(expected.id), position);
+      ASSERT_EQ(&session.card(position), &session.view().cards.find(expected.id)->value)
+          << expected.id << "'s record leads to another entry than the table's";
+      ASSERT_EQ(session.own_request(position), expected.own) << expected.id;
+      if (expected.own) {
+        ASSERT_EQ(session.card_of(*expected.own), position) << expected.id;
+        ASSERT_EQ(session.card(position).refresh_state, RefreshState::Refreshing) << expected.id;
+      } else {
+        ASSERT_EQ(session.message(position), expected.message) << expected.id;
+      }
+    }
+  };
+  int made = 0;
+  for (int step = 1; step <= 330; ++step) {
+    // Four adds to a removal for 200 steps, then the other way round.
+    const bool grows = step <= 200 ? step % 5 != 0 : step % 5 == 0;
+    if (grows || cards.empty()) {
+      const std::string id = "c-" + std::to_string(++made);
+      const std::size_t at = static_cast<std::size_t>(step * 7) % (cards.size() + 1);
+      ASSERT_EQ(session.add_card({id}, at), at);
+      cards.insert(cards.begin() + static_cast<std::ptrdiff_t>(at), Expected{id, {}, {}});
+    } else {
+      const std::size_t at = static_cast<std::size_t>(step * 5) % cards.size();
+      ASSERT_EQ(session.remove_card(cards[at].id), at);
+      cards.erase(cards.begin() + static_cast<std::ptrdiff_t>(at));
+    }
+    // Every other step a card's request starts, and every fourth one in flight fails.
+    Expected& chosen = cards[static_cast<std::size_t>(step * 11) % cards.size()];
+    if (step % 2 == 0 && !chosen.own) {
+      chosen.own = std::get<session::Request>(session.request(chosen.id, kStart, 30s)).ticket;
+    } else if (step % 4 == 1 && chosen.own) {
+      ASSERT_TRUE(session.answer(*chosen.own, failure(chosen.id + " down"), kStart));
+      chosen.own.reset();
+      chosen.message = chosen.id + " down";
+    }
+    check(step);
+    if (HasFatalFailure()) return;
+  }
+  EXPECT_EQ(cards.size(), 42U);
+}
+
 TEST(RefreshSessionSetupTest, ASetupsLastSuccessIsTheCardsAndARepeatedIdTakesTheLaterOne) {
   RefreshSession session(std::vector<session::CardSetup>{{"r-1", RefreshControl::Button, kStart},
                                                          {"r-2", RefreshControl::Button, kStart},

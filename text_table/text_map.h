@@ -21,9 +21,12 @@
 // no overflow bit is ever cleared.
 //
 // Growth rehashes every key into a new block, moving every entry: the first insertion allocates
-// one group, the first growth makes four, and every later one doubles the groups. An entry's
-// address is therefore stable only until the next insertion; lookups, hits of try_emplace and
-// copies of the table move nothing. A fresh or moved-from table holds no heap storage.
+// one group, the first growth makes four, and every later one doubles the groups; reserve makes
+// the block a number of entries needs at once. An entry's address is therefore stable only until
+// the next insertion; lookups, hits of try_emplace and copies of the table move nothing. An
+// insertion moves entries only when it grows the table or moves it to the keyed hash (below), and
+// then it moves every entry into a new block, so an entry found where it was shows that none moved.
+// A fresh or moved-from table holds no heap storage.
 //
 // Crafted ids: a table hashes with Hash's fast hash until one insertion reads more than
 // kFastHashGroupLimit groups to find its slot; it then rehashes every entry under Hash's keyed hash
@@ -234,6 +237,12 @@ class TextMap {
     return try_emplace(HashedKey(*this, std::move(key)), std::forward<Args>(args)...);
   }
 
+  // Makes room for `count` entries in all: until size() reaches `count`, no insertion grows the
+  // table. When the table has room already it changes nothing; else it moves every entry into a
+  // block of the capacity that growth would reach for `count`, as growth does. Running out of
+  // memory throws std::bad_alloc and leaves the table as it was.
+  void reserve(std::size_t count);
+
   iterator begin() noexcept { return {control_, control_end(), entries_}; }
   iterator end() noexcept { return {control_end(), control_end(), nullptr}; }
   const_iterator begin() const noexcept { return {control_, control_end(), entries_}; }
@@ -306,14 +315,17 @@ class TextMap {
   // Entries allowed before the table must grow: 7/8 of the slots, or in the first block all but
   // one, as many as its group can hold while one slot stays empty (so that every search still
   // ends). 0 without storage.
-  std::size_t growth_limit() const {
-    return groups_ == table_internal::kFirstBlockGroups ? capacity() - 1 : capacity() * 7 / 8;
+  std::size_t growth_limit() const { return growth_limit_of(groups_); }
+  static constexpr std::size_t growth_limit_of(std::size_t groups) {
+    const std::size_t slot_count = groups * table_internal::kGroupSlots;
+    return groups == table_internal::kFirstBlockGroups ? slot_count - 1 : slot_count * 7 / 8;
   }
   // The groups of the block the next growth makes.
-  std::size_t grown_groups() const {
-    if (groups_ == 0) return table_internal::kFirstBlockGroups;
-    if (groups_ == table_internal::kFirstBlockGroups) return table_internal::kSecondBlockGroups;
-    return groups_ * 2;
+  std::size_t grown_groups() const { return grown_groups_of(groups_); }
+  static constexpr std::size_t grown_groups_of(std::size_t groups) {
+    if (groups == 0) return table_internal::kFirstBlockGroups;
+    if (groups == table_internal::kFirstBlockGroups) return table_internal::kSecondBlockGroups;
+    return groups * 2;
   }
   const std::uint8_t* control_end() const {
     return control_ + groups_ * table_internal::kGroupBytes;
@@ -576,6 +588,28 @@ auto TextMap<Value, Hash>::try_emplace(HashedKey key, Args&&... args) -> std::pa
         true};
   }
   return {grow_and_insert(hash, std::move(key.text_), std::forward<Args>(args)...), true};
+}
+
+template <typename Value, TextHasher Hash>
+void TextMap<Value, Hash>::reserve(std::size_t count) {
+  if (count <= growth_limit()) return;
+  std::size_t groups = groups_;
+  while (growth_limit_of(groups) < count) {
+    // Past this, the block's size would not fit a size_t; entry_bytes refuses it too.
+    if (groups > std::numeric_limits<std::size_t>::max() / 4 / sizeof(Entry)) {
+      throw std::bad_alloc();
+    }
+    groups = grown_groups_of(groups);
+  }
+  TextMap grown;
+  grown.keyed_ = keyed_;
+  grown.allocate_block(groups);
+  Entry* none = nullptr;
+  const std::size_t most_groups = move_entries_into(grown, none);
+  swap(grown);
+  if (!keyed_ && most_groups > table_internal::kFastHashGroupLimit) [[unlikely]] {
+    move_to_keyed_hash(none);
+  }
 }
 
 template <typename Value, TextHasher Hash>

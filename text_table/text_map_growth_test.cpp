@@ -1,8 +1,12 @@
 // Where a table grows: the size of its first block and of each block after it, and the insertion
-// that makes each one; and that growth moves every entry and destroys each old one once.
+// that makes each one; that growth moves every entry and destroys each old one once; and that
+// reserve takes the block growth would reach, after which insertions up to it move nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <limits>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -74,6 +78,66 @@ TEST(TextMapGrowthTest, GrowthDestroysEachMovedEntryOnceAndKeepsEveryKey) {
     }
   }
   EXPECT_EQ(Counted::live, 0) << "values left alive, or destroyed twice, once the table is gone";
+}
+
+struct ReserveCase {
+  std::size_t entries;   // inserted before reserve
+  std::size_t count;     // reserve's argument
+  std::size_t capacity;  // the capacity after it, which kGrowthPoints give
+};
+
+constexpr ReserveCase kReserveCases[] = {
+    {0, 0, 0},      {0, 1, 15},      {0, 14, 15},     {0, 15, 60},        {0, 52, 60},
+    {0, 53, 120},   {0, 841, 1920},  {10, 5, 15},     {10, 14, 15},       {10, 15, 60},
+    {100, 10, 120}, {100, 105, 120}, {100, 106, 240}, {100, 1'000, 1920},
+};
+
+TEST(TextMapGrowthTest, ReserveTakesTheBlockGrowthWouldReachAndInsertionsUpToItMoveNothing) {
+  for (const ReserveCase& reserved : kReserveCases) {
+    SCOPED_TRACE("reserve(" + std::to_string(reserved.count) + ") after " +
+                 std::to_string(reserved.entries) + " entries");
+    Counted::live = 0;
+    {
+      TextMap<Counted> map;
+      for (std::size_t entry = 1; entry <= reserved.entries; ++entry) {
+        map.try_emplace("r-" + std::to_string(entry));
+      }
+      const std::size_t capacity_before = map.capacity();
+      const TextMap<Counted>::Entry* first_before = map.find("r-1");
+      map.reserve(reserved.count);
+      EXPECT_EQ(map.capacity(), reserved.capacity);
+      EXPECT_EQ(map.size(), reserved.entries);
+      EXPECT_EQ(Counted::live, static_cast<std::ptrdiff_t>(reserved.entries));
+      if (capacity_before == reserved.capacity) {
+        EXPECT_EQ(map.find("r-1"), first_before) << "reserve within the room moved an entry";
+      }
+      // Filling the reserved room moves no entry and grows nothing.
+      const TextMap<Counted>::Entry* first = map.find("r-1");
+      for (std::size_t entry = reserved.entries + 1; entry <= reserved.count; ++entry) {
+        const TextMap<Counted>::Entry& made = map.try_emplace("r-" + std::to_string(entry)).first;
+        if (first == nullptr) first = &made;
+        ASSERT_EQ(map.capacity(), reserved.capacity) << "grew at insertion " << entry;
+      }
+      if (first != nullptr) {
+        EXPECT_EQ(map.find("r-1"), first) << "filling the reserved room moved an entry";
+      }
+      for (std::size_t entry = 1; entry <= std::max(reserved.entries, reserved.count); ++entry) {
+        EXPECT_NE(map.find("r-" + std::to_string(entry)), nullptr) << "r-" << entry;
+      }
+    }
+    EXPECT_EQ(Counted::live, 0) << "values left alive, or destroyed twice";
+  }
+}
+
+TEST(TextMapGrowthTest, ReserveOfMoreThanMemoryCanHoldThrowsAndChangesNothing) {
+  TextMap<std::string> map;
+  map.try_emplace("r-1", "one");
+  const TextMap<std::string>::Entry* entry = map.find("r-1");
+  const std::size_t capacity = map.capacity();
+  EXPECT_THROW(map.reserve(std::numeric_limits<std::size_t>::max()), std::bad_alloc);
+  EXPECT_EQ(map.capacity(), capacity);
+  EXPECT_EQ(map.find("r-1"), entry);
+  EXPECT_EQ(map.find("r-1")->value, "one");
 }
 
 }  // namespace
