@@ -432,6 +432,21 @@ QWidget* DashboardWindow::create_failure_bar() {
 
 namespace {
 
+// Shows as much of `line` as `label` has room for, ending in an ellipsis when cut.
+void show_elided(QLabel* label, const QString& line) {
+  label->setText(label->fontMetrics().elidedText(line, Qt::ElideRight, label->width()));
+}
+
+// Puts a bar's text over its buttons (the layout's second item) when, beside them, it would
+// have less than `needed` pixels; beside them again once it has.
+void stack_when_narrow(QBoxLayout* layout, int bar_width, int needed) {
+  const QMargins margins = layout->contentsMargins();
+  const int room = bar_width - margins.left() - margins.right() -
+                   layout->itemAt(1)->sizeHint().width() - layout->spacing();
+  const auto direction = room < needed ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+  if (layout->direction() != direction) layout->setDirection(direction);
+}
+
 // The state choice: as wide as its current item needs, so that the item always shows whole
 // (the longest one would not fit a narrow window beside the field).
 class StateChoiceBox : public QComboBox {
@@ -540,13 +555,9 @@ void DashboardWindow::fit_filter_bar() {
 
 void DashboardWindow::fit_failure_bar() {
   // Beside the buttons, the message keeps room for a dozen characters at least.
-  const QMargins margins = failure_layout_->contentsMargins();
-  const int room = failure_bar_->width() - margins.left() - margins.right() -
-                   failure_layout_->itemAt(1)->sizeHint().width() - failure_layout_->spacing();
-  const int needed = style()->pixelMetric(QStyle::PM_SmallIconSize) +
-                     failure_text_->fontMetrics().averageCharWidth() * 12;
-  const auto direction = room < needed ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
-  if (failure_layout_->direction() != direction) failure_layout_->setDirection(direction);
+  stack_when_narrow(failure_layout_, failure_bar_->width(),
+                    style()->pixelMetric(QStyle::PM_SmallIconSize) +
+                        failure_text_->fontMetrics().averageCharWidth() * 12);
 }
 
 void DashboardWindow::update_placeholder_colour() {
@@ -767,7 +778,7 @@ void DashboardWindow::update_summary() {
                       .arg(cards.failed_count())
                       .arg(last);
   summary_->setToolTip(summary_line_);
-  elide_summary();
+  show_elided(summary_, summary_line_);
 }
 
 void DashboardWindow::update_progress() {
@@ -887,30 +898,20 @@ void DashboardWindow::update_failure_bar() {
     failure_text_->setToolTip(failure);
     // What a screen reader announces when the bar shows: what failed, whole.
     failure_bar_->setAccessibleName(failure_line_);
-    elide_failure_text();
+    show_elided(failure_text_, failure_line_);
   }
   failure_bar_->setVisible(shown);
   update_undo();
 }
 
-void DashboardWindow::elide_summary() {
-  summary_->setText(
-      summary_->fontMetrics().elidedText(summary_line_, Qt::ElideRight, summary_->width()));
-}
-
-void DashboardWindow::elide_failure_text() {
-  failure_text_->setText(failure_text_->fontMetrics().elidedText(failure_line_, Qt::ElideRight,
-                                                                 failure_text_->width()));
-}
-
 bool DashboardWindow::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::Resize) {
-    if (watched == failure_text_) elide_failure_text();
-    if (watched == summary_) elide_summary();
+    if (watched == failure_text_) show_elided(failure_text_, failure_line_);
+    if (watched == summary_) show_elided(summary_, summary_line_);
     if (watched == filter_bar_) fit_filter_bar();
     if (watched == failure_bar_) fit_failure_bar();
     if (watched == view_->viewport()) update_no_match();
-    if (watched == removal_text_) elide_removal_text();
+    if (watched == removal_text_) show_elided(removal_text_, removal_line_);
     if (watched == removal_notice_) fit_removal_notice();
   }
   return QMainWindow::eventFilter(watched, event);
@@ -944,17 +945,8 @@ QWidget* DashboardWindow::create_removal_notice() {
 }
 
 void DashboardWindow::fit_removal_notice() {
-  const QMargins margins = removal_layout_->contentsMargins();
-  const int room = removal_notice_->width() - margins.left() - margins.right() -
-                   removal_layout_->itemAt(1)->sizeHint().width() - removal_layout_->spacing();
-  const int needed = removal_text_->fontMetrics().averageCharWidth() * 12;
-  const auto direction = room < needed ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
-  if (removal_layout_->direction() != direction) removal_layout_->setDirection(direction);
-}
-
-void DashboardWindow::elide_removal_text() {
-  removal_text_->setText(removal_text_->fontMetrics().elidedText(removal_line_, Qt::ElideRight,
-                                                                 removal_text_->width()));
+  stack_when_narrow(removal_layout_, removal_notice_->width(),
+                    removal_text_->fontMetrics().averageCharWidth() * 12);
 }
 
 QString DashboardWindow::add_card_refusal(const QString& recipient_id) const {
@@ -1048,7 +1040,7 @@ bool DashboardWindow::remove_current_card() {
   // Hidden first, so that a removal while the notice is up is announced too.
   removal_notice_->hide();
   removal_notice_->show();
-  elide_removal_text();
+  show_elided(removal_text_, removal_line_);
   removal_timer_.start();
   update_undo();
   keep_a_current_card();

@@ -143,7 +143,6 @@ class DashboardWindow : public QMainWindow {
   void end_removal_undo();
   // Enables the one undo action that undoes the last undoable action, if it still can.
   void update_undo();
-  void elide_removal_text();
   // The notice's text beside its button, or over it when the bar is too narrow.
   void fit_removal_notice();
   void read_settings();
@@ -163,8 +162,6 @@ class DashboardWindow : public QMainWindow {
   // The status bar's refresh-all progress: cards done of all, seconds since it was asked for.
   void update_progress();
   void show_shortcuts();
-  void elide_failure_text();
-  void elide_summary();
   // Shows "No cards match" over the cards while the filter hides every one.
   void update_no_match();
   // The filter's choice beside its field, or under it when the bar is too narrow for both.
