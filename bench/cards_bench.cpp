@@ -17,15 +17,15 @@
 // the ids (so that no table's memory is all allocated before another's), then runs rounds. In a
 // round each table, in an order shuffled afresh, runs one lap: the same sequence of at least 16,384
 // operations for every table, its ids in a shuffled order (at 10 cards, 1,639 shuffles of the ten
-// ids one after another). Where a cell has more cards than a lap has operations, one shuffle of all
-// its ids is cut into laps and each round runs the next one, so that a round meets cards no round
-// touched just before, as a caller of a large table does: with one lap run again every round, its
-// 16,384 cards (about 3 MB of one table's entries and keys) stay in the last-level cache, and a
-// setter's or a hit's misses in memory are never measured. A lap's thread CPU time per operation is
-// one sample; bench/run_benchmarks divides the project's sample by each anchor's of the same round
-// and reports the median of those per-round ratios and their spread. The lap's ids are copies laid
-// out in visiting order, so that the caller's ids are at hand and only the tables' own cache misses
-// count.
+// ids one after another; a miss's lap, shuffles of at least 1,000 ids of no card, kLeastAbsentIds).
+// Where a cell has more cards than a lap has operations, one shuffle of all its ids is cut into
+// laps and each round runs the next one, so that a round meets cards no round touched just before,
+// as a caller of a large table does: with one lap run again every round, its 16,384 cards
+// (about 3 MB of one table's entries and keys) stay in the last-level cache, and a setter's or a
+// hit's misses in memory are never measured. A lap's thread CPU time per operation is one sample;
+// bench/run_benchmarks divides the project's sample by each anchor's of the same round and reports
+// the median of those per-round ratios and their spread. The lap's ids are copies laid out in
+// visiting order, so that the caller's ids are at hand and only the tables' own cache misses count.
 //
 // New cards: a lap fills fresh tables card by card, growth included, with at least 16,384 cards in
 // all (1,639 tables of 10 cards, or one table at 100,000 cards and more); each table gets its own
@@ -153,12 +153,17 @@ const char* operation_name(Operation operation) {
 
 // The least number of operations in one lap.
 constexpr std::size_t kLapOperations = 16'384;
+// The least number of ids of no card a cell's misses look up. Which absent ids share a control
+// byte with a card, or land in an overflowed group, depends on the process's hash key: with only
+// as many absent ids as cards, one or two unlucky ids among ten moved a miss cell of 10 or 100
+// cards from 0.7 to 1.9 of the faster map between processes, whichever table was faster.
+constexpr std::size_t kLeastAbsentIds = 1'000;
 
 // What the laps of a cell visit, the same for every table. Round r runs present[r % size] (and
 // absent[r % size]).
 struct Laps {
   std::vector<std::vector<std::string>> present;  // ids of cards in the tables, in visiting order
-  std::vector<std::vector<std::string>> absent;   // as many ids of no card
+  std::vector<std::vector<std::string>> absent;   // ids of no card, at least kLeastAbsentIds
   std::vector<std::vector<std::string>> fills;    // new cards: one fresh table per list
 };
 
@@ -436,7 +441,7 @@ int run(const Options& options) {
       }
       Laps laps;
       laps.present = laps_of(ids, random);
-      laps.absent = laps_of(make_ids("x-", count, id_length), random);
+      laps.absent = laps_of(make_ids("x-", std::max(count, kLeastAbsentIds), id_length), random);
       for (std::size_t cards = 0; cards < kLapOperations; cards += count) {
         std::vector<std::string> fill = ids;
         std::shuffle(fill.begin(), fill.end(), random);
