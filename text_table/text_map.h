@@ -306,6 +306,13 @@ class TextMap {
     return Hash{}.fast(text);
   }
 
+  // The hash of `text` under this table's hash, for a HashedKey made under the other one: the rare
+  // case, kept out of the inlined search so that the card operations hold one copy of the hash.
+  // noinline: inlined, g++ 12 called the id's std::string copy instead; BM_InsertNew/10 1.07 ->
+  // 0.99.
+  [[gnu::noinline]] std::size_t hash_again(std::string_view text) const noexcept {
+    return hash_under(keyed_, text);
+  }
   std::size_t group_mask() const { return group_mask_; }
   // The control bytes of a table without storage. Writable in type only: a table writes control
   // bytes only in a block of its own, and one without storage grows before it inserts.
@@ -564,7 +571,7 @@ auto TextMap<Value, Hash>::find(std::string_view key) const noexcept -> const En
 template <typename Value, TextHasher Hash>
 template <typename... Args>
 auto TextMap<Value, Hash>::try_emplace(HashedKey key, Args&&... args) -> std::pair<Entry&, bool> {
-  const std::size_t hash = key.keyed_ == keyed_ ? key.hash_ : hash_under(keyed_, key.text_);
+  const std::size_t hash = key.keyed_ == keyed_ ? key.hash_ : hash_again(key.text_);
   // In a large table, the first entry of the key's home group is fetched before the control bytes
   // arrive: whether the key is found or inserted, its entry most often lies in that group, near
   // its start, on the same page, so the fetch starts the page walk and the cache miss early, and
@@ -705,6 +712,24 @@ template <typename Value, TextHasher Hash>
 template <typename... Args>
 auto TextMap<Value, Hash>::grow_and_insert(std::size_t hash, std::string&& key, Args&&... args)
     -> Entry& {
+  // A table without storage has no entry to move: it takes its first block itself, and the key
+  // the block's first slot, its one group being all empty. Building a second table and swapping
+  // the two, as below, cost a 10-card table a tenth of its time (BM_InsertNew/10 1.05 -> 0.99,
+  // clang). If building the entry throws, the block goes again and the table is as it was.
+  if (groups_ == 0) {
+    allocate_block(table_internal::kFirstBlockGroups);
+    Entry* entry = nullptr;
+    try {
+      entry =
+          ::new (static_cast<void*>(entries_)) Entry(std::move(key), std::forward<Args>(args)...);
+    } catch (...) {
+      destroy();
+      throw;
+    }
+    control_[0] = table_internal::control_byte(hash);
+    size_ = 1;
+    return *entry;
+  }
   TextMap grown;
   grown.keyed_ = keyed_;
   grown.allocate_block(grown_groups());

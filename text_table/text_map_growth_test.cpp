@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <iterator>
 #include <limits>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -138,6 +140,34 @@ TEST(TextMapGrowthTest, ReserveOfMoreThanMemoryCanHoldThrowsAndChangesNothing) {
   EXPECT_EQ(map.capacity(), capacity);
   EXPECT_EQ(map.find("r-1"), entry);
   EXPECT_EQ(map.find("r-1")->value, "one");
+}
+
+// A value whose construction throws when asked to, so that a test sees what a failed insertion
+// leaves behind.
+struct FailsToBuild {
+  explicit FailsToBuild(bool fail) {
+    if (fail) throw std::runtime_error("value not built");
+  }
+};
+
+TEST(TextMapGrowthTest, AnInsertionWhoseValueThrowsLeavesTheTableAsItWas) {
+  // The entries in the table before the failing insertion: none (its first block), a few (room
+  // left), 14 (a full first block, so that the insertion grows the table).
+  for (const std::size_t entries : {std::size_t{0}, std::size_t{5}, std::size_t{14}}) {
+    SCOPED_TRACE(std::to_string(entries) + " entries before");
+    TextMap<FailsToBuild> map;
+    for (std::size_t entry = 1; entry <= entries; ++entry) {
+      map.try_emplace("r-" + std::to_string(entry), false);
+    }
+    const std::size_t capacity = map.capacity();
+    EXPECT_THROW(map.try_emplace("new", true), std::runtime_error);
+    EXPECT_EQ(map.size(), entries);
+    EXPECT_EQ(map.capacity(), capacity) << "a block taken or changed by the failed insertion";
+    EXPECT_EQ(map.find("new"), nullptr);
+    EXPECT_EQ(std::distance(map.begin(), map.end()), static_cast<std::ptrdiff_t>(entries));
+    EXPECT_TRUE(map.try_emplace("new", false).second) << "the key cannot be inserted after all";
+    EXPECT_NE(map.find("new"), nullptr);
+  }
 }
 
 }  // namespace
