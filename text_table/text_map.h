@@ -279,10 +279,10 @@ class TextMap {
   // searches fetch entries early (in try_emplace and search).
   static constexpr std::size_t kPrefetchGroups = 256;
   // Up to this many groups (15.7 MB of 128-byte entries, a table of 100,000 cards) a search
-  // fetches every entry of its home group early, not only the first (see search). A table of
-  // 131,072 groups lost by it: there the fetches came from memory, not the last-level cache, and
-  // took bandwidth from every other access (docs/benchmarks.md, "The 32-byte cells at 100,000
-  // and 1,000,000 cards").
+  // fetches every entry of its home group early, not only the first (see search). At 131,072
+  // groups (a million cards) that cost more than it saved, and other tables' operations in the
+  // same rounds slowed too: the fetches take the memory's bandwidth (docs/benchmarks.md, "The
+  // 32-byte cells at 100,000 and 1,000,000 cards").
   static constexpr std::size_t kWholeGroupPrefetchGroups = std::size_t{1} << 13;
 
   // Where a search ended: the slot of the key, or else, for an insertion, an empty slot of the
