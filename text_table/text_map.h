@@ -278,15 +278,6 @@ class TextMap {
   // From this many groups up a table is taken to be too large for the inner caches, and its
   // searches fetch entries early (in try_emplace and search).
   static constexpr std::size_t kPrefetchGroups = 256;
-  // From kWholeGroupPrefetchFrom to kWholeGroupPrefetchTo groups (7.9 to 15.7 MB of 128-byte
-  // entries; 100,000 cards take 8,192 groups) a search fetches every entry of its home group
-  // early, not only the first (see search). Both bounds are where it was measured: at 1,024
-  // groups (10,000 cards), whose lines the caches mostly hold, the fifteen fetches cost more
-  // instructions than they saved waiting, and at 131,072 (a million cards) they cost more than
-  // they saved and slowed other tables' operations in the same rounds, taking the memory's
-  // bandwidth (docs/benchmarks.md, "The 32-byte cells at 100,000 and 1,000,000 cards").
-  static constexpr std::size_t kWholeGroupPrefetchFrom = std::size_t{1} << 12;
-  static constexpr std::size_t kWholeGroupPrefetchTo = std::size_t{1} << 13;
 
   // Where a search ended: the slot of the key, or else, for an insertion, an empty slot of the
   // last group read (kNoSlot if it has none); and how many groups it read.
@@ -367,28 +358,11 @@ class TextMap {
     const table_internal::Group group(control_ + home * table_internal::kGroupBytes);
     auto match = group.match_word(table_internal::kControlWords[hash & 0xff]);
     if (match) {
-      // In a large table, entries of the home group are fetched before the slot is known: this
-      // branch is predicted, so the processor issues the fetches, and their page walks, before
-      // the control bytes arrive. With kWholeGroupPrefetchFrom to kWholeGroupPrefetchTo groups
-      // every slot's key is fetched (and, for an insertion, whose caller most often writes the
-      // value next, the value's first line), so that a hit waits for the control bytes and then
-      // the key's own bytes, not for the entry in between; in other large tables only the first
-      // entry's key, which still starts the page walk early. A miss, whose home group rarely has
-      // a match, fetches nothing more.
-      if (groups_ >= kPrefetchGroups) {
-        if (groups_ >= kWholeGroupPrefetchFrom && groups_ <= kWholeGroupPrefetchTo) {
-          // Unrolled: fifteen fetches at fixed offsets from one address, no loop to run.
-#pragma GCC unroll 15
-          for (std::size_t at = 0; at < table_internal::kGroupSlots; ++at) {
-            table_internal::prefetch(&entries_[first + at].key_);
-            if constexpr (kFor == ProbeFor::kInsertion) {
-              table_internal::prefetch(&entries_[first + at]);
-            }
-          }
-        } else {
-          table_internal::prefetch(&entries_[first].key_);
-        }
-      }
+      // In a large table, the key of the group's first entry is fetched before the slot is known:
+      // this branch is predicted, so the processor issues the fetch, and its page walk, before the
+      // control bytes arrive, and a hit then waits for about one memory access instead of two in a
+      // row. A miss, whose home group rarely has a match, fetches nothing more.
+      if (groups_ >= kPrefetchGroups) table_internal::prefetch(&entries_[first].key_);
       const std::size_t slot = first + match.first();
       if (table_internal::same_bytes(entries_[slot].key(), key)) [[likely]] {
         if constexpr (kFor == ProbeFor::kLookup) {
