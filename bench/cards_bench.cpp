@@ -155,8 +155,8 @@ const char* operation_name(Operation operation) {
 constexpr std::size_t kLapOperations = 16'384;
 // The least number of ids of no card a cell's misses look up. Which absent ids share a control
 // byte with a card, or land in an overflowed group, depends on the process's hash key: with only
-// as many absent ids as cards, one or two unlucky ids among ten moved a miss cell of 10 or 100
-// cards from 0.7 to 1.9 of the faster map between processes, whichever table was faster.
+// as many absent ids as cards, one or two unlucky ids among ten moved the miss at 10 cards from
+// 0.77 to 1.35 of the faster map between 9 processes (0.90 to 0.97 with 1,000 absent ids).
 constexpr std::size_t kLeastAbsentIds = 1'000;
 
 // What the laps of a cell visit, the same for every table. Round r runs present[r % size] (and
